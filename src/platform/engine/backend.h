@@ -1,0 +1,47 @@
+#pragma once
+// The two back ends behind one interface: SDL2 (a real window) and headless (no window, a
+// virtual clock, drawing to an off-screen surface only when a picture is asked for).
+#include <memory>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "platform/engine/math.h"
+
+namespace Engine {
+
+class Painter;
+
+struct InputEvent {
+    enum class Kind { Tap, Back, Quit, Pause, Resume };
+    Kind kind = Kind::Tap;
+    Vec2 position{};  // logical pixels from the top-left, for Tap
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Input gathered since the last call, in order.
+    virtual std::vector<InputEvent> PollEvents() = 0;
+    // Seconds that the frame about to run lasts: measured for SDL, fixed for headless.
+    virtual float NextDeltaTime() = 0;
+    // The painter for this frame, or null when nothing is drawn this frame.
+    virtual Painter* BeginFrame() = 0;
+    virtual void EndFrame() = 0;
+    // Asks for the next drawn frame to be written to a PNG file.
+    virtual void RequestScreenshot(const std::string& pngPath) = 0;
+    virtual bool IsHeadless() const = 0;
+
+    // Tests and scripts feed input through these (the SDL back end also accepts them).
+    void InjectTap(Vec2 logicalPosition) { _injected.push_back({InputEvent::Kind::Tap, logicalPosition}); }
+    void InjectBack() { _injected.push_back({InputEvent::Kind::Back, {}}); }
+    void InjectEvent(InputEvent event) { _injected.push_back(event); }
+
+protected:
+    std::vector<InputEvent> TakeInjected() { return std::exchange(_injected, {}); }
+
+private:
+    std::vector<InputEvent> _injected;
+};
+
+}  // namespace Engine

@@ -1,0 +1,42 @@
+#pragma once
+// Checked handles. Anything that may outlive a scene object or component (callbacks,
+// routines, delayed calls, listeners) holds a Handle, which reads as empty once its target
+// has been destroyed. Never keep a raw pointer to an object across frames.
+#include <memory>
+
+namespace Engine {
+
+template <class T>
+class Handle {
+public:
+    Handle() = default;
+    Handle(std::nullptr_t) {}
+    explicit Handle(std::weak_ptr<T> target) : _target(std::move(target)) {}
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    Handle(const Handle<U>& other) : _target(other.Weak()) {}
+
+    // Null once the target is destroyed (at the end of the frame of its Destroy call).
+    T* Get() const {
+        auto locked = _target.lock();
+        return locked ? locked.get() : nullptr;
+    }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    bool operator==(const Handle& other) const { return Get() == other.Get(); }
+    bool operator==(std::nullptr_t) const { return Get() == nullptr; }
+
+    const std::weak_ptr<T>& Weak() const { return _target; }
+
+private:
+    std::weak_ptr<T> _target;
+};
+
+// A handle of a derived type, empty when the target is of another type.
+template <class To, class From>
+Handle<To> HandleCast(const Handle<From>& from) {
+    return Handle<To>(std::weak_ptr<To>(std::dynamic_pointer_cast<To>(from.Weak().lock())));
+}
+
+}  // namespace Engine

@@ -1,0 +1,107 @@
+#pragma once
+// The runtime: owns the scene tree, runs the frame loop, the frame clock, routines, delayed
+// invocations, taps, and scene loading. Exactly one Runtime exists at a time (the program's,
+// or a test's); game code reaches it through Runtime::Current() and the statics of Time and
+// SceneManager. Everything here runs on the main thread.
+//
+// One frame, in order:
+//   1. drain Platform::MainThread() (worker results), poll the back end's input
+//   2. deliver taps to the topmost collider, then the back key
+//   3. Start of components not started yet, then Update of every active component
+//   4. resume routines whose wait is over; fire due invocations
+//   5. LateUpdate; draw (when the back end draws); resume EndOfFrame routines
+//   6. destroy what was destroyed this frame (OnDisable, OnDestroy, children first)
+//   7. apply a pending scene change; advance the clock
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/handle.h"
+#include "platform/engine/math.h"
+
+namespace Engine {
+
+class SceneObject;
+class Component;
+class Backend;
+struct RoutineState;
+
+// The frame clock, in engine seconds (the headless back end advances it by a fixed step).
+struct Time {
+    static double time();       // since the runtime started, at the start of this frame
+    static float deltaTime();   // duration of the last frame
+    static long frameCount();
+};
+
+// Builds a scene's objects; registered per scene name.
+using SceneBuilder = std::function<void()>;
+
+// A background load: progress runs from 0 to 0.9 while loading; with activation held it
+// stays at 0.9 until AllowSceneActivation is set, then the scene replaces the current one.
+class SceneLoadOperation {
+public:
+    float Progress() const { return _progress; }
+    bool IsDone() const { return _done; }
+    bool AllowSceneActivation = true;
+
+private:
+    friend class Runtime;
+    float _progress = 0;
+    bool _done = false;
+    std::string _scene;
+};
+
+struct SceneManager {
+    static void Register(const std::string& name, SceneBuilder builder);
+    // Replaces the current scene at the end of this frame.
+    static void LoadScene(const std::string& name);
+    // Loads over a few frames (progress visible), keeping the current scene until activation.
+    static std::shared_ptr<SceneLoadOperation> LoadSceneAsync(const std::string& name);
+    static const std::string& ActiveScene();
+    // Notifications: after a scene's builder ran; before a scene's objects are destroyed.
+    static int AddSceneLoaded(std::function<void(const std::string&)> listener);
+    static int AddSceneUnloaded(std::function<void(const std::string&)> listener);
+    static void RemoveListener(int token);
+};
+
+struct RuntimeOptions {
+    float fixedDeltaTime = 1.0f / 60.0f;  // headless step
+    int width = 720, height = 1280;        // logical pixels
+};
+
+class Runtime {
+public:
+    Runtime(std::unique_ptr<Backend> backend, RuntimeOptions options = {});
+    ~Runtime();  // destroys every object (OnDisable/OnDestroy), then the back end
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    static Runtime& Current();
+    static bool Exists();
+
+    // Runs one frame. Returns false once Quit was asked or the window was closed.
+    bool Step();
+    // Runs frames until Quit (or maxFrames > 0 frames have run).
+    void Run(long maxFrames = 0);
+    void Quit() { _quit = true; }
+
+    Backend& backend() { return *_backend; }
+    const RuntimeOptions& Options() const { return _options; }
+
+    // Back key listeners (Escape on desktop), fired in the order of adding.
+    int AddBackKeyListener(std::function<void()> listener);
+    void RemoveBackKeyListener(int token);
+
+    // Internal: used by SceneObject, Component and the routine awaiters.
+    struct Impl;
+    Impl& impl() { return *_impl; }
+
+private:
+    std::unique_ptr<Backend> _backend;
+    RuntimeOptions _options;
+    std::unique_ptr<Impl> _impl;
+    bool _quit = false;
+};
+
+}  // namespace Engine
