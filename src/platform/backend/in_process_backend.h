@@ -1,0 +1,100 @@
+#pragma once
+// The game backend kept in memory: accounts per device id, sessions, leaderboards computed
+// from the stored statistics. Used by tests and for offline play. One InProcessBackend is one
+// device's client; NewClient() gives another device's client on the same accounts, so tests
+// can show that one account cannot reach another's data.
+//
+// A call is carried out when it is made (as a server would on receiving it); only its answer
+// waits in the main-thread queue. The test controls and call counts belong to the shared
+// service, so they act on every client of it. Main thread only.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend/backend_client.h"
+
+namespace Platform {
+
+// What the service holds for one account, for tests to inspect.
+struct StoredAccount {
+    std::string Id;
+    std::string DeviceId;
+    std::string DisplayName;
+    std::string AvatarUrl;
+    UserDataMap UserData;
+    StatisticsMap Statistics;
+    std::vector<std::string> FriendIds;
+    std::chrono::system_clock::time_point LastLogin;
+};
+
+class InProcessBackend : public BackendClient {
+public:
+    // A client of a fresh, empty service.
+    InProcessBackend();
+    ~InProcessBackend() override;
+    InProcessBackend(InProcessBackend&&) noexcept;
+    InProcessBackend& operator=(InProcessBackend&&) noexcept;
+
+    // A client without a session on the same service (another device).
+    InProcessBackend NewClient() const;
+
+    // BackendClient
+    bool HasSession() const override;
+    std::string SessionAccountId() const override;
+    void ClearSession() override;
+    void LoginWithDevice(const DeviceLoginRequest& request,
+                         BackendCallback<LoginAnswer> done) override;
+    void GetRealtimeToken(const std::string& applicationId,
+                          BackendCallback<RealtimeTokenAnswer> done) override;
+    void GetAccountInfo(const std::string& accountId, BackendCallback<AccountInfo> done) override;
+    void GetUserData(const UserDataRequest& request, BackendCallback<UserDataMap> done) override;
+    void UpdateUserData(const UserDataMap& data, BackendCallback<BackendDone> done) override;
+    void UpdateStatistics(const std::vector<StatisticUpdate>& updates,
+                          BackendCallback<BackendDone> done) override;
+    void UpdateDisplayName(const std::string& displayName,
+                           BackendCallback<DisplayNameAnswer> done) override;
+    void UpdateAvatarUrl(const std::string& avatarUrl, BackendCallback<BackendDone> done) override;
+    void GetLeaderboard(const LeaderboardRequest& request,
+                        BackendCallback<LeaderboardAnswer> done) override;
+    void GetLeaderboardAroundPlayer(const LeaderboardAroundPlayerRequest& request,
+                                    BackendCallback<LeaderboardAnswer> done) override;
+    void GetFriends(const FriendsRequest& request, BackendCallback<FriendsAnswer> done) override;
+
+    // Test controls ---------------------------------------------------------------------
+    // The next `count` calls (of any client) fail with ServiceError and this message.
+    void FailNextCalls(int count, std::string message);
+    // While down, every call fails with ServiceError and this message.
+    void SetServiceDown(bool down, std::string message = "The game backend is unavailable");
+    // Answers wait this many extra drains of the main-thread queue (0: the next drain).
+    void SetAnswerDelay(int drains);
+    // Every session ticket stops being valid, as after a server restart.
+    void ExpireSessions();
+
+    // Calls made so far by name (BackendCalls), failed ones included.
+    int CallCount(std::string_view call) const;
+    int TotalCallCount() const;
+    void ResetCallCounts();
+
+    std::optional<StoredAccount> FindAccount(const std::string& accountId) const;
+    std::optional<StoredAccount> FindAccountByDevice(const std::string& deviceId) const;
+    std::size_t AccountCount() const;
+    // Both accounts list each other as friends; false when either is unknown.
+    bool MakeFriends(const std::string& accountId, const std::string& otherAccountId);
+    // What the realtime service checks when an account connects with a token.
+    bool IsRealtimeTokenValid(const std::string& accountId, const std::string& token) const;
+
+private:
+    struct Service;
+    struct Session;
+    InProcessBackend(std::shared_ptr<Service> service);
+
+    std::shared_ptr<Service> _service;
+    // Shared with pending login answers, which open the session when they are delivered.
+    std::shared_ptr<Session> _session;
+};
+
+}  // namespace Platform
