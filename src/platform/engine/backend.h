@@ -2,8 +2,8 @@
 // The two back ends behind one interface: SDL2 (a real window) and headless (no window, a
 // virtual clock, drawing to an off-screen surface only when a picture is asked for).
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/math.h"
@@ -27,13 +27,16 @@ public:
     virtual float NextDeltaTime() = 0;
     // The painter for this frame, or null when nothing is drawn this frame.
     virtual Painter* BeginFrame() = 0;
+    // Called once the frame is drawn, only after a BeginFrame that returned a painter.
     virtual void EndFrame() = 0;
     // Asks for the next drawn frame to be written to a PNG file.
     virtual void RequestScreenshot(const std::string& pngPath) = 0;
     virtual bool IsHeadless() const = 0;
 
     // Tests and scripts feed input through these (the SDL back end also accepts them).
-    void InjectTap(Vec2 logicalPosition) { _injected.push_back({InputEvent::Kind::Tap, logicalPosition}); }
+    void InjectTap(Vec2 logicalPosition) {
+        _injected.push_back({InputEvent::Kind::Tap, logicalPosition});
+    }
     void InjectBack() { _injected.push_back({InputEvent::Kind::Back, {}}); }
     void InjectEvent(InputEvent event) { _injected.push_back(event); }
 

@@ -6,6 +6,9 @@
 //   Update     every frame while enabled and active; LateUpdate after all Updates
 //   OnDisable  each time it stops being enabled-and-active (also before destruction)
 //   OnDestroy  once, at the end of the frame in which it (or its object) was destroyed
+//              (only if it was awoken: a component that never saw an active object gets
+//              neither Awake nor OnDestroy)
+// An exception escaping one of these is logged as a warning and the frame goes on.
 // State changes belong in Update, not in drawing. Routines and delayed invocations run on
 // the component and stop when it is disabled or destroyed.
 #include <functional>
@@ -28,7 +31,7 @@ public:
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
 
-    // Null only while the object is being torn down.
+    // The object this is attached to; throws NullReferenceError once it has been freed.
     SceneObject& sceneObject() const;
     Handle<SceneObject> SceneObjectHandle() const;
     Transform& transform() const;
@@ -73,6 +76,7 @@ protected:
 private:
     friend class SceneObject;
     friend class Runtime;
+    friend struct EngineCore;
 
     std::weak_ptr<SceneObject> _owner;
     bool _enabled = true;
@@ -80,6 +84,7 @@ private:
     bool _started = false;
     bool _enabledAndActive = false;  // last state reported through OnEnable/OnDisable
     bool _destroyRequested = false;
+    bool _tornDown = false;  // OnDisable/OnDestroy done; never enabled again
 };
 
 }  // namespace Engine

@@ -19,19 +19,22 @@ namespace Engine {
 class Component;
 
 // What a suspended routine waits for.
-enum class WaitKind { None, NextFrame, Seconds, Condition, EndOfFrame };
+enum class WaitKind { None, NextFrame, Seconds, Condition, EndOfFrame, Routine };
 
 // Shared between the scheduler and the handles of one routine.
 struct RoutineState {
     std::coroutine_handle<> coroutine;
     std::weak_ptr<Component> host;
     WaitKind wait = WaitKind::None;
-    double resumeAt = 0;                     // engine time, for Seconds
-    std::function<bool()> keepWaiting;       // for Condition: resume once it returns false
-    bool done = false;                       // finished or stopped
+    double resumeAt = 0;                    // engine time, for Seconds
+    std::function<bool()> keepWaiting;      // for Condition: resume once it returns false
+    std::shared_ptr<RoutineState> awaited;  // for Routine: resume once it is done
+    long waitFrame = 0;                     // frame in which the wait began
+    unsigned long long waitSerial = 0;      // order of suspensions, for EndOfFrame
+    bool done = false;                      // finished or stopped
     bool stopRequested = false;
-    bool running = false;                    // inside a resume right now
-    std::exception_ptr error;                // an exception escaped the routine (logged)
+    bool running = false;      // inside a resume right now
+    std::exception_ptr error;  // an exception escaped the routine (logged)
 };
 
 class Routine {
@@ -94,11 +97,13 @@ RoutineState& StateOf(std::coroutine_handle<P> h) {
     return *h.promise().state;
 }
 struct WaitAwaiter {
-    WaitKind kind;
+    WaitKind kind = WaitKind::None;
     double seconds = 0;
     std::function<bool()> keepWaiting;
+    std::shared_ptr<RoutineState> awaited;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h);
+    // False (go on at once) when waiting for a routine that has already ended.
+    bool await_suspend(std::coroutine_handle<Routine::promise_type> h);
     void await_resume() const noexcept {}
 };
 }  // namespace detail
@@ -116,7 +121,8 @@ detail::WaitAwaiter While(std::function<bool()> condition);
 detail::WaitAwaiter EndOfFrame();
 // Resume once another routine has ended (at once if it already has).
 detail::WaitAwaiter WaitFor(RoutineHandle other);
-// Resume once the condition no longer keeps waiting. The condition is held until then.
+// Resume once the condition no longer keeps waiting (checked once a frame, starting in the
+// next frame). The condition is held until then.
 detail::WaitAwaiter WaitFor(std::shared_ptr<IWaitCondition> condition);
 
 }  // namespace Engine

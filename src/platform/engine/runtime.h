@@ -29,8 +29,8 @@ struct RoutineState;
 
 // The frame clock, in engine seconds (the headless back end advances it by a fixed step).
 struct Time {
-    static double time();       // since the runtime started, at the start of this frame
-    static float deltaTime();   // duration of the last frame
+    static double time();      // since the runtime started, at the start of this frame
+    static float deltaTime();  // duration of the last frame
     static long frameCount();
 };
 
@@ -47,6 +47,7 @@ public:
 
 private:
     friend class Runtime;
+    friend struct EngineCore;
     float _progress = 0;
     bool _done = false;
     std::string _scene;
@@ -67,7 +68,7 @@ struct SceneManager {
 
 struct RuntimeOptions {
     float fixedDeltaTime = 1.0f / 60.0f;  // headless step
-    int width = 720, height = 1280;        // logical pixels
+    int width = 720, height = 1280;       // logical pixels
 };
 
 class Runtime {

@@ -40,7 +40,8 @@ public:
     static Handle<SceneObject> Create(std::string name, Handle<SceneObject> parent = {});
     // Destroys the object with its children and components at the end of this frame.
     static void Destroy(Handle<SceneObject> object);
-    // First object of the current scene or the persistent roots with this exact name.
+    // First active object (depth first, the scene's roots before the persistent ones) with
+    // this exact name; empty when none.
     static Handle<SceneObject> Find(const std::string& name);
 
     ~SceneObject();
@@ -65,11 +66,13 @@ public:
 
     Handle<SceneObject> Parent() const;
     // Moves the object under another parent (empty: becomes a root of its current list).
+    // The local transform is kept. Throws InvalidOperationError for a cycle.
     void SetParent(Handle<SceneObject> parent);
     const std::vector<std::shared_ptr<SceneObject>>& Children() const { return _children; }
     Handle<SceneObject> FindChild(const std::string& name, bool recursive = true) const;
 
-    // Marks a root object to survive scene changes (moves it to the persistent list).
+    // Marks a root object to survive scene changes (moves it to the persistent list); on a
+    // child it marks the child's root.
     void DontDestroyOnLoad();
     bool IsPersistent() const;
 
@@ -111,10 +114,13 @@ private:
     friend class Runtime;
     friend class Transform;
     friend class Component;
+    friend struct EngineCore;
 
     std::string _name;
     bool _activeSelf = true;
     bool _destroyRequested = false;
+    bool _tornDown = false;    // OnDisable/OnDestroy done, being freed
+    bool _persistent = false;  // a root on the persistent list
     Transform _transform;
     std::weak_ptr<SceneObject> _parent;
     std::vector<std::shared_ptr<SceneObject>> _children;
