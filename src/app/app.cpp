@@ -1,0 +1,176 @@
+#include "app/app.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "app/script.h"
+#include "platform/engine/backend.h"
+#include "platform/engine/runtime.h"
+#include "platform/render/fonts.h"
+#include "platform/render/headless_backend.h"
+#include "platform/render/sdl_backend.h"
+#include "platform/services/log.h"
+#include "platform/services/random.h"
+
+namespace Program {
+namespace {
+
+constexpr int kLogicalWidth = 720, kLogicalHeight = 1280;
+
+bool ReadFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return !in.bad();
+}
+
+}  // namespace
+
+int App::Run(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string program =
+        argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "draughts";
+    return Run(program, args);
+}
+
+int App::Run(const std::string& program, const std::vector<std::string>& args) {
+    // 1. The command line.
+    AppOptions options;
+    OptionParser parser(options);
+    RegisterOptions(parser);
+    if (ParseResult parsed = parser.Parse(args); !parsed.ok) {
+        std::cerr << program << ": " << parsed.error << "\n\n" << parser.Usage(program);
+        return 2;
+    }
+    if (options.help) {
+        std::cout << parser.Usage(program);
+        return 0;
+    }
+
+    // 2. The script, checked whole before anything runs.
+    Script script;
+    if (!options.script.empty()) {
+        std::string text;
+        if (!ReadFile(options.script, text)) {
+            std::cerr << program << ": cannot read the script " << options.script << "\n";
+            return 2;
+        }
+        script = ParseScript(text, {float(kLogicalWidth), float(kLogicalHeight)});
+        if (!script.ok()) {
+            for (const ScriptError& e : script.errors)
+                std::cerr << options.script << ":" << e.line << ": " << e.message << "\n";
+            return 2;
+        }
+    }
+
+    // 3. The data folder and the log inside it.
+    std::string dataDir =
+        ResolveDataDir(options, [](const char* name) { return std::getenv(name); });
+    if (dataDir.empty()) {
+        std::cerr << program << ": no data folder: give --data-dir DIR or set HOME\n";
+        return 1;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec || !std::filesystem::is_directory(dataDir)) {
+        std::cerr << program << ": cannot create the data folder " << dataDir << ": "
+                  << (ec ? ec.message() : "not a folder") << "\n";
+        return 1;
+    }
+    Platform::SetLogFile((std::filesystem::path(dataDir) / "draughts.log").string());
+    if (options.seed) Platform::SeedRandom(*options.seed);
+    Engine::Fonts::SetFontPaths(options.fontPath, options.boldFontPath);
+
+    // 4. The back end and the runtime.
+    std::unique_ptr<Engine::Backend> backend;
+    const Engine::ScreenshotQueue* screenshots = nullptr;
+    try {
+        if (options.headless) {
+            auto headless = std::make_unique<Engine::HeadlessBackend>(
+                options.fixedDeltaTime, kLogicalWidth, kLogicalHeight);
+            screenshots = &headless->Screenshots();
+            backend = std::move(headless);
+        } else {
+            Engine::SdlBackendOptions window;
+            window.logicalWidth = kLogicalWidth;
+            window.logicalHeight = kLogicalHeight;
+            if (options.fixedDeltaTimeGiven) window.fixedDeltaTime = options.fixedDeltaTime;
+            auto sdl = std::make_unique<Engine::SdlBackend>(window);
+            screenshots = &sdl->Screenshots();
+            backend = std::move(sdl);
+        }
+    } catch (const std::exception& e) {
+        std::cerr << program << ": " << e.what() << "\n";
+        Platform::SetLogFile("");
+        return 1;
+    }
+    if (options.headless && options.frames == 0 &&
+        std::none_of(script.commands.begin(), script.commands.end(),
+                     [](const ScriptCommand& c) { return c.kind == ScriptCommand::Kind::Quit; }))
+        Platform::LogWarning("Headless without --frames or a scripted quit: runs until stopped");
+
+    int exitCode = 0;
+    {
+        Engine::RuntimeOptions runtimeOptions;
+        runtimeOptions.fixedDeltaTime = options.fixedDeltaTime;
+        runtimeOptions.width = kLogicalWidth;
+        runtimeOptions.height = kLogicalHeight;
+        Engine::Runtime runtime(std::move(backend), runtimeOptions);
+        AppContext context{options, dataDir, runtime.backend()};
+        Engine::SceneManager::LoadScene(RegisterScenes(context));
+
+        // 5. The frame loop: script commands are due at the start of a frame, and the
+        // final screenshot is asked for before the frame known to be the last.
+        ScriptRunner runner(script.commands);
+        bool quitAfterFrame = false;
+        for (long frame = 0;; ++frame) {
+            for (const ScriptCommand& c : runner.Due(Engine::Time::time())) {
+                switch (c.kind) {
+                    case ScriptCommand::Kind::Tap:
+                        runtime.backend().InjectTap(c.position);
+                        break;
+                    case ScriptCommand::Kind::Back:
+                        runtime.backend().InjectBack();
+                        break;
+                    case ScriptCommand::Kind::Screenshot:
+                        runtime.backend().RequestScreenshot(c.path);
+                        break;
+                    case ScriptCommand::Kind::Quit:
+                        quitAfterFrame = true;
+                        break;
+                }
+            }
+            bool last = quitAfterFrame || (options.frames > 0 && frame + 1 >= options.frames);
+            if (last && !options.screenshot.empty())
+                runtime.backend().RequestScreenshot(options.screenshot);
+            if (!runtime.Step() || last) break;
+        }
+        if (!runner.Finished())
+            Platform::LogWarning("The run ended before every script line was due");
+        Shutdown(context);
+
+        const auto& written = screenshots->Written();
+        if (!screenshots->Failed().empty()) exitCode = 1;
+        if (!options.screenshot.empty() &&
+            std::find(written.begin(), written.end(), options.screenshot) == written.end()) {
+            Platform::LogWarning("No screenshot was written to " + options.screenshot +
+                                 " (it failed, or the window closed first)");
+            exitCode = 1;
+        }
+    }
+    Engine::Fonts::Shutdown();
+    SDL_Quit();  // also ends what SDL started on its own (D-Bus, for one)
+    Platform::SetLogFile("");
+    return exitCode;
+}
+
+}  // namespace Program

@@ -1,0 +1,42 @@
+#pragma once
+// The program's skeleton: reads the command line, prepares the data folder and the log,
+// makes the back end (window or headless) and the runtime, lets the game register its
+// scenes, then runs the frame loop with the script and the screenshot. The game's own
+// wiring lives in a subclass (DraughtsApp) that fills in the two hooks below.
+#include <string>
+#include <vector>
+
+#include "app/app_options.h"
+
+namespace Engine {
+class Backend;
+}
+
+namespace Program {
+
+// What the game's hooks may need to know about this run.
+struct AppContext {
+    const AppOptions& options;
+    std::string dataDir;  // exists, and holds the log file
+    Engine::Backend& backend;
+};
+
+class App {
+public:
+    virtual ~App() = default;
+
+    // Returns the process exit code: 0, 1 when the run failed, 2 for a bad command line
+    // or script (nothing ran then).
+    int Run(const std::string& program, const std::vector<std::string>& args);
+    int Run(int argc, char** argv);
+
+protected:
+    // Extra command-line options of the game.
+    virtual void RegisterOptions(OptionParser& parser) { (void)parser; }
+    // Registers the game's scenes with SceneManager; returns the name of the first one.
+    virtual std::string RegisterScenes(const AppContext& context) = 0;
+    // Right before the runtime and the back end go away.
+    virtual void Shutdown(const AppContext& context) { (void)context; }
+};
+
+}  // namespace Program

@@ -1,0 +1,56 @@
+#pragma once
+// Scripts of timed input for replaying a session (checks under Xvfb, end-to-end tests):
+//
+//   # comments and blank lines are allowed
+//   at 0.5 tap 360 640        a tap at logical pixel (360, 640)
+//   at 1.0 key back           the back key
+//   at 1.5 screenshot a.png   write that frame to a.png
+//   at 2.0 quit               end after that frame
+//
+// Times are engine seconds from the start; a command runs in the first frame whose time has
+// reached it. Parsing reports every bad line with its number, before anything runs.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/math.h"
+
+namespace Program {
+
+struct ScriptCommand {
+    enum class Kind { Tap, Back, Screenshot, Quit };
+    double at = 0;  // seconds
+    Kind kind = Kind::Quit;
+    Engine::Vec2 position{};  // Tap
+    std::string path;         // Screenshot
+    int line = 0;
+};
+
+struct ScriptError {
+    int line = 0;
+    std::string message;
+};
+
+struct Script {
+    std::vector<ScriptCommand> commands;  // in time order (file order for equal times)
+    std::vector<ScriptError> errors;
+    bool ok() const { return errors.empty(); }
+};
+
+// Taps must lie on the logical screen of this size.
+Script ParseScript(std::string_view text, Engine::Vec2 screenSize = {720, 1280});
+
+// Hands out the commands as the clock reaches them.
+class ScriptRunner {
+public:
+    explicit ScriptRunner(std::vector<ScriptCommand> commands) : _commands(std::move(commands)) {}
+    // The commands due at engine time `now` that have not been handed out yet.
+    std::vector<ScriptCommand> Due(double now);
+    bool Finished() const { return _next >= _commands.size(); }
+
+private:
+    std::vector<ScriptCommand> _commands;
+    std::size_t _next = 0;
+};
+
+}  // namespace Program

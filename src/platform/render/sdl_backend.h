@@ -1,0 +1,54 @@
+#pragma once
+// The back end with a real window: portrait, phone-shaped, the 720 x 1280 logical pixels
+// scaled to the window (letterboxed when the shape differs). Mouse clicks and touches are
+// taps, Escape (or Android's back key) is the back key, closing the window quits, and losing
+// focus or minimising pauses. The frame time is measured, unless a fixed step is given.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/backend.h"
+#include "platform/render/palette.h"
+#include "platform/render/screenshot.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace Engine {
+
+struct SdlBackendOptions {
+    std::string title = "Draughts";
+    int logicalWidth = 720, logicalHeight = 1280;
+    int windowHeight = 0;  // 0: as tall as fits the display (at most the logical height)
+    bool vsync = true;
+    float fixedDeltaTime = 0;  // > 0: a fixed step instead of the measured one
+};
+
+class SdlBackend : public Backend {
+public:
+    // Throws std::runtime_error when SDL cannot open a window.
+    explicit SdlBackend(SdlBackendOptions options = {});
+    ~SdlBackend() override;
+
+    std::vector<InputEvent> PollEvents() override;
+    float NextDeltaTime() override;
+    Painter* BeginFrame() override;
+    void EndFrame() override;
+    void RequestScreenshot(const std::string& pngPath) override { _screenshots.Request(pngPath); }
+    bool IsHeadless() const override { return false; }
+
+    Color clearColor = Palette::Table;
+    SDL_Window* Window() const { return _window; }
+    const ScreenshotQueue& Screenshots() const { return _screenshots; }
+
+private:
+    SdlBackendOptions _options;
+    SDL_Window* _window = nullptr;
+    SDL_Renderer* _renderer = nullptr;
+    std::unique_ptr<Painter> _painter;
+    ScreenshotQueue _screenshots;
+    unsigned long long _lastCounter = 0;
+    bool _paused = false;
+};
+
+}  // namespace Engine
