@@ -1,7 +1,9 @@
 #pragma once
 // The draughts program's wiring: the one place where the game adds its command-line
-// options and registers its scenes. Until the game's scenes exist it opens the
-// demonstration scene.
+// options, connects the outside services (preferences, reachability, sound, logs) and
+// registers its scenes. Until the game's scenes exist it opens the demonstration scene.
+#include <string>
+
 #include "app/app.h"
 
 namespace Program {
@@ -10,6 +12,13 @@ class DraughtsApp : public App {
 protected:
     void RegisterOptions(OptionParser& parser) override;
     std::string RegisterScenes(const AppContext& context) override;
+    void Shutdown(const AppContext& context) override;
+
+private:
+    void ConnectServices(const AppContext& context);
+
+    bool _offline = false;
+    std::string _backendAddress;  // empty: the one in the backend settings asset
 };
 
 }  // namespace Program

@@ -116,5 +116,19 @@ TEST_F(InputTest, TheClockAdvancesByTheBackEndsStep) {
     EXPECT_EQ(Time::frameCount(), 3);
 }
 
+TEST_F(InputTest, PauseAndResumeReachTheListenersInOrderUntilRemoved) {
+    std::vector<std::string> seen;
+    const int first = runtime->AddPauseListener(
+        [&](bool paused) { seen.push_back(paused ? "first paused" : "first resumed"); });
+    runtime->AddPauseListener(
+        [&](bool paused) { seen.push_back(paused ? "second paused" : "second resumed"); });
+    fake->InjectEvent({InputEvent::Kind::Pause, {}});
+    Frames(1);
+    runtime->RemovePauseListener(first);
+    fake->InjectEvent({InputEvent::Kind::Resume, {}});
+    Frames(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"first paused", "second paused", "second resumed"}));
+}
+
 }  // namespace
 }  // namespace EngineTests

@@ -60,6 +60,7 @@ struct Runtime::Impl {
     std::vector<std::shared_ptr<SceneLoadOperation>> asyncLoads;
     std::vector<Listener<std::function<void(const std::string&)>>> sceneLoaded, sceneUnloaded;
     std::vector<Listener<std::function<void()>>> backListeners;
+    std::vector<Listener<std::function<void(bool)>>> pauseListeners;
     int nextToken = 1;
 
     // Snapshots reused every frame, so a walk allocates only when the tree grows.

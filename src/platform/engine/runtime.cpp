@@ -38,14 +38,16 @@ void CollectFrom(const std::shared_ptr<SceneObject>& object,
     for (const auto& child : object->Children()) CollectFrom(child, out);
 }
 
-template <class List>
-void FireListeners(const List& listeners, const std::string& scene) {
-    const auto snapshot = listeners;  // a listener may add or remove listeners
+// Fires a snapshot of the listeners (a listener may add or remove listeners); one removed
+// by an earlier listener is skipped.
+template <class List, class... Args>
+void FireListeners(const List& listeners, const char* what, const Args&... args) {
+    const auto snapshot = listeners;
     for (const auto& listener : snapshot) {
         const bool stillThere = std::any_of(listeners.begin(), listeners.end(), [&](const auto& l) {
             return l.token == listener.token;
         });
-        if (stillThere) EngineCore::Guard("a scene listener", [&] { (*listener.fn)(scene); });
+        if (stillThere) EngineCore::Guard(what, [&] { (*listener.fn)(args...); });
     }
 }
 
@@ -96,7 +98,8 @@ void EngineCore::EndOfFrameDestruction(Runtime::Impl& rt) {
 
 void EngineCore::ChangeScene(Runtime::Impl& rt, const std::string& name) {
     const SceneBuilder builder = BuilderFor(name);  // a copy: a builder may register scenes
-    if (!rt.activeScene.empty()) FireListeners(rt.sceneUnloaded, rt.activeScene);
+    if (!rt.activeScene.empty())
+        FireListeners(rt.sceneUnloaded, "a scene listener", rt.activeScene);
     auto old = std::move(rt.sceneRoots);
     rt.sceneRoots.clear();
     for (const auto& root : old) TeardownObject(*root);
@@ -104,7 +107,7 @@ void EngineCore::ChangeScene(Runtime::Impl& rt, const std::string& name) {
     old.clear();
     rt.activeScene = name;
     Guard("a scene builder", builder);
-    FireListeners(rt.sceneLoaded, name);
+    FireListeners(rt.sceneLoaded, "a scene listener", name);
 }
 
 // --- Runtime -----------------------------------------------------------------------------
@@ -160,6 +163,17 @@ void Runtime::RemoveBackKeyListener(int token) {
     std::erase_if(_impl->backListeners, [&](const auto& l) { return l.token == token; });
 }
 
+int Runtime::AddPauseListener(std::function<void(bool)> listener) {
+    const int token = _impl->nextToken++;
+    _impl->pauseListeners.push_back(
+        {token, std::make_shared<std::function<void(bool)>>(std::move(listener))});
+    return token;
+}
+
+void Runtime::RemovePauseListener(int token) {
+    std::erase_if(_impl->pauseListeners, [&](const auto& l) { return l.token == token; });
+}
+
 void Runtime::Run(long maxFrames) {
     for (long frames = 0; (maxFrames <= 0 || frames < maxFrames) && Step(); ++frames) {
     }
@@ -213,16 +227,6 @@ void DrawFrame(Runtime::Impl& rt, Painter& painter) {
     rt.walk.clear();
 }
 
-void FireBackKey(Runtime::Impl& rt) {
-    const auto snapshot = rt.backListeners;
-    for (const auto& listener : snapshot) {
-        const bool stillThere =
-            std::any_of(rt.backListeners.begin(), rt.backListeners.end(),
-                        [&](const auto& l) { return l.token == listener.token; });
-        if (stillThere) EngineCore::Guard("a back key listener", [&] { (*listener.fn)(); });
-    }
-}
-
 void AdvanceSceneLoads(Runtime::Impl& rt) {
     std::shared_ptr<SceneLoadOperation> activating;
     for (const auto& op : rt.asyncLoads) {
@@ -260,13 +264,16 @@ bool Runtime::Step() {
                 DeliverTap(rt, event.position);
                 break;
             case InputEvent::Kind::Back:
-                FireBackKey(rt);
+                FireListeners(rt.backListeners, "a back key listener");
                 break;
             case InputEvent::Kind::Quit:
                 _quit = true;
                 break;
             case InputEvent::Kind::Pause:
+                FireListeners(rt.pauseListeners, "a pause listener", true);
+                break;
             case InputEvent::Kind::Resume:
+                FireListeners(rt.pauseListeners, "a pause listener", false);
                 break;
         }
     }

@@ -93,6 +93,10 @@ public:
     // Back key listeners (Escape on desktop), fired in the order of adding.
     int AddBackKeyListener(std::function<void()> listener);
     void RemoveBackKeyListener(int token);
+    // The app going to the background (true) and coming back (false): window focus and
+    // minimise on desktop. Fired in the order of adding.
+    int AddPauseListener(std::function<void(bool paused)> listener);
+    void RemovePauseListener(int token);
 
     // Internal: used by SceneObject, Component and the routine awaiters.
     struct Impl;
