@@ -1,0 +1,292 @@
+#include "match/game_handler.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "match/board_conversions.h"
+#include "platform/services/errors.h"
+#include "platform/services/log.h"
+#include "rules/start_position.h"
+
+namespace Game {
+
+template <class Step>
+std::function<void()> GameHandler::Later(Step step) {
+    auto done = std::make_shared<bool>(false);
+    return [self = SelfAs<GameHandler>(), done, step = std::move(step)]() mutable {
+        if (*done || !self) return;
+        *done = true;
+        step(*self);
+    };
+}
+
+// --- Properties -----------------------------------------------------------------------
+
+Handle<IPlayer> GameHandler::CurrentPlayer() const {
+    return _currentTurnState == TurnState::Playing ? _currentOrLastActivePlayer : Handle<IPlayer>();
+}
+
+float GameHandler::TurnElapsedTime() const {
+    if (_currentTurnState != TurnState::Playing || !_timer) return -1;
+    return _timer->Duration() - _timer->TimeLeft();
+}
+
+void GameHandler::SetTurnTime(float seconds) {
+    if (_currentState != GameHandlerState::None)
+        throw InvalidOperationError("Cannot be Change the time after start the game");
+    _turnTime = seconds;
+}
+
+VecInt GameHandler::BoardSize() const {
+    return _board ? _board->BoardSize() : VecInt{};
+}
+
+bool GameHandler::IsLive() const {
+    return _currentState != GameHandlerState::Stopped && _currentState != GameHandlerState::Over;
+}
+
+Handle<IPlayer> GameHandler::GetOther(const Handle<IPlayer>& player) const {
+    return player && player == _whitePlayer ? _blackPlayer : _whitePlayer;
+}
+
+Handle<IUnit> GameHandler::GetUnitById(const std::string& id) const {
+    for (const Handle<IUnit>& unit : _allUnitList)
+        if (unit && unit->Id() == id) return unit;
+    return {};
+}
+
+// --- Set-up -----------------------------------------------------------------------------
+
+void GameHandler::Init(const InitParams& item) {
+    if (_initialized) return;
+    if (!item.Board) throw NullReferenceError("Value cannot be null: Board");
+    if (!item.WhitePlayer) throw NullReferenceError("Value cannot be null: WhitePlayer");
+    if (!item.BlackPlayer) throw NullReferenceError("Value cannot be null: BlackPlayer");
+    if (!item.Timer) throw NullReferenceError("Value cannot be null: Timer");
+    if (!item.UnitTemplate) throw NullReferenceError("Value cannot be null: UnitTemplate");
+
+    _unitTemplate = item.UnitTemplate;
+    SetTurnTime(item.TurnTime);
+    _timer = item.Timer;
+    _timer->SetDuration(_turnTime);
+    _board = item.Board;
+
+    _rule = std::make_unique<::Rule>(item.Rule);
+    _moveCalculator = std::make_unique<CornerMoveCalculator>(*_rule);
+
+    _whitePlayer = item.WhitePlayer;
+    _blackPlayer = item.BlackPlayer;
+    const Handle<GameHandler> self = SelfAs<GameHandler>();
+    auto finder = [self](::UnitType type) -> UnitFinder {
+        return [self, type] {
+            std::vector<Handle<IUnit>> found;
+            if (!self) return found;
+            for (const Handle<IUnit>& unit : self->_activeUnitList)
+                if (unit && unit->UnitType() == type) found.push_back(unit);
+            return found;
+        };
+    };
+    _whitePlayer->SetGameHandler(self);
+    _blackPlayer->SetGameHandler(self);
+    _whitePlayer->SetActiveUnits(finder(::UnitType::White));
+    _blackPlayer->SetActiveUnits(finder(::UnitType::Black));
+
+    CreateUnits(*_rule);
+    _allUnitList = _activeUnitList;
+    _initialized = true;
+}
+
+void GameHandler::CreateUnits(const ::Rule& rule) {
+    const VecInt size = _board->BoardSize();
+    const Array2D<Handle<IBox>> boxes = _board->Boxes();
+    for (const StartPiece& piece :
+         StartPosition(size.x, rule.PawnInitialRowCount(), rule.IsBlackCorners())) {
+        const Handle<IBox> box = boxes(piece.Coordinate.x, piece.Coordinate.y);
+        if (!box) throw InvalidOperationError("A square of the board view is gone.");
+        const Handle<IUnit> unit = _unitTemplate->CreateUnit(piece.Id);
+        if (!unit) throw InvalidOperationError("The piece template made no piece.");
+        unit->SceneTransform().SetPosition(box->SceneTransform().Position());
+        unit->SetUnitType(piece.UnitType);
+        unit->SetBox(box);
+        box->SetUnit(unit);
+        if (piece.UnitType == ::UnitType::Black)
+            Platform::Log("x:" + std::to_string(piece.Coordinate.x) +
+                          " y:" + std::to_string(piece.Coordinate.y));
+        _activeUnitList.push_back(unit);
+    }
+}
+
+// --- Turns ------------------------------------------------------------------------------
+
+void GameHandler::StartTheGame() {
+    if (!_initialized)
+        throw InvalidOperationError("This Should be Initialized before Call this Method.");
+    if (_currentState != GameHandlerState::None)
+        throw InvalidOperationError("Game is Already Started.");
+    _currentTurnState = TurnState::Playing;
+    StartTurnToPlayer(_blackPlayer, nullptr);
+    // A turn time of zero can end the match inside the first turn's start.
+    if (_currentState == GameHandlerState::None) _currentState = GameHandlerState::Playing;
+}
+
+void GameHandler::StopTheGame() {
+    _currentState = GameHandlerState::Stopped;
+}
+
+void GameHandler::StartTurnToPlayer(Handle<IPlayer> player, std::function<void()> completed) {
+    ++_turnSerial;
+    _moveAccepted = false;
+    if (_timer) _timer->ResetTimer();
+    _currentOrLastActivePlayer = player;
+    if (!player) return;
+    const unsigned long turn = _turnSerial;
+    auto taken = [player, completed, turn](GameHandler& self) {
+        if (!self.IsLive() || self._turnSerial != turn) return;
+        // The clock runs only once the player has taken the turn, and not at all when its
+        // move was already accepted before that.
+        if (!self._moveAccepted) {
+            self.AttachTimer();
+            if (self._timer) self._timer->StartTimer();
+        }
+        if (completed) completed();
+        self._turnStart.Invoke(player);
+    };
+    player->SetTurn(true, Later(std::move(taken)));
+}
+
+void GameHandler::EndTurnToPlayer(Handle<IPlayer> player, std::function<void()> completed) {
+    _turnEnd.Invoke(player);
+    if (player) player->SetTurn(false, std::move(completed));
+}
+
+std::optional<std::vector<MoveInfo>> GameHandler::LegalMoves(::UnitType side) {
+    if (!_board || !_moveCalculator) return std::nullopt;
+    try {
+        BoardData model = ExtensionFunctions::ToBoardData(*_board);
+        _moveCalculator->SetBoard(model);
+        MoveInfoLists found = _moveCalculator->GetMoves(side);
+        _moveCalculator->SetBoard(nullptr);  // the model dies with this call
+        std::vector<MoveInfo> legal;
+        for (std::vector<MoveInfo>& alternatives :
+             ExtensionFunctions::FromMoveInfoData(*_board, found))
+            for (MoveInfo& info : alternatives) legal.push_back(std::move(info));
+        return legal;
+    } catch (const InvalidOperationError& e) {
+        _moveCalculator->SetBoard(nullptr);
+        Platform::LogWarning(std::string("The board view cannot be read: ") + e.what());
+        return std::nullopt;
+    }
+}
+
+MoveTaskPtr GameHandler::RequestForMove(Handle<IPlayer> player, MoveRequestPtr request) {
+    if (_currentState != GameHandlerState::Playing) return nullptr;
+    if (!player || player != CurrentPlayer() || !request) return nullptr;
+    if (_moveAccepted) {
+        // Players send one request per turn; a second one (a remote device's stray move)
+        // would otherwise be played on top of the first.
+        Platform::LogWarning("A move request arrived after this turn's move was accepted; refused");
+        return nullptr;
+    }
+
+    const std::optional<std::vector<MoveInfo>> legal = LegalMoves(player->Type());
+    if (!legal) return nullptr;
+    const bool accepted =
+        request->Unit && std::any_of(legal->begin(), legal->end(), [&](const MoveInfo& info) {
+            return info.Unit == request->Unit && info.Moves == request->Moves;
+        });
+
+    // Only an accepted move stops the clock: a refused request (a stray or hostile one from a
+    // remote device) must not freeze the turn's countdown.
+    if (!accepted) return nullptr;
+    DetachTimer();
+    if (_timer) _timer->StopTimer();
+
+    _moveAccepted = true;
+    const unsigned long turn = _turnSerial;
+    const Handle<IUnit> unit = request->Unit;
+    std::vector<Move> moves = request->Moves;
+    auto apply = [player, unit, moves, turn](GameHandler& self) {
+        if (self._turnSerial == turn) self.ApplyMove(player, unit, moves);
+    };
+    // Later() also makes a second MarkAsComplete of the same task a no-op.
+    return std::make_shared<MoveTask>(moves, Later(std::move(apply)));
+}
+
+void GameHandler::ApplyMove(Handle<IPlayer> player, Handle<IUnit> unit,
+                            const std::vector<Move>& moves) {
+    // Captured pieces leave play together, after the whole move; they stay in _allUnitList.
+    for (const Move& move : moves) {
+        if (!move.IsCut()) continue;
+        const Handle<IUnit> captured = move.DestroyableUnit;
+        if (const Handle<IBox> box = captured->Box()) box->SetUnit({});
+        std::erase(_activeUnitList, captured);
+    }
+
+    bool crown = false;
+    if (unit && !moves.empty()) {
+        if (const Handle<IBox> from = unit->Box()) from->SetUnit({});
+        const Handle<IBox> to = moves.back().EndBox;
+        unit->SetBox(to);
+        if (to) {
+            to->SetUnit(unit);
+            // Only the last square counts: crossing the row mid-capture crowns nobody.
+            crown = to->Coordinate().y == PromotionRow(unit->UnitType(), BoardSize().y);
+        }
+    }
+    if (crown) {
+        unit->SetCrown(Later(
+            [player](GameHandler& self) { self.CompleteThisPlayerTurnOrGameAndGoNext(player); }));
+    } else {
+        CompleteThisPlayerTurnOrGameAndGoNext(player);
+    }
+}
+
+void GameHandler::CompleteThisPlayerTurnOrGameAndGoNext(Handle<IPlayer> player) {
+    if (!IsLive()) return;  // stopped while the move was being played
+    const Handle<IPlayer> next = player == _whitePlayer ? _blackPlayer : _whitePlayer;
+    if (!next) return;
+    const std::optional<std::vector<MoveInfo>> legal = LegalMoves(next->Type());
+    if (!legal) return;
+    if (legal->empty()) {
+        // The mover wins, whether the other side has no pieces left or cannot move them.
+        OverTheGame(player, GameOverReason::End);
+        return;
+    }
+    EndTurnToPlayer(player, Later([next](GameHandler& self) {
+                        if (self.IsLive()) self.StartTurnToPlayer(next, nullptr);
+                    }));
+}
+
+// --- Timer and end of the match ---------------------------------------------------------
+
+void GameHandler::AttachTimer() {
+    if (!_timer || _timerToken != 0) return;
+    _timerToken = _timer->Completed().Add(
+        [self = SelfAs<GameHandler>()](ITimer& sender, const EventArgs& args) {
+            if (self) self->TimerOnCompleted(sender, args);
+        });
+}
+
+void GameHandler::DetachTimer() {
+    if (_timer && _timerToken != 0) _timer->Completed().Remove(_timerToken);
+    _timerToken = 0;
+}
+
+void GameHandler::TimerOnCompleted(ITimer&, const EventArgs&) {
+    if (!IsLive()) return;  // a stopped match has no result
+    // The player who ran out of time loses.
+    OverTheGame(GetOther(CurrentPlayer()), GameOverReason::TimeUp);
+}
+
+void GameHandler::OverTheGame(Handle<IPlayer> player, GameOverReason reason) {
+    _currentTurnState = TurnState::None;
+    _currentState = GameHandlerState::Over;
+    _gameOver.Invoke(GameHandlerGameOverResult{player, reason});
+}
+
+void GameHandler::OnDestroy() {
+    DetachTimer();
+}
+
+}  // namespace Game

@@ -1,0 +1,128 @@
+#pragma once
+// The referee of one match. Chief header of the match engine.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "match/i_checker_board.h"
+#include "match/i_game_handler.h"
+#include "match/i_player.h"
+#include "match/i_timer.h"
+#include "match/i_unit_factory.h"
+#include "match/match_records.h"
+#include "platform/engine/component.h"
+#include "rules/corner_move_calculator.h"
+#include "rules/rule.h"
+#include "shell/inilizable.h"
+
+namespace Game {
+
+// What the level manager gives the game handler. Every handle must be set.
+struct GameHandlerInitParams {
+    Handle<ICheckerBoard> Board;
+    Handle<IPlayer> WhitePlayer;
+    Handle<IPlayer> BlackPlayer;
+    Handle<ITimer> Timer;
+    float TurnTime = 30;
+    Handle<IUnitFactory> UnitTemplate;  // makes the pieces of the start position
+    ::Rule Rule;
+};
+
+// Places the pieces, gives the turn to Black and then to each side in turn, accepts only
+// moves that are exactly one legal alternative, applies accepted moves once the player has
+// animated them, crowns at the end of a move, runs the turn timer and decides the end of the
+// match (the side to move cannot move, or the player to move runs out of time). It knows the
+// players only as IPlayer and the board only as ICheckerBoard.
+//
+// One accepted move per turn: any further request in the same turn (while the move is being
+// animated, crowned or the turn handed over) is refused, so a stray remote request can never
+// play twice on the board. Every callback it hands out holds this component by handle and
+// does nothing once the match scene is gone, and nothing moves on after StopTheGame.
+class GameHandler : public Engine::Component,
+                    public IGameHandler,
+                    public IInilizable<GameHandlerInitParams> {
+public:
+    using InitParams = GameHandlerInitParams;
+
+    // IGameHandler.
+    Event<Handle<IPlayer>>& TurnStart() override { return _turnStart; }
+    Event<Handle<IPlayer>>& TurnEnd() override { return _turnEnd; }
+    Event<const GameHandlerGameOverResult&>& GameOver() override { return _gameOver; }
+    Handle<IPlayer> BlackPlayer() const override { return _blackPlayer; }
+    Handle<IPlayer> CurrentPlayer() const override;
+    TurnState CurrentTurnState() const override { return _currentTurnState; }
+    GameHandlerState CurrentState() const override { return _currentState; }
+    Handle<IPlayer> WhitePlayer() const override { return _whitePlayer; }
+    float TurnElapsedTime() const override;
+    float TurnTime() const override { return _turnTime; }
+    // Throws InvalidOperationError once the match has started.
+    void SetTurnTime(float seconds);
+    // Throws InvalidOperationError before Init or when already started.
+    void StartTheGame() override;
+    MoveTaskPtr RequestForMove(Handle<IPlayer> player, MoveRequestPtr request) override;
+    Handle<IUnit> GetUnitById(const std::string& id) const override;
+
+    // IInilizable. Throws NullReferenceError for a missing board, player, timer or template.
+    bool Initialized() const override { return _initialized; }
+    void Init(const InitParams& item) override;
+
+    // From then on every request is refused and no turn starts.
+    void StopTheGame();
+    // BlackPlayer for WhitePlayer, WhitePlayer for anything else (an empty player included).
+    Handle<IPlayer> GetOther(const Handle<IPlayer>& player) const;
+
+    Handle<IUnitFactory> UnitTemplate() const { return _unitTemplate; }
+    Handle<ICheckerBoard> Board() const { return _board; }
+    // Every piece of the match, captured ones included, and the pieces still in play.
+    const std::vector<Handle<IUnit>>& Units() const { return _allUnitList; }
+    const std::vector<Handle<IUnit>>& ActiveUnits() const { return _activeUnitList; }
+    VecInt BoardSize() const;
+
+protected:
+    void OnDestroy() override;
+
+private:
+    void CreateUnits(const ::Rule& rule);
+    // The legal alternatives of a side on the view as it stands, flattened.
+    // Empty when the view cannot be read (the scene is being torn down).
+    std::optional<std::vector<MoveInfo>> LegalMoves(::UnitType side);
+    void StartTurnToPlayer(Handle<IPlayer> player, std::function<void()> completed);
+    void EndTurnToPlayer(Handle<IPlayer> player, std::function<void()> completed);
+    void ApplyMove(Handle<IPlayer> player, Handle<IUnit> unit, const std::vector<Move>& moves);
+    void CompleteThisPlayerTurnOrGameAndGoNext(Handle<IPlayer> player);
+    void TimerOnCompleted(ITimer& sender, const EventArgs& args);
+    void OverTheGame(Handle<IPlayer> player, GameOverReason reason);
+    void AttachTimer();
+    void DetachTimer();
+    // Not stopped and not over: turns may still move on.
+    bool IsLive() const;
+    // A step to be called back later: runs at most once, and not at all once this handler
+    // is gone.
+    template <class Step>
+    std::function<void()> Later(Step step);
+
+    Event<const GameHandlerGameOverResult&> _gameOver;
+    Event<Handle<IPlayer>> _turnStart;
+    Event<Handle<IPlayer>> _turnEnd;
+    Handle<IUnitFactory> _unitTemplate;
+    bool _initialized = false;
+    TurnState _currentTurnState = TurnState::None;
+    Handle<IPlayer> _whitePlayer;
+    Handle<IPlayer> _blackPlayer;
+    GameHandlerState _currentState = GameHandlerState::None;
+    Handle<ICheckerBoard> _board;
+    Handle<IPlayer> _currentOrLastActivePlayer;
+    std::vector<Handle<IUnit>> _activeUnitList;
+    std::vector<Handle<IUnit>> _allUnitList;
+    std::unique_ptr<::Rule> _rule;  // the generator keeps its address
+    std::unique_ptr<CornerMoveCalculator> _moveCalculator;
+    Handle<ITimer> _timer;
+    float _turnTime = 30;
+
+    EventToken _timerToken = 0;     // our TimerOnCompleted on the timer's Completed, or 0
+    bool _moveAccepted = false;     // a move was accepted in the current turn
+    unsigned long _turnSerial = 0;  // tells the callbacks of an old turn from the current one
+};
+
+}  // namespace Game
