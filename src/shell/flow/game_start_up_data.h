@@ -1,0 +1,38 @@
+#pragma once
+// The record that starts a match (scene MainScene): who plays which colour, against whom,
+// in which stake group and under which rule. The main menu, matchmaking and the opponent
+// search build it; the match scene takes it once from GameManager.
+#include <memory>
+#include <string>
+
+#include "economy/game_room_group_info.h"
+#include "platform/realtime/realtime_client.h"
+#include "rules/rule.h"
+#include "rules/unit_type.h"
+#include "shell/flow/game_progress.h"
+
+struct GameStartUpData {
+    // What the match screen shows of the opponent.
+    struct PlayerData {
+        std::string Name;
+        std::string AvatarUrl;
+        Platform::RealtimePlayerHandle RealtimePlayer;  // empty for local opponents
+
+        // The participant's nickname, its "Avatar" property (empty when missing) and the
+        // handle itself; an empty handle gives an empty record.
+        static PlayerData FromRealtimePlayer(const Platform::RealtimePlayerHandle& player);
+    };
+
+    bool IsNetworkMode = false;
+    UnitType MyUnitType = UnitType::Black;
+    bool VsPlayer = false;
+    std::shared_ptr<const IGameRoomGroupInfo> GameRoomGroupInfo;
+    const ::Rule* Rule = nullptr;                  // may be empty; rules live for the run
+    std::shared_ptr<::GameProgress> GameProgress;  // may be empty
+    PlayerData OpponentPlayerData;
+
+    // The board theme of the stake group, or null without a group.
+    const Model::ThemeData* Theme() const {
+        return GameRoomGroupInfo ? &GameRoomGroupInfo->Theme() : nullptr;
+    }
+};

@@ -1,0 +1,13 @@
+#include "ui/error_panel.h"
+
+#include "platform/ui/text.h"
+
+namespace Shared::UI {
+
+void ErrorPanel::SetMViewModel(ViewModel model) {
+    if (_titleTxt) _titleTxt->text = model.Title;
+    if (_messageTxt) _messageTxt->text = model.Message;
+    _mViewModel = std::move(model);
+}
+
+}  // namespace Shared::UI

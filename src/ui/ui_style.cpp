@@ -1,0 +1,70 @@
+#include "ui/ui_style.h"
+
+#include "platform/engine/scene_object.h"
+#include "platform/render/fonts.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+
+namespace Shared::UI::Style {
+
+using namespace Engine;
+
+Handle<Text> AddLabel(Handle<SceneObject> parent, const std::string& name, Rect rect,
+                      const std::string& text, int fontSize, bool bold, Color color) {
+    Handle<SceneObject> object = CreateUiObject(name, parent, rect);
+    Handle<Text> label = object->AddComponent<Text>();
+    label->text = text;
+    label->fontSize = fontSize;
+    label->bold = bold;
+    label->color = color;
+    return label;
+}
+
+Handle<SceneObject> AddCard(Handle<SceneObject> parent, const std::string& name, Rect rect) {
+    Handle<SceneObject> card = CreateUiObject(name, parent, rect);
+    Handle<Image> image = card->AddComponent<Image>();
+    image->color = Palette::Card;
+    image->cornerRadius = Image::kCardRadius;
+    image->shadow = true;
+    card->AddComponent<TapBlocker>();
+    return card;
+}
+
+Handle<SceneObject> AddDimLayer(Handle<SceneObject> panel) {
+    Handle<SceneObject> dim = CreateUiObject("Dim", panel, {-48, -80, 816, 1440});
+    Handle<Image> image = dim->AddComponent<Image>();
+    image->color = Palette::Dim;
+    dim->AddComponent<TapBlocker>();
+    return dim;
+}
+
+void SetButtonLook(Button& button, bool primary) {
+    if (Handle<Image> face = button.TargetGraphic())
+        face->color = primary ? Palette::Accent : SecondaryFill;
+    if (Handle<Text> caption = button.Label())
+        caption->color = primary ? Palette::White : Palette::Ink;
+}
+
+Handle<Button> AddButton(Handle<SceneObject> parent, const std::string& name, Rect rect,
+                         const std::string& caption, bool primary) {
+    if (rect.h < BUTTON_HEIGHT) rect.h = BUTTON_HEIGHT;  // a thumb must be able to hit it
+    Handle<SceneObject> object = CreateUiObject(name, parent, rect);
+    Handle<Image> face = object->AddComponent<Image>();
+    face->cornerRadius = rect.h / 2;
+    Handle<Button> button = object->AddComponent<Button>();
+    Handle<Text> label = AddLabel(object, "Label", {0, 0, rect.w, rect.h}, caption, FontSize::Body,
+                                  true, Palette::Ink);
+    label->wrap = false;
+    SetButtonLook(*button, primary);
+    return button;
+}
+
+Handle<SceneObject> AddScreenPanel(Handle<SceneObject> parent, const std::string& name) {
+    Handle<SceneObject> panel = CreateUiObject(name, parent, {0, 0, 720, 1280});
+    panel->SetActive(false);
+    return panel;
+}
+
+}  // namespace Shared::UI::Style
