@@ -12,6 +12,7 @@
 #include "platform/services/sdl_audio_device.h"
 #include "platform/services/tcp_reachability.h"
 #include "rules/rules_log.h"
+#include "ui/game_scenes.h"
 
 namespace Program {
 
@@ -22,6 +23,12 @@ void DraughtsApp::RegisterOptions(OptionParser& parser) {
                     [this](const std::string& value) -> std::string {
                         if (!Platform::HostPort::Parse(value)) return "expected HOST:PORT";
                         _backendAddress = value;
+                        return "";
+                    });
+    parser.AddValue("--scene", "NAME", "start in this scene (Splash, AuthScene, DialogDemo, Demo)",
+                    [this](const std::string& value) -> std::string {
+                        if (value.empty()) return "expected a scene name";
+                        _firstScene = value;
                         return "";
                     });
 }
@@ -57,7 +64,11 @@ void DraughtsApp::ConnectServices(const AppContext& context) {
 std::string DraughtsApp::RegisterScenes(const AppContext& context) {
     ConnectServices(context);
     Engine::SceneManager::Register(kDemoScene, BuildDemoScene);
-    return kDemoScene;
+    Shared::UI::RegisterGameScenes();
+    if (_firstScene.empty()) return "Splash";
+    if (_firstScene != "Splash" && _firstScene != kDemoScene)
+        Shared::UI::CreatePersistentManagers();
+    return _firstScene;
 }
 
 void DraughtsApp::Shutdown(const AppContext& context) {

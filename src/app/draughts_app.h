@@ -1,7 +1,7 @@
 #pragma once
 // The draughts program's wiring: the one place where the game adds its command-line
 // options, connects the outside services (preferences, reachability, sound, logs) and
-// registers its scenes. Until the game's scenes exist it opens the demonstration scene.
+// registers its scenes. A run starts at the splash, or at the scene named by --scene.
 #include <string>
 
 #include "app/app.h"
@@ -19,6 +19,7 @@ private:
 
     bool _offline = false;
     std::string _backendAddress;  // empty: the one in the backend settings asset
+    std::string _firstScene;      // empty: the splash
 };
 
 }  // namespace Program
