@@ -126,7 +126,19 @@ int App::Run(const std::string& program, const std::vector<std::string>& args) {
         runtimeOptions.height = kLogicalHeight;
         Engine::Runtime runtime(std::move(backend), runtimeOptions);
         AppContext context{options, dataDir, runtime.backend()};
-        Engine::SceneManager::LoadScene(RegisterScenes(context));
+        try {
+            Engine::SceneManager::LoadScene(RegisterScenes(context));
+        } catch (const std::invalid_argument& e) {  // an unknown first scene
+            std::cerr << program << ": " << e.what() << "\n";
+            Shutdown(context);
+            exitCode = 2;
+        }
+        if (exitCode != 0) {
+            Engine::Fonts::Shutdown();
+            SDL_Quit();
+            Platform::SetLogFile("");
+            return exitCode;
+        }
 
         // 5. The frame loop: script commands are due at the start of a frame, and the
         // final screenshot is asked for before the frame known to be the last.

@@ -1,0 +1,133 @@
+#include "ads/ads_manager.h"
+
+#include "account/auth_manager.h"
+#include "ads/ad_settings.h"
+#include "platform/engine/scene_object.h"
+#include "platform/services/log.h"
+#include "shell/pref_manager.h"
+#include "shell/singleton.h"
+
+using Platform::ShowResult;
+
+Engine::Handle<AdsManager> AdsManager::_instance;
+
+Engine::Handle<AdsManager> AdsManager::Instance() {
+    return SingletonDetail::IsAlive(_instance) ? _instance : Engine::Handle<AdsManager>();
+}
+
+std::int32_t AdsManager::AdRemoved() {
+    if (!PrefManager::HasKey(PrefKeys::AD_REMOVED)) PrefManager::SetInt(PrefKeys::AD_REMOVED, 0);
+    return PrefManager::GetInt(PrefKeys::AD_REMOVED, 0);
+}
+
+void AdsManager::Awake() {
+    if (Instance() && Instance().Get() != this) {
+        Engine::SceneObject::Destroy(SceneObjectHandle());
+        return;
+    }
+    _instance = SelfAs<AdsManager>();
+    sceneObject().DontDestroyOnLoad();
+
+    const AdSettings settings = AdSettings::LoadOrDefaults();
+    gameId = settings.GameId;
+    _bannerAdUnitId = settings.BannerAdUnitId;
+    _interstitialAdUnitId = settings.InterstitialAdUnitId;
+}
+
+void AdsManager::Start() {
+    if (!IsInstance()) return;
+    Platform::IRewardedVideoNetwork& video = Platform::RewardedVideoNetwork();
+    video.AddListener(
+        std::dynamic_pointer_cast<Platform::IRewardedVideoListener>(shared_from_this()));
+    _listening = true;
+    video.Initialize(gameId, false);
+    Platform::BannerAdNetwork().Initialize([] {});
+    RequestInterstial();
+}
+
+void AdsManager::OnDestroy() {
+    if (_listening) Platform::RewardedVideoNetwork().RemoveListener(this);
+    if (_fullScreenAd) _fullScreenAd->Destroy();
+    _fullScreenAd.reset();
+}
+
+// --- Interstitial -----------------------------------------------------------------------------
+
+void AdsManager::RequestInterstial() {
+    _fullScreenAd = Platform::BannerAdNetwork().CreateInterstitial(_interstitialAdUnitId);
+    // Weak on both sides: the advert owns these listeners, and the manager owns the advert.
+    std::weak_ptr<Platform::IInterstitialAd> ad = _fullScreenAd;
+    Engine::Handle<AdsManager> self = SelfAs<AdsManager>();
+    auto replace = [self, ad] {
+        if (self) self->ReplaceInterstitial(ad);
+    };
+    _fullScreenAd->OnAdLoaded.Add([] {});  // a loaded advert waits for its show
+    _fullScreenAd->OnAdFailedToLoad.Add([replace](const std::string&) { replace(); });
+    _fullScreenAd->OnAdOpening.Add(replace);
+    _fullScreenAd->OnAdClosed.Add(replace);
+    _fullScreenAd->OnAdLeavingApplication.Add(replace);
+    _fullScreenAd->LoadAd(Platform::AdRequest{});
+}
+
+void AdsManager::ReplaceInterstitial(const std::weak_ptr<Platform::IInterstitialAd>& notifying) {
+    const std::shared_ptr<Platform::IInterstitialAd> ad = notifying.lock();
+    if (!ad || ad != _fullScreenAd) return;
+    ad->Destroy();
+    RequestInterstial();
+}
+
+void AdsManager::ShowFullScreenAd() {
+    if (!AdvertsOn()) return;
+    // Shown whether or not it has loaded: the network decides.
+    if (_fullScreenAd) _fullScreenAd->Show();
+}
+
+// --- Banner -----------------------------------------------------------------------------------
+
+void AdsManager::ShowBannerAd() {
+    if (AdvertsOn()) RequestBanner();
+}
+
+void AdsManager::RequestBanner() {
+    // A banner still on screen would be orphaned by the new one (nothing could remove it
+    // any more), so it goes first.
+    if (_bannerView && !_bannerViewDestroyed) _bannerView->Destroy();
+    _bannerView = Platform::BannerAdNetwork().CreateBannerView(
+        _bannerAdUnitId, Platform::AdSize::Banner, Platform::AdPosition::Bottom);
+    _bannerViewDestroyed = false;
+    _bannerView->LoadAd(Platform::AdRequest{});
+}
+
+void AdsManager::DestroyBannerAd() {
+    if (!_bannerView) return;
+    _bannerView->Destroy();
+    _bannerViewDestroyed = true;
+}
+
+// --- Rewarded video network -------------------------------------------------------------------
+
+void AdsManager::ShowInterstitialAds() {
+    if (AdvertsOn()) Platform::RewardedVideoNetwork().Show();
+}
+
+void AdsManager::RewardedAds() {
+    Platform::RewardedVideoNetwork().Show(myPlacementId);
+}
+
+void AdsManager::OnVideoReady(const std::string&) {}
+void AdsManager::OnVideoError(const std::string&) {}
+void AdsManager::OnVideoStart(const std::string&) {}
+
+void AdsManager::OnVideoFinish(const std::string& placementId, ShowResult result) {
+    if (result == ShowResult::Failed) {
+        Platform::LogWarning("The ad did not finish due to an error.");
+        return;
+    }
+    if (result != ShowResult::Finished || placementId != myPlacementId) return;
+    const Model::PlayerPtr& player = Auth::AuthManager::Player();
+    if (!player) {
+        Platform::LogWarning("A rewarded video finished with nobody logged in: no coins added");
+        return;
+    }
+    player->AddCoins(REWARDED_VIDEO_COINS);
+}

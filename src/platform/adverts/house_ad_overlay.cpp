@@ -1,0 +1,72 @@
+#include "platform/adverts/house_ad_overlay.h"
+
+#include "platform/engine/drawable.h"
+#include "platform/engine/runtime.h"
+#include "platform/render/palette.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+
+namespace Platform::HouseAds {
+
+using namespace Engine;
+
+namespace {
+// The handle reads empty once its runtime has destroyed the object, so a new runtime (a new
+// test, say) gets a fresh overlay.
+Handle<SceneObject> overlay;
+}  // namespace
+
+Handle<SceneObject> Overlay() {
+    if (!Runtime::Exists()) return {};
+    if (overlay && !overlay->IsDestroyed()) return overlay;
+    const RuntimeOptions& options = Runtime::Current().Options();
+    overlay = CreateCanvas(kOverlayName, {float(options.width), float(options.height)});
+    overlay->transform().localPosition.z = kOverlayDepth;
+    overlay->DontDestroyOnLoad();
+    return overlay;
+}
+
+Handle<SceneObject> AddPanel(Handle<SceneObject> parent, const std::string& name, Rect rect,
+                             Color color, float cornerRadius, bool shadow) {
+    Handle<SceneObject> object = CreateUiObject(name, parent, rect);
+    Handle<Image> image = object->AddComponent<Image>();
+    image->color = color;
+    image->cornerRadius = cornerRadius;
+    image->shadow = shadow;
+    return object;
+}
+
+Handle<Text> AddLabel(Handle<SceneObject> parent, const std::string& name, Rect rect,
+                      const std::string& text, int size, bool bold, Color color) {
+    Handle<SceneObject> object = CreateUiObject(name, parent, rect);
+    Handle<Text> label = object->AddComponent<Text>();
+    label->text = text;
+    label->fontSize = size;
+    label->bold = bold;
+    label->color = color;
+    return label;
+}
+
+Handle<Button> AddCloseButton(Handle<SceneObject> parent, const std::string& name, Vec2 centre,
+                              std::function<void()> onClick) {
+    constexpr float kSize = 88;  // the minimum touch target
+    Handle<SceneObject> object =
+        AddPanel(parent, name, {centre.x - kSize / 2, centre.y - kSize / 2, kSize, kSize},
+                 Color{0, 0, 0, 150}, kSize / 2);
+    AddLabel(object, "x", {0, 0, kSize, kSize}, "\xC3\x97", FontSize::Title, true, Palette::White);
+    Handle<Button> button = object->AddComponent<Button>();
+    button->onClick.AddListener(std::move(onClick));
+    return button;
+}
+
+void AddAdTag(Handle<SceneObject> parent, Vec2 topLeft, bool testMode) {
+    const float width = testMode ? 150 : 60;
+    Handle<SceneObject> tag =
+        AddPanel(parent, "AdTag", {topLeft.x, topLeft.y, width, 34}, Palette::Gold, 8);
+    AddLabel(tag, "AdTagText", {0, 0, width, 34}, testMode ? "Test ad" : "Ad", FontSize::Small,
+             true, Palette::Ink);
+}
+
+}  // namespace Platform::HouseAds

@@ -1,0 +1,42 @@
+#pragma once
+// What our house adverts are drawn on: one persistent canvas above every scene's interface
+// (nearer the viewer than any scene UI, so its cards draw on top and catch taps first), made
+// on first use and made again after a runtime has gone. Plus the few builders the house
+// adverts share, in the game's look (cream cards, dark ink, an accent button).
+#include <functional>
+#include <string>
+
+#include "platform/engine/handle.h"
+#include "platform/engine/math.h"
+#include "platform/engine/scene_object.h"
+
+namespace Engine {
+class Button;
+class Text;
+}  // namespace Engine
+
+namespace Platform::HouseAds {
+
+inline constexpr const char* kOverlayName = "HouseAdsOverlay";
+inline constexpr float kOverlayDepth = -100;  // in front of scene UI, which sits at depth 0
+
+// The overlay canvas; empty when no runtime exists (nothing can be shown then).
+Engine::Handle<Engine::SceneObject> Overlay();
+
+// A plain or rounded rectangle filling `rect` (in the parent's space).
+Engine::Handle<Engine::SceneObject> AddPanel(Engine::Handle<Engine::SceneObject> parent,
+                                             const std::string& name, Engine::Rect rect,
+                                             Engine::Color color, float cornerRadius = 0,
+                                             bool shadow = false);
+Engine::Handle<Engine::Text> AddLabel(Engine::Handle<Engine::SceneObject> parent,
+                                      const std::string& name, Engine::Rect rect,
+                                      const std::string& text, int size, bool bold,
+                                      Engine::Color color);
+// A round "x" button of the minimum touch size, centred on `centre`.
+Engine::Handle<Engine::Button> AddCloseButton(Engine::Handle<Engine::SceneObject> parent,
+                                              const std::string& name, Engine::Vec2 centre,
+                                              std::function<void()> onClick);
+// A small "Ad" tag, as every advert carries.
+void AddAdTag(Engine::Handle<Engine::SceneObject> parent, Engine::Vec2 topLeft, bool testMode);
+
+}  // namespace Platform::HouseAds
