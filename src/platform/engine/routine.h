@@ -9,6 +9,11 @@
 //   Routine Blink(Handle<SceneObject> lamp) {
 //       while (lamp) { lamp->SetActive(!lamp->ActiveSelf()); co_await Seconds(0.5f); }
 //   }
+//
+// GCC 12 destroys a lambda temporary twice when it is built inside the co_await expression
+// and captures something with a destructor (a Handle, a shared_ptr): name the wait first.
+//   auto ready = Until([task] { return task->IsDone(); });
+//   co_await ready;
 #include <coroutine>
 #include <exception>
 #include <functional>
