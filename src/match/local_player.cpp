@@ -1,0 +1,155 @@
+#include "match/local_player.h"
+
+#include <algorithm>
+#include <string>
+
+#include "ads/audio_manager.h"
+#include "match/board_conversions.h"
+#include "match/move_utils.h"
+#include "platform/services/log.h"
+
+namespace Game {
+
+namespace {
+
+template <class T>
+bool Contains(const std::vector<Handle<T>>& list, const Handle<T>& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+void AddOnce(std::vector<Handle<IBox>>& list, const Handle<IBox>& box) {
+    if (box && !Contains(list, box)) list.push_back(box);
+}
+
+}  // namespace
+
+void Player::TurnStarted() {
+    _currentMoveInfos.clear();
+    const Handle<ICheckerBoard> board = CheckBoard();
+    if (board && MoveCalculator()) {
+        BoardData model = ExtensionFunctions::ToBoardData(*board);
+        MoveCalculator()->SetBoard(model);
+        _currentMoveInfos =
+            ExtensionFunctions::FromMoveInfoData(*board, MoveCalculator()->GetMoves(Type()));
+        // The model dies here; the generator must not keep pointing at it.
+        MoveCalculator()->SetBoard(nullptr);
+    }
+    StartListenUnitsForClick();
+}
+
+void Player::TurnEnded() {
+    _currentMoveInfos.clear();
+    SetSelectedUnit({});
+    if (!MovedInThisTurn()) StopListenUnitsForClick();
+}
+
+void Player::OnDestroy() {
+    ClearHighlightsAndTargets();
+    StopListenUnitsForClick();
+}
+
+void Player::UnitOnClicked(Handle<IUnit> unit) {
+    // Nobody's turn (the match is over) or the other player's: a tap changes nothing.
+    if (const Handle<IGameHandler> handler = GameHandler())
+        if (handler->CurrentPlayer() != SelfAs<IPlayer>()) return;
+    SetSelectedUnit(unit);
+}
+
+void Player::ClearHighlightsAndTargets() {
+    for (const auto& box : _highlightedBoxes)
+        if (box) box->SetHighlighted(false);
+    _highlightedBoxes.clear();
+    for (const auto& [box, token] : _targetListeners)
+        if (box) box->Clicked().Remove(token);
+    _targetListeners.clear();
+    _targetedBoxes.clear();
+}
+
+void Player::SetSelectedUnit(Handle<IUnit> value) {
+    if (value == _selectedUnit) return;
+    ClearHighlightsAndTargets();
+    if (value) {
+        std::vector<const MoveInfo*> alternatives;
+        for (const auto& infos : _currentMoveInfos)
+            for (const MoveInfo& info : infos)
+                if (info.Unit == value) alternatives.push_back(&info);
+        Platform::Log("Move Info Count:" + std::to_string(alternatives.size()));
+        if (!alternatives.empty())
+            if (auto audio = AudioManager::Instance()) audio->PlayPieceSelectingSound();
+
+        const Handle<ICheckerBoard> board = CheckBoard();
+        for (const MoveInfo* info : alternatives) {
+            for (const Move& step : info->Moves) {
+                AddOnce(_highlightedBoxes, step.StartBox);
+                if (board)
+                    for (const auto& middle : MoveUtils::GetMiddleBoxes(step, *board))
+                        AddOnce(_highlightedBoxes, middle);
+                AddOnce(_highlightedBoxes, step.EndBox);
+            }
+            if (!info->Moves.empty()) AddOnce(_targetedBoxes, info->Moves.back().EndBox);
+        }
+        for (const auto& box : _highlightedBoxes) box->SetHighlighted(true);
+
+        const Handle<Player> self = SelfAs<Player>();
+        for (const auto& box : _targetedBoxes) {
+            const EventToken token = box->Clicked().Add([self](Handle<IBox> tapped) {
+                if (self) self->HighlightedBoxOnClicked(tapped);
+            });
+            _targetListeners.emplace_back(box, token);
+        }
+    }
+    _selectedUnit = value;
+}
+
+void Player::HighlightedBoxOnClicked(Handle<IBox> box) {
+    if (!_selectedUnit || !box) return;
+    std::vector<const MoveInfo*> candidates;
+    for (const auto& infos : _currentMoveInfos) {
+        if (infos.empty() || infos.front().Unit != _selectedUnit) continue;
+        for (const MoveInfo& info : infos)
+            if (!info.Moves.empty() && info.Moves.back().EndBox == box) candidates.push_back(&info);
+    }
+    if (candidates.empty()) return;
+    // Two alternatives ending on the same square: the one with more captures wins.
+    std::stable_sort(
+        candidates.begin(), candidates.end(),
+        [](const MoveInfo* a, const MoveInfo* b) { return a->Moves.size() > b->Moves.size(); });
+
+    auto request = std::make_shared<MoveRequest>();
+    request->Unit = _selectedUnit;
+    request->Moves = candidates.front()->Moves;
+    MoveTaskPtr task = RequestForMove(request);
+    if (!task) return;  // selection, highlights and targets stay
+
+    const Handle<IUnit> unit = _selectedUnit;
+    SetSelectedUnit({});
+    StopListenUnitsForClick();
+    SetMovedInThisTurn(true);
+    MakeMoves(unit, task->Moves, [task] { task->MarkAsComplete(); });
+}
+
+void Player::StartListenUnitsForClick() {
+    const UnitFinder finder = ActiveUnits();
+    if (!finder) return;
+    const Handle<Player> self = SelfAs<Player>();
+    for (const Handle<IUnit>& unit : finder()) {
+        if (!unit) continue;
+        const bool listening = std::any_of(_unitListeners.begin(), _unitListeners.end(),
+                                           [&](const auto& entry) { return entry.first == unit; });
+        if (listening) continue;
+        const EventToken token = unit->Clicked().Add([self](Handle<IUnit> tapped) {
+            if (self) self->UnitOnClicked(tapped);
+        });
+        _unitListeners.emplace_back(unit, token);
+    }
+}
+
+void Player::StopListenUnitsForClick() {
+    // Every piece listened to, not only those still in play: a piece captured while listened
+    // to must not answer taps from the tray.
+    for (const auto& [unit, token] : _unitListeners)
+        if (unit) unit->Clicked().Remove(token);
+    _unitListeners.clear();
+}
+
+}  // namespace Game
