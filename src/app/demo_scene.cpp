@@ -16,6 +16,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_builders.h"
 
 namespace Program {
 namespace {
@@ -62,27 +63,6 @@ private:
     }
     bool _shown = true;
 };
-
-Handle<Text> AddLabel(Handle<SceneObject> parent, const std::string& name, Rect rect,
-                      const std::string& content, int size, bool bold, Color color) {
-    Handle<SceneObject> object = CreateUiObject(name, parent, rect);
-    Handle<Text> label = object->AddComponent<Text>();
-    label->text = content;
-    label->fontSize = size;
-    label->bold = bold;
-    label->color = color;
-    return label;
-}
-
-Handle<SceneObject> AddCard(Handle<SceneObject> parent, const std::string& name, Rect rect) {
-    Handle<SceneObject> card = CreateUiObject(name, parent, rect);
-    Handle<Image> image = card->AddComponent<Image>();
-    image->color = Palette::Card;
-    image->cornerRadius = Image::kCardRadius;
-    image->shadow = true;
-    card->AddComponent<TapBlocker>();
-    return card;
-}
 
 void BuildBoard() {
     Handle<SceneObject> camera = SceneObject::Create("Main Camera");

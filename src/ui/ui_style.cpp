@@ -11,27 +11,6 @@ namespace Shared::UI::Style {
 
 using namespace Engine;
 
-Handle<Text> AddLabel(Handle<SceneObject> parent, const std::string& name, Rect rect,
-                      const std::string& text, int fontSize, bool bold, Color color) {
-    Handle<SceneObject> object = CreateUiObject(name, parent, rect);
-    Handle<Text> label = object->AddComponent<Text>();
-    label->text = text;
-    label->fontSize = fontSize;
-    label->bold = bold;
-    label->color = color;
-    return label;
-}
-
-Handle<SceneObject> AddCard(Handle<SceneObject> parent, const std::string& name, Rect rect) {
-    Handle<SceneObject> card = CreateUiObject(name, parent, rect);
-    Handle<Image> image = card->AddComponent<Image>();
-    image->color = Palette::Card;
-    image->cornerRadius = Image::kCardRadius;
-    image->shadow = true;
-    card->AddComponent<TapBlocker>();
-    return card;
-}
-
 Handle<SceneObject> AddDimLayer(Handle<SceneObject> panel) {
     Handle<SceneObject> dim = CreateUiObject("Dim", panel, {-48, -80, 816, 1440});
     Handle<Image> image = dim->AddComponent<Image>();

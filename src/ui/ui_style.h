@@ -8,6 +8,7 @@
 #include "platform/engine/handle.h"
 #include "platform/engine/math.h"
 #include "platform/render/palette.h"
+#include "platform/ui/ui_builders.h"
 
 namespace Engine {
 class SceneObject;
@@ -22,15 +23,9 @@ inline constexpr Engine::Color MutedInk{0x6B, 0x5A, 0x48, 255};       // seconda
 inline constexpr Engine::Color SecondaryFill{0xEF, 0xE4, 0xCF, 255};  // secondary buttons
 inline constexpr Engine::Color CardEdge{0xE2, 0xD3, 0xB8, 255};
 
-// A text label filling `rect` in its parent.
-Engine::Handle<Engine::Text> AddLabel(Engine::Handle<Engine::SceneObject> parent,
-                                      const std::string& name, Engine::Rect rect,
-                                      const std::string& text, int fontSize, bool bold,
-                                      Engine::Color color);
-
-// A cream card that catches the taps that land on it.
-Engine::Handle<Engine::SceneObject> AddCard(Engine::Handle<Engine::SceneObject> parent,
-                                            const std::string& name, Engine::Rect rect);
+// A text label, and a cream card that catches the taps that land on it.
+using Engine::AddCard;
+using Engine::AddLabel;
 
 // The black 50% layer behind a dialog, slightly larger than the screen so that it still
 // covers it while the panel's "Show" animation scales it; it swallows taps.

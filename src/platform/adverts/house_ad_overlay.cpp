@@ -7,6 +7,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_builders.h"
 
 namespace Platform::HouseAds {
 
@@ -36,17 +37,6 @@ Handle<SceneObject> AddPanel(Handle<SceneObject> parent, const std::string& name
     image->cornerRadius = cornerRadius;
     image->shadow = shadow;
     return object;
-}
-
-Handle<Text> AddLabel(Handle<SceneObject> parent, const std::string& name, Rect rect,
-                      const std::string& text, int size, bool bold, Color color) {
-    Handle<SceneObject> object = CreateUiObject(name, parent, rect);
-    Handle<Text> label = object->AddComponent<Text>();
-    label->text = text;
-    label->fontSize = size;
-    label->bold = bold;
-    label->color = color;
-    return label;
 }
 
 Handle<Button> AddCloseButton(Handle<SceneObject> parent, const std::string& name, Vec2 centre,

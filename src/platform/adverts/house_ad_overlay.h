@@ -5,6 +5,7 @@
 // adverts share, in the game's look (cream cards, dark ink, an accent button).
 #include <functional>
 #include <string>
+#include "platform/ui/ui_builders.h"
 
 #include "platform/engine/handle.h"
 #include "platform/engine/math.h"
@@ -28,10 +29,7 @@ Engine::Handle<Engine::SceneObject> AddPanel(Engine::Handle<Engine::SceneObject>
                                              const std::string& name, Engine::Rect rect,
                                              Engine::Color color, float cornerRadius = 0,
                                              bool shadow = false);
-Engine::Handle<Engine::Text> AddLabel(Engine::Handle<Engine::SceneObject> parent,
-                                      const std::string& name, Engine::Rect rect,
-                                      const std::string& text, int size, bool bold,
-                                      Engine::Color color);
+using Engine::AddLabel;
 // A round "x" button of the minimum touch size, centred on `centre`.
 Engine::Handle<Engine::Button> AddCloseButton(Engine::Handle<Engine::SceneObject> parent,
                                               const std::string& name, Engine::Vec2 centre,
