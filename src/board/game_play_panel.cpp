@@ -1,0 +1,164 @@
+#include "board/game_play_panel.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "board/i_level_manager.h"
+#include "content/resource_manager.h"
+#include "match/base_player.h"
+#include "platform/engine/runtime.h"
+#include "platform/engine/scene_object.h"
+#include "platform/services/errors.h"
+#include "platform/services/log.h"
+#include "platform/services/random.h"
+#include "platform/ui/image.h"
+#include "ui/alert_dialog.h"
+#include "ui/shared_ui_manager.h"
+
+namespace Game {
+
+namespace {
+
+// A random sample avatar address other than `avoid`; empty when there is none.
+std::string RandomSampleAvatarUrl(const std::string& avoid = {}) {
+    std::vector<std::string> urls = ResourceManager::SampleAvatarUrls();
+    std::erase(urls, avoid);
+    if (urls.empty()) return {};
+    return urls[std::size_t(Platform::RandomRange(0, int(urls.size())))];
+}
+
+void GiveTimerUI(const Handle<IPlayer>& player, const Handle<AvatarUI>& tile) {
+    if (!player) return;
+    if (auto basePlayer = Engine::HandleCast<BasePlayer>(player))
+        basePlayer->SetTimerUI(tile);
+    else
+        Platform::LogWarning("GamePlayPanel: player " + player->Name() + " takes no timer display");
+}
+
+}  // namespace
+
+void GamePlayPanel::SetGameHandler(Handle<IGameHandler> gameHandler) {
+    if (_gameHandlerSet) throw NotImplementedError(GAME_HANDLER_TWICE_ERROR);
+    _gameHandlerSet = true;
+    _gameHandler = gameHandler;
+    if (!gameHandler) return;
+    Handle<GamePlayPanel> self = SelfAs<GamePlayPanel>();
+    _turnStartToken = gameHandler->TurnStart().Add([self](Handle<IPlayer> player) {
+        if (GamePlayPanel* panel = self.Get()) panel->GameHandlerOnTurnStart(player);
+    });
+    _turnEndToken = gameHandler->TurnEnd().Add([](Handle<IPlayer>) {});
+}
+
+void GamePlayPanel::Init(const InitParams& item) {
+    if (_initialized) return;
+    SetGameHandler(item.GameHandler);
+    _myUnitType = item.MyPlayerUnitType;
+
+    Handle<IPlayer> myPlayer, opponentPlayer;
+    if (_gameHandler) {
+        const bool iAmWhite = _myUnitType == ::UnitType::White;
+        myPlayer = iAmWhite ? _gameHandler->WhitePlayer() : _gameHandler->BlackPlayer();
+        opponentPlayer = iAmWhite ? _gameHandler->BlackPlayer() : _gameHandler->WhitePlayer();
+        const float turnTime = _gameHandler->TurnTime();
+        if (_playerAvatar) _playerAvatar->SetTurnTime(turnTime);
+        if (_opponentAvatar) _opponentAvatar->SetTurnTime(turnTime);
+    } else {
+        Platform::LogWarning("GamePlayPanel: initialised without a game handler");
+    }
+
+    std::string myUrl;
+    if (_playerAvatar) {
+        AvatarUI::ViewModel model;
+        if (myPlayer) model = {myPlayer->Name(), myPlayer->AvatarUrl()};
+        if (model.ImageUrl.empty()) model.ImageUrl = RandomSampleAvatarUrl();
+        myUrl = model.ImageUrl;
+        _playerAvatar->SetMViewModel(model);
+    }
+    if (_opponentAvatar) {
+        AvatarUI::ViewModel model;
+        if (opponentPlayer) model = {opponentPlayer->Name(), opponentPlayer->AvatarUrl()};
+        // Never the same sample face as the player's own tile.
+        if (model.ImageUrl.empty()) model.ImageUrl = RandomSampleAvatarUrl(myUrl);
+        _opponentAvatar->SetMViewModel(model);
+    }
+    GiveTimerUI(myPlayer, _playerAvatar);
+    GiveTimerUI(opponentPlayer, _opponentAvatar);
+    _initialized = true;
+}
+
+void GamePlayPanel::GameHandlerOnTurnStart(Handle<IPlayer> player) {
+    if (!_fadePanel) return;
+    const bool othersTurn = player && player->Type() != _myUnitType;
+    _fadePanel->sceneObject().SetActive(othersTurn);
+}
+
+void GamePlayPanel::ExitGame() {
+    auto dialog = Shared::UIManager::AlertDialog();
+    if (!dialog) {
+        Platform::LogWarning("GamePlayPanel: no shared dialog to confirm the exit with");
+        return;
+    }
+    if (dialog->Showing()) return;  // already asking (a second tap or the back key)
+    Shared::UI::AlertDialog::ViewModel model;
+    model.Title = EXIT_TITLE;
+    model.Message = EXIT_MESSAGE;
+    model.Buttons.push_back({EXIT_NO, nullptr});
+    model.Buttons.push_back({EXIT_YES, [] {
+                                 if (auto levelManager = ILevelManager::Instance())
+                                     levelManager->CancelGame();
+                                 else
+                                     Platform::LogWarning(
+                                         "GamePlayPanel: no level manager to leave the match");
+                             }});
+    dialog->SetMViewModel(std::move(model));
+    dialog->Show(true, nullptr);
+}
+
+void GamePlayPanel::LevelManagerOnGameOver(bool) {
+    _gameOver = true;
+    if (_playerAvatar) _playerAvatar->SetActive(false);
+    if (_opponentAvatar) _opponentAvatar->SetActive(false);
+}
+
+void GamePlayPanel::OnBackKey() {
+    if (_gameOver) return;
+    auto dialog = Shared::UIManager::AlertDialog();
+    if (dialog && dialog->Showing()) {
+        // Only our own question is closed this way, the same as its "No".
+        if (dialog->MViewModel().Title == EXIT_TITLE) dialog->OnClickedButton(nullptr);
+        return;
+    }
+    ExitGame();
+}
+
+void GamePlayPanel::OnEnable() {
+    Handle<GamePlayPanel> self = SelfAs<GamePlayPanel>();
+    _gameOverToken = ILevelManager::GameOver.Add([self](bool isWin) {
+        if (GamePlayPanel* panel = self.Get()) panel->LevelManagerOnGameOver(isWin);
+    });
+    _backKeyToken = Engine::Runtime::Current().AddBackKeyListener([self] {
+        if (GamePlayPanel* panel = self.Get()) panel->OnBackKey();
+    });
+}
+
+void GamePlayPanel::OnDisable() {
+    ILevelManager::GameOver.Remove(_gameOverToken);
+    _gameOverToken = 0;
+    if (_backKeyToken && Engine::Runtime::Exists())
+        Engine::Runtime::Current().RemoveBackKeyListener(_backKeyToken);
+    _backKeyToken = 0;
+}
+
+void GamePlayPanel::OnDestroy() {
+    StopListeningToGameHandler();
+}
+
+void GamePlayPanel::StopListeningToGameHandler() {
+    if (!_gameHandler) return;
+    _gameHandler->TurnStart().Remove(_turnStartToken);
+    _gameHandler->TurnEnd().Remove(_turnEndToken);
+    _turnStartToken = _turnEndToken = 0;
+}
+
+}  // namespace Game

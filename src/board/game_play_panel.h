@@ -1,0 +1,92 @@
+#pragma once
+// The in-match part of the match screen.
+#include "board/avatar_ui.h"
+#include "match/i_game_handler.h"
+#include "match/i_player.h"
+#include "platform/engine/component.h"
+#include "platform/engine/handle.h"
+#include "rules/unit_type.h"
+#include "shell/event.h"
+#include "shell/inilizable.h"
+
+namespace Engine {
+class Image;
+}
+
+namespace Game {
+
+struct GamePlayPanelInitParams {
+    Handle<IGameHandler> GameHandler;
+    ::UnitType MyPlayerUnitType = ::UnitType::Black;
+};
+
+// Fills the two avatar tiles (the local player's at the bottom, the opponent's at the top)
+// and makes them the players' turn-time displays, dims the screen while the player of the
+// other colour is to move, stops both countdowns at game over, and asks for confirmation
+// before leaving the match (exit button and back key). The players are the game handler's
+// two: the one of MyPlayerUnitType and the other.
+//
+// The dimming layer is only a picture: it catches no taps, so with two people on one device
+// the second one can still play through it.
+class GamePlayPanel : public Engine::Component, public IInilizable<GamePlayPanelInitParams> {
+public:
+    using InitParams = GamePlayPanelInitParams;
+
+    static constexpr const char* GAME_HANDLER_TWICE_ERROR =
+        "Currently Game Handler Can be only one time!";
+    // The exit dialog.
+    static constexpr const char* EXIT_TITLE = "Are you sure?";
+    static constexpr const char* EXIT_MESSAGE = "Bet will be lost when you quit the game";
+    static constexpr const char* EXIT_NO = "No";
+    static constexpr const char* EXIT_YES = "Yes";
+
+    GamePlayPanel(Engine::Handle<Engine::Image> fadePanel, Handle<AvatarUI> playerAvatar,
+                  Handle<AvatarUI> opponentAvatar)
+        : _fadePanel(std::move(fadePanel)),
+          _playerAvatar(std::move(playerAvatar)),
+          _opponentAvatar(std::move(opponentAvatar)) {}
+
+    Handle<IGameHandler> GameHandler() const { return _gameHandler; }
+    // Once only: a second call throws NotImplementedError GAME_HANDLER_TWICE_ERROR.
+    void SetGameHandler(Handle<IGameHandler> gameHandler);
+
+    // IInilizable: does nothing once initialised.
+    bool Initialized() const override { return _initialized; }
+    void Init(const InitParams& item) override;
+
+    // Dims the screen when `player`'s colour is not the local player's, clears it otherwise.
+    void GameHandlerOnTurnStart(Handle<IPlayer> player);
+    // The exit button: "Are you sure?" with "No" (only closes) and "Yes" (leave the match).
+    void ExitGame();
+
+    Handle<AvatarUI> PlayerAvatar() const { return _playerAvatar; }
+    Handle<AvatarUI> OpponentAvatar() const { return _opponentAvatar; }
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    void LevelManagerOnGameOver(bool isWin);
+    // Back key: closes the exit dialog when it is open, otherwise opens it; nothing once
+    // the match is over (the game-over panel has its own buttons).
+    void OnBackKey();
+    void StopListeningToGameHandler();
+
+    Engine::Handle<Engine::Image> _fadePanel;
+    Handle<AvatarUI> _playerAvatar;
+    Handle<AvatarUI> _opponentAvatar;
+    Handle<IGameHandler> _gameHandler;
+    ::UnitType _myUnitType = ::UnitType::Black;
+    bool _initialized = false;
+
+    bool _gameHandlerSet = false;
+    bool _gameOver = false;
+    EventToken _turnStartToken = 0;
+    EventToken _turnEndToken = 0;
+    EventToken _gameOverToken = 0;
+    int _backKeyToken = 0;
+};
+
+}  // namespace Game

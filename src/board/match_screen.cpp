@@ -1,0 +1,213 @@
+#include "board/match_screen.h"
+
+#include <string>
+
+#include "content/asset_location.h"
+#include "platform/engine/scene_object.h"
+#include "platform/render/fonts.h"
+#include "platform/render/palette.h"
+#include "platform/ui/animator.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text.h"
+#include "ui/button_row.h"
+#include "ui/disc_image.h"
+#include "ui/ui_style.h"
+
+namespace Game {
+
+using namespace Engine;
+namespace Style = Shared::UI::Style;
+
+namespace {
+
+// A plain-colour disc filling `rect`.
+Handle<Image> AddDisc(Handle<SceneObject> parent, const std::string& name, Rect rect, Color color) {
+    Handle<SceneObject> object = CreateUiObject(name, parent, rect);
+    Handle<Image> image = object->AddComponent<Image>();
+    image->color = color;
+    image->cornerRadius = rect.w / 2;
+    return image;
+}
+
+Handle<Shared::UI::DiscImage> AddPiece(Handle<SceneObject> parent, const std::string& name,
+                                       Rect rect, Color fill, Color rim, bool shadow) {
+    Handle<SceneObject> object = CreateUiObject(name, parent, rect);
+    Handle<Shared::UI::DiscImage> disc = object->AddComponent<Shared::UI::DiscImage>();
+    disc->fill = fill;
+    disc->rim = rim;
+    disc->shadow = shadow;
+    return disc;
+}
+
+// One avatar tile: a cream card with the picture in a ring (gold while the player's turn
+// runs, plain otherwise), the name, the captured-piece count and, under the running-turn
+// marker, the countdown bar and the seconds left.
+Handle<AvatarUI> BuildTile(Handle<SceneObject> parent, const std::string& name, Rect rect) {
+    Handle<SceneObject> tile = CreateUiObject(name, parent, rect);
+    Handle<Image> card = tile->AddComponent<Image>();
+    card->color = Palette::Card;
+    card->cornerRadius = Image::kCardRadius;
+    card->shadow = true;
+
+    const float h = rect.h;
+    const Rect ring{6, (h - 56) / 2, 56, 56};
+    Handle<Image> idle = AddDisc(tile, "TimerDeactive", ring, Style::CardEdge);
+    Handle<Image> running = AddDisc(tile, "TimerActive", ring, Palette::Gold);
+    // The countdown lives under the running marker (rectangles are measured from it).
+    Handle<SceneObject> barObject =
+        CreateUiObject("Progress", running->SceneObjectHandle(),
+                       {rect.w - 230 - ring.x, h / 2 - 6 - ring.y, 150, 12});
+    Handle<Slider> bar = barObject->AddComponent<Slider>();
+    bar->backgroundColor = Style::SecondaryFill;
+    bar->fillColor = Palette::Gold;
+    bar->SetValue(1);
+    Handle<Text> count = Style::AddLabel(running->SceneObjectHandle(), "Count",
+                                         {rect.w - 72 - ring.x, -ring.y, 60, h}, "30",
+                                         FontSize::Body, true, Palette::Ink);
+    count->wrap = false;
+    running->sceneObject().SetActive(false);
+
+    Handle<Image> picture =
+        AddDisc(tile, "Avatar", {ring.x + 4, ring.y + 4, 48, 48}, Style::SecondaryFill);
+    picture->preserveAspect = true;
+    picture->cornerRadius = 0;  // the sample avatars are round pictures already
+
+    Handle<Text> nameTxt = Style::AddLabel(tile, "Name", {76, h / 2 - 28, 380, 32}, "",
+                                           FontSize::Body, true, Palette::Ink);
+    nameTxt->alignment = TextAlign::Left;
+    nameTxt->wrap = false;
+
+    // Captured pieces: one of the other side's colour (set with the tile's side) and the count.
+    Handle<Shared::UI::DiscImage> killsIcon =
+        AddPiece(tile, "KillsIcon", {78, h / 2 + 7, 20, 20}, Palette::PieceLight,
+                 Palette::PieceLightRim, false);
+    Handle<Text> kills = Style::AddLabel(tile, "Kills", {106, h / 2 + 3, 120, 28}, "0",
+                                         FontSize::Small, true, Style::MutedInk);
+    kills->alignment = TextAlign::Left;
+    kills->wrap = false;
+
+    Handle<AvatarUI> avatar =
+        tile->AddComponent<AvatarUI>(nameTxt, picture, bar, count, running, idle, kills);
+    avatar->SetKillsIcon(killsIcon);
+    return avatar;
+}
+
+struct GameOverParts {
+    Handle<SinglePlayer::GameOverPanel> panel;
+    Handle<Button> restart;
+    Handle<Button> mainMenu;
+};
+
+// The result group: a title, a big piece of the result's look and a caption for the stake.
+Handle<SceneObject> BuildResultGroup(Handle<SceneObject> card, const std::string& name,
+                                     const std::string& title, const std::string& caption, bool win,
+                                     float width) {
+    Handle<SceneObject> group = CreateUiObject(name, card, {0, 0, width, 300});
+    Style::AddLabel(group, "Title", {40, 36, width - 80, 60}, title, FontSize::Title, true,
+                    win ? Palette::Ink : Palette::Accent);
+    if (win) {
+        // The winner's piece: crowned.
+        AddPiece(group, "Piece", {width / 2 - 60, 116, 120, 120}, Palette::PieceLight,
+                 Palette::PieceLightRim, true);
+        if (Engine::SpritePtr crown =
+                Sprite::Load((Content::AssetsDirectory() / "art/crown.png").string())) {
+            Handle<SceneObject> crownObject =
+                CreateUiObject("Crown", group, {width / 2 - 40, 136, 80, 80});
+            Handle<Image> image = crownObject->AddComponent<Image>();
+            image->sprite = crown;
+            image->preserveAspect = true;
+        }
+    } else
+        AddPiece(group, "Piece", {width / 2 - 60, 116, 120, 120}, Palette::PieceDark,
+                 Palette::PieceDarkRim, true);
+    Style::AddLabel(group, "Caption", {40, 256, width - 80, 32}, caption, FontSize::Small, false,
+                    Style::MutedInk);
+    return group;
+}
+
+GameOverParts BuildGameOverPanel(Handle<SceneObject> canvas) {
+    constexpr float kWidth = 600, kHeight = 560;
+    Handle<SceneObject> panelObject = Style::AddScreenPanel(canvas, "SinglePlayerGameOverPanel");
+    Style::AddDimLayer(panelObject);
+    Handle<SceneObject> card = Style::AddCard(
+        panelObject, "Card", {(720 - kWidth) / 2, (1280 - kHeight) / 2, kWidth, kHeight});
+
+    Handle<SceneObject> winGroup =
+        BuildResultGroup(card, "WinGroup", "You Won!", "Coins won", true, kWidth);
+    Handle<SceneObject> lostGroup =
+        BuildResultGroup(card, "LostGroup", "You Lost", "Stake lost", false, kWidth);
+
+    // The stake: a coin and the amount, the same for a win and a loss.
+    AddPiece(card, "Coin", {kWidth / 2 - 90, 300, 44, 44}, Palette::Gold, Color::Hex(0xB98A22),
+             false);
+    Handle<Text> coinTxt = Style::AddLabel(card, "CoinText", {kWidth / 2 - 34, 292, 200, 60}, "0",
+                                           FontSize::Title, true, Palette::Ink);
+    coinTxt->alignment = TextAlign::Left;
+    coinTxt->wrap = false;
+
+    Handle<SceneObject> row = CreateUiObject(
+        "Buttons", card,
+        {40, kHeight - 40 - Style::BUTTON_HEIGHT, kWidth - 80, Style::BUTTON_HEIGHT});
+    row->AddComponent<Shared::UI::ButtonRow>();
+    GameOverParts parts;
+    parts.mainMenu = Style::AddButton(row, "MainMenuButton", {0, 0, 240, Style::BUTTON_HEIGHT},
+                                      "Main Menu", false);
+    parts.restart =
+        Style::AddButton(row, "RestartButton", {0, 0, 240, Style::BUTTON_HEIGHT}, "Restart", true);
+    row->GetComponent<Shared::UI::ButtonRow>()->Rebuild();
+
+    parts.panel =
+        panelObject->AddComponent<SinglePlayer::GameOverPanel>(winGroup, lostGroup, coinTxt);
+    parts.panel->anim = panelObject->AddComponent<Animator>();
+    Handle<SinglePlayer::GameOverPanel> panel = parts.panel;
+    parts.restart->onClick.AddListener([panel] {
+        if (panel) panel->OnClickRestart();
+    });
+    parts.mainMenu->onClick.AddListener([panel] {
+        if (panel) panel->OnClickMainMenu();
+    });
+    return parts;
+}
+
+}  // namespace
+
+MatchScreen BuildMatchScreen() {
+    MatchScreen screen;
+    screen.canvas = CreateCanvas("MatchScreen");
+
+    Handle<SceneObject> play = CreateUiObject("GamePlayPanel", screen.canvas, {0, 0, 720, 1280});
+    // Behind the tiles, so the dimming never hides whose turn it is.
+    Handle<SceneObject> fadeObject = CreateUiObject("Fade", play, {0, 0, 720, 1280});
+    Handle<Image> fade = fadeObject->AddComponent<Image>();
+    fade->color = MatchScreenLayout::FADE;
+    fadeObject->SetActive(false);
+
+    Handle<AvatarUI> opponent = BuildTile(play, "OpponentAvatar", MatchScreenLayout::OPPONENT_TILE);
+    Handle<AvatarUI> player = BuildTile(play, "PlayerAvatar", MatchScreenLayout::PLAYER_TILE);
+
+    screen.exitButton =
+        Style::AddButton(play, "ExitButton", MatchScreenLayout::EXIT_BUTTON, "\u2715", false);
+    if (Handle<Image> face = screen.exitButton->TargetGraphic()) {
+        face->color = Palette::Card;
+        face->shadow = true;
+    }
+    screen.gamePlayPanel = play->AddComponent<GamePlayPanel>(fade, player, opponent);
+    Handle<GamePlayPanel> panel = screen.gamePlayPanel;
+    screen.exitButton->onClick.AddListener([panel] {
+        if (panel) panel->ExitGame();
+    });
+
+    GameOverParts gameOver = BuildGameOverPanel(screen.canvas);
+    screen.gameOverPanel = gameOver.panel;
+    screen.restartButton = gameOver.restart;
+    screen.mainMenuButton = gameOver.mainMenu;
+
+    screen.uiManager = screen.canvas->AddComponent<UIManager>(
+        screen.gameOverPanel, Handle<GameOverPanelBase>(), screen.gamePlayPanel);
+    return screen;
+}
+
+}  // namespace Game

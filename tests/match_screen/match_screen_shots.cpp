@@ -1,0 +1,91 @@
+// Writes pictures of the match screen around a real 8x8 board (the local player's turn, the
+// opponent's turn with the dimming, the exit dialog) and of the local game-over panel (a win
+// and a loss by the clock), drawn headless: match_screen_shots OUTPUT_PREFIX.
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "board/auto_camera_sizer.h"
+#include "match_screen_fixture.h"
+#include "platform/render/camera.h"
+
+namespace {
+
+using namespace MatchScreenTests;
+
+constexpr float kStep = 0.05f;
+
+struct Shot {
+    ::UnitType myType = ::UnitType::Black;
+    float seconds = 5;        // of match time before the picture
+    bool exitDialog = false;  // tap the exit button first
+    int gameOver = -1;        // 1: a win reported, 0: a loss
+};
+
+bool Shoot(const Shot& shot, const std::string& file) {
+    auto owned = std::make_unique<Engine::HeadlessBackend>(kStep);
+    Engine::HeadlessBackend& backend = *owned;
+    Engine::RuntimeOptions options;
+    options.fixedDeltaTime = kStep;
+    Engine::Runtime runtime(std::move(owned), options);
+    auto frames = [&](float seconds) {
+        for (int i = 0; i < int(seconds / kStep + 0.5f); ++i) runtime.Step();
+    };
+    Engine::SceneManager::Register("MainScene", [] {});
+    Engine::SceneManager::LoadScene("MainScene");
+    runtime.Step();
+    Shared::UI::CreatePersistentManagers();
+    ResourceManager::Create();
+
+    Handle<SceneObject> cameraObject = SceneObject::Create("Main Camera");
+    cameraObject->AddComponent<Engine::Camera>();
+    cameraObject->AddComponent<AutoCameraSizer>(AutoCameraSizer::Mode::HorizontalFit);
+
+    MatchScreen screen = BuildMatchScreen();
+    {
+        const bool white = shot.myType == ::UnitType::White;
+        RealMatch match(shot.myType, white ? "Computer" : "Ann", white ? "Ann" : "Computer");
+        // The local player's pieces start at the bottom of the screen.
+        if (shot.myType == ::UnitType::White) match.theme->transform().localRotation = 180;
+        match.levelManager->data.GameRoomGroupInfo = MakeGroup(500);
+        screen.uiManager->Init();
+        match.handler->StartTheGame();
+        frames(shot.seconds);
+        if (shot.exitDialog) {
+            const Engine::Rect r = screen.exitButton->sceneObject()
+                                       .GetComponent<Engine::RectTransform>()
+                                       ->ScreenRect();
+            backend.InjectTap({r.x + r.w / 2, r.y + r.h / 2});
+            frames(0.5f);
+        }
+        if (shot.gameOver >= 0) {
+            match.handler->StopTheGame();
+            ILevelManager::GameOver.Invoke(shot.gameOver == 1);
+            frames(0.5f);
+        }
+        runtime.backend().RequestScreenshot(file);
+        runtime.Step();
+    }
+    const bool ok =
+        backend.Screenshots().Failed().empty() && !backend.Screenshots().Written().empty();
+    std::cout << (ok ? "wrote " : "FAILED ") << file << "\n";
+    ILevelManager::SetInstance({});
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: match_screen_shots OUTPUT_PREFIX\n";
+        return 2;
+    }
+    Platform::SetLogToStderr(false);
+    const std::string prefix = argv[1];
+    bool ok = Shoot({::UnitType::Black, 6.3f, false, -1}, prefix + "match.png");
+    ok = Shoot({::UnitType::White, 3.3f, false, -1}, prefix + "opponent-turn.png") && ok;
+    ok = Shoot({::UnitType::Black, 8.0f, true, -1}, prefix + "exit-dialog.png") && ok;
+    ok = Shoot({::UnitType::Black, 4.0f, false, 1}, prefix + "game-over-win.png") && ok;
+    ok = Shoot({::UnitType::Black, 31.0f, false, -1}, prefix + "game-over-loss.png") && ok;
+    return ok ? 0 : 1;
+}
