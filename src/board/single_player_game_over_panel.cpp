@@ -21,7 +21,7 @@ void GameOverPanel::SetMViewModel(ViewModel model) {
             _coinTxt->text = std::to_string(group->BetAmount());
         } else {
             Platform::LogWarning("GameOverPanel: the match has no room group, no stake to show");
-            _coinTxt->text = "0";
+            _coinTxt->text = std::to_string(0);  // a literal here trips GCC 12's -Wrestrict
         }
     }
     _mViewModel = model;
