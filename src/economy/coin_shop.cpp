@@ -1,0 +1,72 @@
+#include "economy/coin_shop.h"
+
+#include <cmath>
+#include <limits>
+
+#include "account/auth_manager.h"
+#include "platform/services/log.h"
+
+namespace {
+std::shared_ptr<CoinStore>& StoreSlot() {
+    static std::shared_ptr<CoinStore> store = std::make_shared<TestCoinStore>();
+    return store;
+}
+}  // namespace
+
+void TestCoinStore::Purchase(const Model::ICoinItem& item, Completion done) {
+    ++_purchases;
+    Platform::Log("Test store: \"" + item.Name() + "\" granted without payment");
+    if (done) done(true, {});
+}
+
+Model::PlayerPtr CoinShop::Player() {
+    return Auth::AuthManager::Player();
+}
+
+std::int32_t CoinShop::Coins() {
+    const auto& player = Auth::AuthManager::Player();
+    return player ? player->Coins() : 0;
+}
+
+std::int32_t CoinShop::PackCoins(const Model::ICoinItem& item) {
+    const double value = std::trunc(double(item.Value()));
+    if (!(value > 0)) return 0;  // also catches NaN
+    if (value >= double(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return std::int32_t(value);
+}
+
+const std::shared_ptr<CoinStore>& CoinShop::Store() {
+    return StoreSlot();
+}
+
+void CoinShop::SetStore(std::shared_ptr<CoinStore> store) {
+    StoreSlot() = std::move(store);
+}
+
+void CoinShop::BuyCoins(std::shared_ptr<Model::ICoinItem> item, BuyCompletion completion) {
+    auto fail = [&](const std::string& why) {
+        _lastError = why;
+        Platform::LogWarning("Coin purchase failed: " + why);
+        if (completion) completion->Invoke(item, false);
+    };
+    if (!item) return fail("no pack");
+    if (!Player()) return fail(NO_PLAYER);
+    auto store = Store();
+    if (!store) return fail(STORE_UNAVAILABLE);
+    _lastError.clear();
+    store->Purchase(*item, [item, completion](bool paid, const std::string& error) {
+        // The player may have logged out while the store was busy: credit whoever is
+        // current now, or nobody.
+        auto player = Player();
+        if (!paid || !player) {
+            _lastError = !paid ? (error.empty() ? STORE_UNAVAILABLE : error) : NO_PLAYER;
+            Platform::LogWarning("Coin purchase failed: " + _lastError);
+            if (completion) completion->Invoke(item, false);
+            return;
+        }
+        player->AddCoins(PackCoins(*item), MakeTask<bool>([item, completion](bool ok) {
+                             if (completion) completion->Invoke(item, ok);
+                         }));
+    });
+}

@@ -1,0 +1,232 @@
+#include "economy/daily_reward_panel.h"
+
+#include <chrono>
+#include <string>
+
+#include "account/auth_manager.h"
+#include "ads/ads_manager.h"
+#include "economy/side_panel_frame.h"
+#include "platform/engine/scene_object.h"
+#include "platform/render/fonts.h"
+#include "platform/render/palette.h"
+#include "platform/services/log.h"
+#include "platform/ui/button.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+#include "shell/pref_manager.h"
+#include "ui/ui_style.h"
+
+using namespace Engine;
+namespace Style = Shared::UI::Style;
+
+namespace {
+
+std::function<DateTime()>& ClockSlot() {
+    static std::function<DateTime()> clock;
+    return clock;
+}
+
+constexpr int kColumns = 3;
+constexpr float kTileGap = 20;
+constexpr float kTileHeight = 168;
+
+// Places the tiles in rows of three, a last tile alone on its row spanning the row: the
+// big reward at the end of the series.
+void LayOutTiles(const std::vector<Handle<DailyRewardTileUI>>& tiles, float width) {
+    const float tileW = (width - kTileGap * (kColumns - 1)) / kColumns;
+    const std::size_t n = tiles.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!tiles[i]) continue;
+        auto rt = tiles[i]->sceneObject().GetComponent<RectTransform>();
+        if (!rt) continue;
+        const std::size_t row = i / kColumns, column = i % kColumns;
+        const bool alone = column == 0 && i + 1 == n;
+        rt->SetRectInParent({column * (tileW + kTileGap), row * (kTileHeight + kTileGap),
+                             alone ? width : tileW, kTileHeight});
+    }
+}
+
+}  // namespace
+
+const std::vector<DailyRewardPrice>& DailyRewardPanel::DEFAULT_REWARDS() {
+    static const std::vector<DailyRewardPrice> rewards = {{100}, {150}, {200}, {300},
+                                                          {500}, {750}, {1000}};
+    return rewards;
+}
+
+void DailyRewardPanel::SetClock(std::function<DateTime()> now) {
+    ClockSlot() = std::move(now);
+}
+
+DateTime DailyRewardPanel::Now() {
+    const auto& clock = ClockSlot();
+    return clock ? clock() : DateTime::Now();
+}
+
+DateTime DailyRewardPanel::LastRewardTime() {
+    try {
+        return PrefManager::GetDate(PrefKeys::LAST_REWARD_TIME, DateTime::MinValue());
+    } catch (const std::exception& e) {
+        // A damaged value must not lock the player out of rewards: treat it as never.
+        Platform::LogWarning(std::string("LastRewardTime unreadable, treated as never: ") +
+                             e.what());
+        return DateTime::MinValue();
+    }
+}
+
+void DailyRewardPanel::SetLastRewardTime(DateTime time) {
+    PrefManager::SetDate(PrefKeys::LAST_REWARD_TIME, time);
+}
+
+std::int32_t DailyRewardPanel::LastRewardedDay() {
+    return PrefManager::GetInt(PrefKeys::LAST_REWARDED_DAY, 0);
+}
+
+void DailyRewardPanel::SetLastRewardedDay(std::int32_t day) {
+    PrefManager::SetInt(PrefKeys::LAST_REWARDED_DAY, day);
+}
+
+std::int64_t DailyRewardPanel::DaysSinceLastReward() {
+    return std::chrono::duration_cast<std::chrono::days>(Now() - LastRewardTime()).count();
+}
+
+bool DailyRewardPanel::RewardAvailable() {
+    return DaysSinceLastReward() > 0;
+}
+
+Handle<DailyRewardPanel> DailyRewardPanel::Create(Handle<SceneObject> parent,
+                                                  std::vector<DailyRewardPrice> rewards) {
+    auto frame =
+        Shared::UI::BuildSidePanelFrame(parent, "DailyRewardPanel", "Daily Reward", {640, 1000});
+    const Rect body = frame.body;
+    Handle<Text> subtitle = Style::AddLabel(frame.card, "Subtitle", {body.x, body.y, body.w, 40},
+                                            "Come back every day for a bigger reward!",
+                                            FontSize::Small, false, Style::MutedInk);
+    subtitle->wrap = false;
+
+    const int rows = int((rewards.size() + kColumns - 1) / kColumns);
+    const float gridH = rows > 0 ? rows * kTileHeight + (rows - 1) * kTileGap : 0;
+    Handle<SceneObject> content =
+        CreateUiObject("Content", frame.card, {body.x, body.y + 60, body.w, gridH}, {0, 0});
+
+    Handle<Text> status =
+        Style::AddLabel(frame.card, "Status", {body.x, body.y + body.h - 40, body.w, 40}, "",
+                        FontSize::Body, true, Palette::Ink);
+    // Close and collect side by side at the foot; collect is the panel's main action, so
+    // close steps back to the secondary look.
+    auto closeRect = frame.closeButton->sceneObject().GetComponent<RectTransform>();
+    const Rect foot = closeRect->RectInParent();
+    const float half = (body.w - 24) / 2;
+    closeRect->SetRectInParent({body.x, foot.y, half, foot.h});
+    if (auto label = frame.closeButton->Label())
+        label->sceneObject().GetComponent<RectTransform>()->SetRectInParent({0, 0, half, foot.h});
+    Style::SetButtonLook(*frame.closeButton, false);
+    Handle<Button> collect = Style::AddButton(
+        frame.card, "CollectButton", {body.x + half + 24, foot.y, half, foot.h}, "Collect", true);
+
+    // A last tile alone on its row spans the row.
+    const float tileW = (body.w - kTileGap * (kColumns - 1)) / kColumns;
+    const std::size_t count = rewards.size();
+    auto made = std::make_shared<std::size_t>(0);
+    const float rowW = body.w;
+    Handle<DailyRewardPanel> panel = frame.panel->AddComponent<DailyRewardPanel>(
+        [tileW, rowW, count, made](Handle<SceneObject> into) {
+            const std::size_t i = (*made)++;
+            const bool alone = i % kColumns == 0 && i + 1 == count;
+            return DailyRewardTileUI::Create(into, {alone ? rowW : tileW, kTileHeight});
+        },
+        content, std::move(rewards), collect, status);
+    panel->anim = frame.animator;
+    collect->onClick.AddListener([panel] {
+        if (panel) panel->Collect();
+    });
+    frame.closeButton->onClick.AddListener([panel] {
+        if (panel) panel->Close();
+    });
+    panel->Build();
+    LayOutTiles(panel->_tiles, body.w);
+    return panel;
+}
+
+void DailyRewardPanel::Build() {
+    if (_built) return;
+    _built = true;
+
+    const std::int64_t days = DaysSinceLastReward();
+    const std::int32_t n = std::int32_t(_rewards.size());
+    if (days >= 2) {
+        SetLastRewardedDay(0);
+        _currentDay = 1;
+    } else if (days == 1) {
+        _currentDay = (LastRewardedDay() + 1) % (n + 1);
+    } else {
+        _currentDay = LastRewardedDay();
+    }
+
+    const std::int32_t lastRewardedDay = LastRewardedDay();
+    auto self = SelfAs<DailyRewardPanel>();
+    for (std::int32_t i = 0; i < n; ++i) {
+        Handle<DailyRewardTileUI> tile = _tileTemplate ? _tileTemplate(_content) : nullptr;
+        if (!tile) continue;
+        tile->SetDailyRewardPrice(_rewards[std::size_t(i)]);
+        tile->SetDay(i + 1);
+        tile->SetLocked(_currentDay < i + 1);
+        tile->SetSelected(i + 1 == _currentDay);
+        tile->SetCollected(i < lastRewardedDay);
+        tile->Clicked.Add([self](DailyRewardTileUI& clicked) {
+            if (self) self->OnTileClicked(clicked);
+        });
+        _tiles.push_back(tile);
+    }
+    RefreshCollectButton();
+    RefreshStatus();
+}
+
+void DailyRewardPanel::Update() {
+    RefreshCollectButton();
+}
+
+void DailyRewardPanel::RefreshCollectButton() {
+    if (_collectBtn) _collectBtn->interactable = _currentDay - LastRewardedDay() > 0;
+}
+
+void DailyRewardPanel::RefreshStatus() {
+    if (!_statusTxt) return;
+    if (!CurrentDayCollected())
+        _statusTxt->text = "Your day " + std::to_string(_currentDay) + " reward is ready!";
+    else if (_currentDay == 0)
+        _statusTxt->text = "Series complete! A new one starts tomorrow.";
+    else
+        _statusTxt->text = "Collected. Come back tomorrow!";
+}
+
+void DailyRewardPanel::OnTileClicked(DailyRewardTileUI& tile) {
+    if (tile.Locked() || tile.Collected()) return;
+    Collect();
+}
+
+void DailyRewardPanel::Collect() {
+    // Guards the stored series: a second call (a double tap, a tap racing the button) must
+    // not pay the same day twice.
+    if (CurrentDayCollected()) return;
+    Model::PlayerPtr player = Auth::AuthManager::Player();
+    if (!player) {
+        Platform::LogWarning("Daily reward not collected: no player is logged in");
+        return;
+    }
+    SetLastRewardedDay(_currentDay);
+    SetLastRewardTime(Now());
+    for (const auto& tile : _tiles) {
+        if (!tile || tile->Day() != _currentDay) continue;
+        player->AddCoins(tile->DailyRewardPrice().coins);
+        tile->SetCollected(true);
+        break;
+    }
+    RefreshCollectButton();
+    RefreshStatus();
+}
+
+void DailyRewardPanel::Close() {
+    if (auto ads = AdsManager::Instance()) ads->ShowFullScreenAd();
+    Hide(true, nullptr);
+}
