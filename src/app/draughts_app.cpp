@@ -1,20 +1,50 @@
 #include "app/draughts_app.h"
 
 #include <exception>
+#include <stdexcept>
 
+#include "account/auth_manager.h"
+#include "ads/ads_manager.h"
+#include "ads/audio_manager.h"
 #include "app/demo_scene.h"
 #include "content/backend_settings.h"
+#include "content/resource_manager.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/scene_object.h"
 #include "platform/services/audio_device.h"
 #include "platform/services/file_preference_store.h"
 #include "platform/services/log.h"
 #include "platform/services/reachability.h"
 #include "platform/services/sdl_audio_device.h"
 #include "platform/services/tcp_reachability.h"
+#include "play/local_match_start.h"
+#include "play/main_scene.h"
+#include "rules/rules.h"
 #include "rules/rules_log.h"
+#include "shell/connectivity_manager.h"
+#include "shell/flow/game_manager.h"
+#include "shell/flow/scene.h"
 #include "ui/game_scenes.h"
 
 namespace Program {
+namespace {
+
+// Every rule id, for the message about an unknown one.
+std::string RuleIds() {
+    std::string ids;
+    for (const ::Rule& rule : ::Rules::Default()) ids += (ids.empty() ? "" : ", ") + rule.Id();
+    return ids;
+}
+
+// Until the main menu exists, leaving a match (the exit dialog, the game-over panel's menu
+// button) ends the run. Registered before the game's scenes, so the real main menu, once
+// registered, takes the name over.
+void BuildMainMenuStandIn() {
+    Platform::Log("There is no main menu yet: leaving the match ends the run");
+    Engine::Runtime::Current().Quit();
+}
+
+}  // namespace
 
 void DraughtsApp::RegisterOptions(OptionParser& parser) {
     parser.AddFlag("--offline", "play without the game server (no reachability checks)",
@@ -29,6 +59,34 @@ void DraughtsApp::RegisterOptions(OptionParser& parser) {
                     [this](const std::string& value) -> std::string {
                         if (value.empty()) return "expected a scene name";
                         _firstScene = value;
+                        return "";
+                    });
+    parser.AddValue(
+        "--start-match", "MODE", "open a match on this device at once: vs-computer or vs-player",
+        [this](const std::string& value) -> std::string {
+            if (!Game::ParseLocalMatchMode(value))
+                return "--start-match needs vs-computer or vs-player, not \"" + value + "\"";
+            _startMatch = value;
+            return "";
+        });
+    parser.AddValue(
+        "--rule", "RULE_ID", "the rule variant of --start-match (default: the last one)",
+        [this](const std::string& value) -> std::string {
+            try {
+                if (!::Rules::Default().Find(value))
+                    return "--rule: unknown rule \"" + value + "\" (one of: " + RuleIds() + ")";
+            } catch (const std::exception& e) {
+                return std::string("--rule: the rules cannot be read: ") + e.what();
+            }
+            _ruleId = value;
+            return "";
+        });
+    parser.AddValue("--as", "COLOUR", "the local player's side in --start-match: black or white",
+                    [this](const std::string& value) -> std::string {
+                        if (value != "white" && value != "black")
+                            return "--as needs black or white, not \"" + value + "\"";
+                        _asWhite = value == "white";
+                        _asGiven = true;
                         return "";
                     });
 }
@@ -61,10 +119,46 @@ void DraughtsApp::ConnectServices(const AppContext& context) {
     Platform::SetReachability(std::make_shared<Platform::TcpReachability>(*hostPort));
 }
 
+std::string DraughtsApp::PrepareStartMatch() {
+    Shared::UI::CreatePersistentManagers();
+    ResourceManager::Create();
+    AudioManager::Create();
+    if (!AdsManager::Instance())
+        Engine::SceneObject::Create("AdsManager")->AddComponent<AdsManager>();
+    if (!Auth::AuthManager::Instance())
+        Engine::SceneObject::Create("AuthManager")->AddComponent<Auth::AuthManager>();
+
+    // Until the login exists, every match is played by a fresh offline account.
+    Auth::AuthManager::SetPlayer(Auth::AuthManager::CreateOfflinePlayer());
+    if (!_ruleId.empty()) GameManager::SetSelectedRule(*::Rules::Default().Find(_ruleId));
+
+    const Game::LocalMatchMode mode = *Game::ParseLocalMatchMode(_startMatch);
+    Game::StartLocalMatch(
+        Game::MakeLocalStartUpData(mode, _asWhite ? ::UnitType::White : ::UnitType::Black),
+        ConnectivityManager::HasConnection());
+    return ToString(Scene::MainScene);
+}
+
 std::string DraughtsApp::RegisterScenes(const AppContext& context) {
     ConnectServices(context);
+    Engine::SceneManager::Register(ToString(Scene::MainMenu), BuildMainMenuStandIn);
     Engine::SceneManager::Register(kDemoScene, BuildDemoScene);
     Shared::UI::RegisterGameScenes();
+    Game::RegisterMainScene();
+    if (!_startMatch.empty()) {
+        if (!_firstScene.empty())
+            throw std::invalid_argument("--start-match and --scene cannot be given together");
+        try {
+            return PrepareStartMatch();
+        } catch (const std::invalid_argument&) {
+            throw;
+        } catch (const std::exception& e) {
+            // Reported like a bad first scene: a clear line instead of an abort.
+            throw std::invalid_argument(std::string("cannot start the match: ") + e.what());
+        }
+    }
+    if (!_ruleId.empty() || _asGiven)
+        throw std::invalid_argument("--rule and --as go with --start-match");
     if (_firstScene.empty()) return "Splash";
     if (_firstScene != "Splash" && _firstScene != kDemoScene)
         Shared::UI::CreatePersistentManagers();

@@ -1,7 +1,8 @@
 #pragma once
 // The draughts program's wiring: the one place where the game adds its command-line
 // options, connects the outside services (preferences, reachability, sound, logs) and
-// registers its scenes. A run starts at the splash, or at the scene named by --scene.
+// registers its scenes. A run starts at the splash, at the scene named by --scene, or, with
+// --start-match, straight in a match on this device as the offline player.
 #include <string>
 
 #include "app/app.h"
@@ -16,10 +17,17 @@ protected:
 
 private:
     void ConnectServices(const AppContext& context);
+    // The persistent managers, the offline account and the match's record; the first scene.
+    std::string PrepareStartMatch();
 
     bool _offline = false;
     std::string _backendAddress;  // empty: the one in the backend settings asset
     std::string _firstScene;      // empty: the splash
+    // --start-match: the mode ("vs-computer", "vs-player"), the rule id, the local colour.
+    std::string _startMatch;
+    std::string _ruleId;  // empty: the stored selected rule
+    bool _asWhite = false;
+    bool _asGiven = false;
 };
 
 }  // namespace Program

@@ -1,0 +1,230 @@
+#include "play/level_manager.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "account/auth_manager.h"
+#include "ads/ads_manager.h"
+#include "content/resource_manager.h"
+#include "match/ai_player.h"
+#include "match/local_player.h"
+#include "match/simple_delay_turn_adapter.h"
+#include "platform/engine/scene_object.h"
+#include "platform/services/errors.h"
+#include "platform/services/log.h"
+#include "shell/flow/game_manager.h"
+
+namespace Game {
+namespace {
+
+constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+
+std::int32_t Saturated(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, kInt32Max));
+}
+
+std::shared_ptr<ITurnAdapter> LocalTurnAdapter() {
+    const DelayLimits limits{LevelManager::TURN_ADAPTER_DELAY, LevelManager::TURN_ADAPTER_DELAY};
+    return std::make_shared<SimpleDelayTurnAdapter>(limits, limits);
+}
+
+}  // namespace
+
+Handle<LevelManager> LevelManager::Instance() {
+    LevelManager* manager = _instance.Get();
+    return manager && !manager->IsDestroyed() ? _instance : Handle<LevelManager>();
+}
+
+Model::PlayerStatics LevelManager::StaticsAfterMatch(const Model::PlayerStatics& before, bool win) {
+    Model::PlayerStatics after = before;
+    // Integer arithmetic: exact at any size, where a float would round large totals.
+    after.Experience = Saturated(std::int64_t(before.Experience) +
+                                 (win ? EXPERIENCE_PER_GAME : -EXPERIENCE_PER_GAME));
+    after.GamePlayed = Saturated(std::int64_t(before.GamePlayed) + 1);
+    if (win) after.GameWon = Saturated(std::int64_t(before.GameWon) + 1);
+    return after;
+}
+
+const ::Rule* LevelManager::Rule() const {
+    return GameManager::SelectedRule();
+}
+
+void LevelManager::Awake() {
+    _instance = SelfAs<LevelManager>();
+    ILevelManager::SetInstance(SelfAs<ILevelManager>());
+    SetUp();
+}
+
+void LevelManager::OnDestroy() {
+    if (_gameOverToken != 0)
+        if (Game::GameHandler* handler = _refs.GameHandler.Get())
+            handler->GameOver().Remove(_gameOverToken);
+    _gameOverToken = 0;
+    if (_instance.Get() == this) _instance = {};
+    if (ILevelManager::Instance().Get() == this) ILevelManager::SetInstance({});
+}
+
+void LevelManager::TakeStartUpData() {
+    _gameStartUpData =
+        GameManager::GetAndRemoveLoadedSceneData<::GameStartUpData>(Scene::MainScene);
+    if (!_gameStartUpData.GameRoomGroupInfo) {
+        // The scene opened without a record (say, by name from the command line): play the
+        // computer in the first room group rather than leave an empty board.
+        const auto groups = ResourceManager::GameRoomGroupInfos();
+        if (groups.empty())
+            throw InvalidOperationError("The match has no room group and none is available");
+        Platform::LogWarning(
+            "The match scene has no start-up record: a game against the computer in the "
+            "room group \"" +
+            groups.front().Id() + "\"");
+        _gameStartUpData.GameRoomGroupInfo =
+            std::make_shared<GameRoomGroupGroupInfo>(groups.front());
+        _gameStartUpData.OpponentPlayerData.Name = "AI";
+    }
+    if (!_gameStartUpData.GameProgress) _gameStartUpData.GameProgress = GameManager::GameProgress();
+}
+
+void LevelManager::SetUp() {
+    TakeStartUpData();
+
+    // The theme of the match's room group, built afresh for this scene.
+    std::shared_ptr<const Model::ThemeData> themeData(_gameStartUpData.GameRoomGroupInfo,
+                                                      _gameStartUpData.Theme());
+    _theme = Model::Theme(themeData).Instantiate();
+    _refs.Board = _theme->Board();
+    _turnTime = TURN_TIME;
+
+    const ::Rule* rule = Rule();
+    if (!rule) throw InvalidOperationError("There is no rule variant to play");
+    const std::int32_t n = rule->BoardSize();
+    _refs.Board->SetBoardSize({n, n});
+    _refs.Board->Init();
+
+    _thisUnitType = _gameStartUpData.MyUnitType;
+    SetForThisUnitType(_thisUnitType);
+
+    CreatePlayers();
+
+    const bool iAmWhite = _thisUnitType == ::UnitType::White;
+    GameHandler::InitParams handlerParams;
+    handlerParams.Board = _refs.Board;
+    handlerParams.WhitePlayer = iAmWhite ? _myPlayer : _opponentPlayer;
+    handlerParams.BlackPlayer = iAmWhite ? _opponentPlayer : _myPlayer;
+    handlerParams.Timer = _refs.Timer;
+    handlerParams.TurnTime = _turnTime;
+    handlerParams.UnitTemplate = _theme->Unit();
+    handlerParams.Rule = *rule;
+    if (!_refs.GameHandler) throw NullReferenceError("The match scene has no game handler");
+    _refs.GameHandler->Init(handlerParams);
+
+    if (_refs.UIManager) _refs.UIManager->Init();
+
+    if (!IsNetworkMode())
+        Invoke(
+            START_INVOKE, [this] { StartTheGame(); }, START_DELAY);
+}
+
+void LevelManager::CreatePlayers() {
+    const ::UnitType otherType =
+        _thisUnitType == ::UnitType::White ? ::UnitType::Black : ::UnitType::White;
+
+    Handle<Engine::SceneObject> mine = Engine::SceneObject::Create("Player", SceneObjectHandle());
+    Handle<Game::Player> myPlayer = mine->AddComponent<Game::Player>();
+    _myPlayer = myPlayer;
+
+    Handle<BasePlayer> opponent;
+    Handle<AIPlayer> computer;
+    if (_gameStartUpData.VsPlayer) {
+        opponent = Engine::SceneObject::Create("OtherPlayer", SceneObjectHandle())
+                       ->AddComponent<Game::Player>();
+    } else {
+        computer =
+            Engine::SceneObject::Create("AIPlayer", SceneObjectHandle())->AddComponent<AIPlayer>();
+        opponent = computer;
+    }
+    _opponentPlayer = opponent;
+
+    BasePlayer::InitParams myParams;
+    myParams.UnitType = _thisUnitType;
+    myParams.CheckerBoard = _refs.Board;
+    myParams.TurnAdapter = LocalTurnAdapter();
+    if (const Model::PlayerPtr& account = Auth::AuthManager::Player()) {
+        myParams.Name = account->Name();
+        myParams.AvatarUrl = account->AvatarUrl();
+    } else {
+        Platform::LogWarning("The match starts with nobody logged in");
+    }
+    myPlayer->Init(myParams);
+
+    BasePlayer::InitParams opponentParams;
+    opponentParams.UnitType = otherType;
+    opponentParams.CheckerBoard = _refs.Board;
+    opponentParams.TurnAdapter = LocalTurnAdapter();
+    opponentParams.Name = _gameStartUpData.OpponentPlayerData.Name;
+    opponentParams.AvatarUrl = _gameStartUpData.OpponentPlayerData.AvatarUrl;
+    opponent->Init(opponentParams);
+    if (computer) computer->SetDelayMoveTimeBound({AI_MIN_THINK, AI_MAX_THINK});
+}
+
+void LevelManager::SetForThisUnitType(::UnitType unitType) {
+    if (!_refs.Board) return;
+    _refs.Board->transform().localRotation = unitType == ::UnitType::White ? 180.0f : 0.0f;
+}
+
+void LevelManager::StartTheGame() {
+    if (_started || _cancelled) {
+        Platform::LogWarning("The match was already started or left; not started again");
+        return;
+    }
+    Game::GameHandler* handler = _refs.GameHandler.Get();
+    if (!handler) return;
+    _started = true;
+    Handle<LevelManager> self = SelfAs<LevelManager>();
+    _gameOverToken = handler->GameOver().Add([self](const GameHandlerGameOverResult& result) {
+        if (LevelManager* manager = self.Get())
+            manager->OverTheGame(result.Winner == manager->_myPlayer);
+    });
+    handler->StartTheGame();
+    if (auto ads = AdsManager::Instance()) ads->ShowBannerAd();
+    GameStart.Invoke();
+}
+
+void LevelManager::OverTheGame(bool win) {
+    if (_settled || _cancelled) return;
+    _settled = true;
+
+    if (const Model::PlayerPtr account = Auth::AuthManager::Player()) {
+        if (win) {
+            if (const auto& group = _gameStartUpData.GameRoomGroupInfo)
+                account->AddCoins(group->BetAmount());
+        }
+        account->UpdatePlayerStats(StaticsAfterMatch(account->PlayerStatics(), win));
+    } else {
+        Platform::LogWarning("Nobody is logged in: the result of the match is not recorded");
+    }
+
+    if (auto ads = AdsManager::Instance()) {
+        ads->DestroyBannerAd();
+        ads->ShowFullScreenAd();
+    }
+    GameOver.Invoke(win);
+}
+
+void LevelManager::CancelGame() {
+    if (auto ads = AdsManager::Instance()) ads->DestroyBannerAd();
+    const std::shared_ptr<::GameProgress>& progress = _gameStartUpData.GameProgress;
+    if (progress && !progress->IsTerminated()) progress->SetIsTerminated(true);
+    // A move still being animated must not end the match and pay out after the player left.
+    _cancelled = true;
+    if (Game::GameHandler* handler = _refs.GameHandler.Get()) handler->StopTheGame();
+    try {
+        GameManager::LoadScene(Scene::MainMenu);
+    } catch (const std::invalid_argument& e) {
+        Platform::LogWarning(std::string("Cannot leave the match for the main menu: ") + e.what());
+    }
+}
+
+}  // namespace Game

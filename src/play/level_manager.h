@@ -1,0 +1,113 @@
+#pragma once
+// The conductor of the match scene: sets a match up from its start-up record, starts it,
+// settles its result with the account and leads back to the menu.
+#include <cstdint>
+
+#include "account/player_records.h"
+#include "board/checker_board.h"
+#include "board/game_ui_manager.h"
+#include "board/i_level_manager.h"
+#include "board/theme.h"
+#include "match/game_handler.h"
+#include "match/timer.h"
+#include "platform/engine/component.h"
+#include "rules/rule.h"
+#include "shell/event.h"
+#include "shell/flow/game_start_up_data.h"
+
+namespace Game {
+
+// What the scene gives the level manager (the parts a scene editor would wire in). The
+// game handler and the timer must be set; the board is replaced by the theme's, the match
+// screen may be missing (headless checks), and the network slot is for online play.
+struct LevelManagerSceneRefs {
+    Handle<Game::GameHandler> GameHandler;
+    Handle<CheckerBoard> Board;
+    Handle<Engine::Component> NetworkLevelManager;
+    Handle<Game::UIManager> UIManager;
+    Handle<Game::Timer> Timer;
+};
+
+// A component of the match scene. When it is added it takes the record left for the match
+// scene, builds the room group's board theme for the selected rule, creates the two players
+// of the mode under its own object ("Player" and "OtherPlayer" or "AIPlayer"), initialises
+// the game handler and the match screen and, in the local modes, starts the match after
+// START_DELAY seconds. At game over it pays the stake on a win, writes the statistics,
+// swaps the banner for an interstitial and fires GameOver (true: the local player won).
+// With two people on one device the local player is the first one (Black).
+class LevelManager : public Engine::Component, public ILevelManager {
+public:
+    using SceneRefs = LevelManagerSceneRefs;
+
+    static constexpr float TURN_TIME = 30;   // seconds per turn, every match
+    static constexpr float START_DELAY = 2;  // seconds from set-up to the first turn (local)
+    static constexpr float TURN_ADAPTER_DELAY = 0.1f;
+    static constexpr float AI_MIN_THINK = 0.7f, AI_MAX_THINK = 1.3f;
+    static constexpr std::int32_t EXPERIENCE_PER_GAME = 100;
+    static constexpr const char* START_INVOKE = "StartTheGame";
+
+    explicit LevelManager(SceneRefs refs) : _refs(std::move(refs)) {}
+
+    // The live level manager, or empty.
+    static Handle<LevelManager> Instance();
+    // Fired once the match has begun. GameOver is ILevelManager's.
+    static inline Event<> GameStart;
+
+    // The statistics after one match: experience +-EXPERIENCE_PER_GAME kept within
+    // [0, int32 max], one more game played, one more won on a win.
+    static Model::PlayerStatics StaticsAfterMatch(const Model::PlayerStatics& before, bool win);
+
+    // ILevelManager.
+    Handle<IGameHandler> GameHandler() const override { return _refs.GameHandler; }
+    Handle<IPlayer> MyPlayer() const override { return _myPlayer; }
+    Handle<IPlayer> OpponentPlayer() const override { return _opponentPlayer; }
+    const ::GameStartUpData& GameStartUpData() const override { return _gameStartUpData; }
+    // Leaves for the main menu: banner removed, progress terminated (once), the match
+    // stopped so it can no longer settle, then the main menu loads.
+    void CancelGame() override;
+
+    bool IsNetworkMode() const { return _gameStartUpData.IsNetworkMode; }
+    // The selected rule variant; null only when there are no rules.
+    const ::Rule* Rule() const;
+    ::UnitType ThisUnitType() const { return _thisUnitType; }
+    float TurnTime() const { return _turnTime; }
+    Handle<Game::Theme> Theme() const { return _theme; }
+    Handle<CheckerBoard> Board() const { return _refs.Board; }
+    Handle<Game::Timer> Timer() const { return _refs.Timer; }
+    Handle<Game::UIManager> UIManager() const { return _refs.UIManager; }
+
+    // Turns the board so the local player's pieces start at the bottom: 180 degrees for
+    // White, 0 for Black.
+    void SetForThisUnitType(::UnitType unitType);
+    // Listens to the game handler's result, starts the match, shows the banner, fires
+    // GameStart. Once only; later calls log a warning.
+    void StartTheGame();
+    // Settles a finished match (once); see the class comment.
+    void OverTheGame(bool win);
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    void SetUp();
+    void TakeStartUpData();
+    void CreatePlayers();
+
+    SceneRefs _refs;
+    ::GameStartUpData _gameStartUpData;
+    ::UnitType _thisUnitType = ::UnitType::Black;
+    Handle<IPlayer> _myPlayer;
+    Handle<IPlayer> _opponentPlayer;
+    float _turnTime = TURN_TIME;
+    Handle<Game::Theme> _theme;
+
+    EventToken _gameOverToken = 0;
+    bool _started = false;
+    bool _settled = false;    // OverTheGame ran
+    bool _cancelled = false;  // CancelGame ran
+
+    static inline Handle<LevelManager> _instance;
+};
+
+}  // namespace Game

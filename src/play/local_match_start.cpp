@@ -1,0 +1,42 @@
+#include "play/local_match_start.h"
+
+#include <memory>
+
+#include "account/auth_manager.h"
+#include "content/resource_manager.h"
+#include "platform/services/errors.h"
+#include "shell/flow/game_manager.h"
+
+namespace Game {
+
+std::optional<LocalMatchMode> ParseLocalMatchMode(std::string_view text) {
+    if (text == "vs-computer") return LocalMatchMode::VsComputer;
+    if (text == "vs-player") return LocalMatchMode::VsPlayer;
+    return std::nullopt;
+}
+
+GameStartUpData MakeLocalStartUpData(LocalMatchMode mode, ::UnitType myUnitType) {
+    const auto groups = ResourceManager::GameRoomGroupInfos();
+    if (groups.empty()) throw InvalidOperationError("There is no room group to play in");
+    GameStartUpData data;
+    data.IsNetworkMode = false;
+    data.MyUnitType = myUnitType;
+    data.VsPlayer = mode == LocalMatchMode::VsPlayer;
+    data.GameRoomGroupInfo = std::make_shared<GameRoomGroupGroupInfo>(groups.front());
+    data.Rule = nullptr;
+    data.GameProgress = std::make_shared<::GameProgress>();
+    data.OpponentPlayerData.Name =
+        mode == LocalMatchMode::VsPlayer ? FRIEND_OPPONENT_NAME : COMPUTER_OPPONENT_NAME;
+    const auto avatars = ResourceManager::SampleAvatarUrls();
+    if (!avatars.empty()) data.OpponentPlayerData.AvatarUrl = avatars.front();
+    return data;
+}
+
+void StartLocalMatch(const GameStartUpData& data, bool online) {
+    if (online && data.GameRoomGroupInfo)
+        if (const Model::PlayerPtr& account = Auth::AuthManager::Player())
+            account->ConsumeCoins(data.GameRoomGroupInfo->HalfBetAmount());
+    GameManager::StartTheGame(data);
+}
+
+}  // namespace Game

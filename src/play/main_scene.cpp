@@ -1,0 +1,39 @@
+#include "play/main_scene.h"
+
+#include "board/auto_camera_sizer.h"
+#include "platform/engine/runtime.h"
+#include "platform/engine/scene_object.h"
+#include "platform/render/camera.h"
+#include "shell/flow/scene.h"
+
+namespace Game {
+
+MainSceneParts BuildMainSceneParts() {
+    MainSceneParts parts;
+    Handle<Engine::SceneObject> cameraObject = Engine::SceneObject::Create("Main Camera");
+    parts.camera = cameraObject->AddComponent<Engine::Camera>();
+    cameraObject->AddComponent<AutoCameraSizer>(AutoCameraSizer::Mode::HorizontalFit);
+
+    parts.gameHandler = Engine::SceneObject::Create("GameHandler")->AddComponent<GameHandler>();
+    parts.timer = Engine::SceneObject::Create("Timer")->AddComponent<Timer>();
+    // The screen registers itself first: the level manager's set-up ends by initialising it.
+    parts.screen = BuildMatchScreen();
+
+    LevelManager::SceneRefs refs;
+    refs.GameHandler = parts.gameHandler;
+    refs.UIManager = parts.screen.uiManager;
+    refs.Timer = parts.timer;
+    parts.levelManager =
+        Engine::SceneObject::Create("LevelManager")->AddComponent<LevelManager>(refs);
+    return parts;
+}
+
+void BuildMainScene() {
+    BuildMainSceneParts();
+}
+
+void RegisterMainScene() {
+    Engine::SceneManager::Register(ToString(Scene::MainScene), BuildMainScene);
+}
+
+}  // namespace Game

@@ -1,0 +1,85 @@
+// The self-play runner behind draughts-selfplay.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/services/log.h"
+#include "self_play.h"
+
+namespace LevelTests {
+namespace {
+
+class SelfPlayTest : public ::testing::Test {
+protected:
+    void SetUp() override { Platform::SetLogToStderr(false); }
+    void TearDown() override { Platform::SetLogToStderr(true); }
+};
+
+TEST_F(SelfPlayTest, TheComputerAlternatesColoursAndEveryGameIsCountedOnce) {
+    SelfPlay::Options options;
+    options.ruleId = "american";
+    options.games = 3;
+    options.seed = 5;
+    std::ostringstream out;
+    const SelfPlay::Summary summary = SelfPlay::Run(options, out);
+    ASSERT_EQ(summary.games.size(), 3u);
+    EXPECT_EQ(summary.wins + summary.losses + summary.unfinished, 3);
+    std::istringstream lines(out.str());
+    std::string line;
+    for (int i = 0; i < 3; ++i) {
+        const SelfPlay::GameRecord& game = summary.games[i];
+        EXPECT_EQ(game.number, i + 1);
+        EXPECT_EQ(game.computerSide, i % 2 == 0 ? ::UnitType::Black : ::UnitType::White);
+        EXPECT_GT(game.moves, 0);
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line, SelfPlay::FormatGame(game, SelfPlay::Opponent::Random));
+    }
+    EXPECT_EQ(SelfPlay::FormatSummary(summary),
+              "wins " + std::to_string(summary.wins) + " losses " + std::to_string(summary.losses) +
+                  " unfinished " + std::to_string(summary.unfinished));
+}
+
+TEST_F(SelfPlayTest, AGameThatOutlastsTheMoveLimitIsStoppedAsUnfinished) {
+    SelfPlay::Options options;
+    options.ruleId = "international";
+    options.games = 2;
+    options.seed = 1;
+    options.opponent = SelfPlay::Opponent::Computer;
+    options.moveLimit = 6;  // no game of draughts ends this soon
+    std::ostringstream out;
+    const SelfPlay::Summary summary = SelfPlay::Run(options, out);
+    EXPECT_EQ(summary.unfinished, 2);
+    for (const auto& game : summary.games) {
+        EXPECT_EQ(game.outcome, SelfPlay::GameRecord::Outcome::Unfinished);
+        EXPECT_EQ(game.moves, 6);
+    }
+    EXPECT_NE(out.str().find("game 2: unfinished, move limit reached after 6 moves"),
+              std::string::npos);
+}
+
+TEST_F(SelfPlayTest, TheSameSeedPlaysTheSameGames) {
+    SelfPlay::Options options;
+    options.ruleId = "brazilian";
+    options.games = 2;
+    options.seed = 99;
+    std::ostringstream first, second;
+    SelfPlay::Run(options, first);
+    SelfPlay::Run(options, second);
+    EXPECT_EQ(first.str(), second.str());
+}
+
+TEST_F(SelfPlayTest, AnUnknownRuleOrNoGamesIsRefused) {
+    SelfPlay::Options options;
+    options.ruleId = "russian-draughts";
+    options.games = 1;
+    std::ostringstream out;
+    EXPECT_THROW(SelfPlay::Run(options, out), std::invalid_argument);
+    options.ruleId = "czech";
+    options.games = 0;
+    EXPECT_THROW(SelfPlay::Run(options, out), std::invalid_argument);
+    EXPECT_TRUE(out.str().empty());
+}
+
+}  // namespace
+}  // namespace LevelTests

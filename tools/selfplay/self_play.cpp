@@ -1,0 +1,239 @@
+#include "self_play.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "board/theme.h"
+#include "content/content_data.h"
+#include "match/ai_player.h"
+#include "match/game_handler.h"
+#include "match/simple_delay_turn_adapter.h"
+#include "match/timer.h"
+#include "platform/engine/backend.h"
+#include "platform/engine/runtime.h"
+#include "platform/engine/scene_object.h"
+#include "platform/services/random.h"
+#include "play/level_manager.h"
+#include "random_player.h"
+#include "rules/rules.h"
+#include "shell/flow/game_manager.h"
+
+namespace SelfPlay {
+namespace {
+
+using Engine::Handle;
+using Engine::SceneObject;
+
+constexpr const char* SCENE = "SelfPlayMatch";
+
+// No window, no drawing, no input: only the virtual clock.
+class ClockOnlyBackend : public Engine::Backend {
+public:
+    explicit ClockOnlyBackend(float step) : _step(step) {}
+    std::vector<Engine::InputEvent> PollEvents() override { return TakeInjected(); }
+    float NextDeltaTime() override { return _step; }
+    Engine::Painter* BeginFrame() override { return nullptr; }
+    void EndFrame() override {}
+    void RequestScreenshot(const std::string&) override {}
+    bool IsHeadless() const override { return true; }
+
+private:
+    float _step;
+};
+
+// What one game leaves behind for the loop that watches it.
+struct GameState {
+    bool over = false;
+    bool stopped = false;  // the move limit was reached
+    Handle<Game::IPlayer> winner;
+    Game::GameOverReason reason = Game::GameOverReason::End;
+    int moves = 0;
+    Handle<Game::IPlayer> computer;
+};
+
+// Starts the match on the scene's first frame, once every object is in place.
+class Starter : public Engine::Component {
+public:
+    explicit Starter(Handle<Game::GameHandler> handler) : _handler(std::move(handler)) {}
+
+protected:
+    void Start() override {
+        if (_handler) _handler->StartTheGame();
+    }
+
+private:
+    Handle<Game::GameHandler> _handler;
+};
+
+std::shared_ptr<Game::ITurnAdapter> LocalAdapter() {
+    const Game::DelayLimits limits{Game::LevelManager::TURN_ADAPTER_DELAY,
+                                   Game::LevelManager::TURN_ADAPTER_DELAY};
+    return std::make_shared<Game::SimpleDelayTurnAdapter>(limits, limits);
+}
+
+template <class T>
+Handle<Game::BasePlayer> MakePlayer(Handle<SceneObject> parent, const std::string& name,
+                                    ::UnitType side, Handle<Game::CheckerBoard> board) {
+    Handle<T> player = SceneObject::Create(name, parent)->template AddComponent<T>();
+    Game::BasePlayer::InitParams params;
+    params.UnitType = side;
+    params.CheckerBoard = board;
+    params.TurnAdapter = LocalAdapter();
+    params.Name = name;
+    player->Init(params);
+    if constexpr (std::is_same_v<T, Game::AIPlayer>)
+        player->SetDelayMoveTimeBound(
+            {Game::LevelManager::AI_MIN_THINK, Game::LevelManager::AI_MAX_THINK});
+    return player;
+}
+
+// One match in the current scene: the first room group's board, the referee, the timer and
+// the two players as the level manager sets them up against the computer.
+void BuildMatch(const std::shared_ptr<const Model::ThemeData>& theme, const ::Rule& rule,
+                ::UnitType computerSide, Opponent opponent, int moveLimit,
+                const std::shared_ptr<GameState>& state) {
+    Handle<SceneObject> root = SceneObject::Create("SelfPlay");
+    Handle<Game::GameHandler> handler =
+        SceneObject::Create("GameHandler", root)->AddComponent<Game::GameHandler>();
+    Handle<Game::Timer> timer = SceneObject::Create("Timer", root)->AddComponent<Game::Timer>();
+    Handle<Game::Theme> view = Model::Theme(theme).Instantiate(root);
+    Handle<Game::CheckerBoard> board = view->Board();
+    board->SetBoardSize({rule.BoardSize(), rule.BoardSize()});
+    board->Init();
+
+    const ::UnitType otherSide =
+        computerSide == ::UnitType::Black ? ::UnitType::White : ::UnitType::Black;
+    Handle<Game::BasePlayer> computer =
+        MakePlayer<Game::AIPlayer>(root, "computer", computerSide, board);
+    Handle<Game::BasePlayer> other =
+        opponent == Opponent::Random
+            ? MakePlayer<RandomPlayer>(root, "random", otherSide, board)
+            : MakePlayer<Game::AIPlayer>(root, "opponent", otherSide, board);
+    state->computer = computer;
+
+    Game::GameHandler::InitParams params;
+    params.Board = board;
+    params.BlackPlayer = computerSide == ::UnitType::Black ? computer : other;
+    params.WhitePlayer = computerSide == ::UnitType::Black ? other : computer;
+    params.Timer = timer;
+    params.TurnTime = Game::LevelManager::TURN_TIME;
+    params.UnitTemplate = view->Unit();
+    params.Rule = rule;
+    handler->Init(params);
+
+    handler->GameOver().Add([state](const Game::GameHandlerGameOverResult& result) {
+        state->over = true;
+        state->winner = result.Winner;
+        state->reason = result.GameOverReason;
+    });
+    for (const Handle<Game::BasePlayer>& player : {computer, other})
+        player->OnPlayerRequestAcceptedToMove().Add(
+            [state](Handle<Game::IPlayer>, Game::MoveRequestPtr) { ++state->moves; });
+    // A turn begins only after the last move was applied and did not end the game.
+    handler->TurnStart().Add([state, handler, moveLimit](Handle<Game::IPlayer>) {
+        if (state->moves < moveLimit || !handler) return;
+        handler->StopTheGame();
+        state->stopped = true;
+    });
+    root->AddComponent<Starter>(handler);
+}
+
+const char* SideName(::UnitType side) {
+    return side == ::UnitType::Black ? "black" : "white";
+}
+
+const char* ReasonName(Game::GameOverReason reason) {
+    switch (reason) {
+        case Game::GameOverReason::End:
+            return "End";
+        case Game::GameOverReason::PlayerLeft:
+            return "PlayerLeft";
+        case Game::GameOverReason::TimeUp:
+            return "TimeUp";
+    }
+    return "?";
+}
+
+}  // namespace
+
+std::string FormatGame(const GameRecord& game, Opponent opponent) {
+    const std::string prefix = "game " + std::to_string(game.number) + ": ";
+    if (game.outcome == GameRecord::Outcome::Unfinished)
+        return prefix + "unfinished, move limit reached after " + std::to_string(game.moves) +
+               " moves";
+    const bool computerWon = game.outcome == GameRecord::Outcome::ComputerWon;
+    const ::UnitType otherSide =
+        game.computerSide == ::UnitType::Black ? ::UnitType::White : ::UnitType::Black;
+    const std::string winner =
+        computerWon ? "computer" : (opponent == Opponent::Random ? "random" : "opponent");
+    return prefix + "winner " + winner + " (" +
+           SideName(computerWon ? game.computerSide : otherSide) + "), reason " +
+           ReasonName(game.reason) + ", " + std::to_string(game.moves) + " moves";
+}
+
+std::string FormatSummary(const Summary& summary) {
+    return "wins " + std::to_string(summary.wins) + " losses " + std::to_string(summary.losses) +
+           " unfinished " + std::to_string(summary.unfinished);
+}
+
+Summary Run(const Options& options, std::ostream& out) {
+    if (options.games < 1) throw std::invalid_argument("the number of games must be at least 1");
+    const ::Rule* rule = ::Rules::Default().Find(options.ruleId);
+    if (!rule) throw std::invalid_argument("unknown rule \"" + options.ruleId + "\"");
+    const Content::ContentData content = Content::ContentData::Load();
+    if (!content.RoomGroups || content.RoomGroups->size() == 0)
+        throw std::runtime_error("there is no room group to take the board from");
+    const std::shared_ptr<const Model::ThemeData> theme = content.RoomGroups->begin()->ThemePtr();
+
+    if (options.seed) Platform::SeedRandom(*options.seed);
+    Engine::RuntimeOptions runtimeOptions;
+    runtimeOptions.fixedDeltaTime = options.frameStep;
+    Engine::Runtime runtime(std::make_unique<ClockOnlyBackend>(options.frameStep), runtimeOptions);
+    GameManager::SetSelectedRule(*rule);
+
+    Summary summary;
+    std::shared_ptr<GameState> state;
+    ::UnitType computerSide = ::UnitType::Black;
+    Engine::SceneManager::Register(SCENE, [&] {
+        BuildMatch(theme, *rule, computerSide, options.opponent, options.moveLimit, state);
+    });
+    // Every turn ends in a move or in time-up after 30 s, so a game cannot outlast this.
+    const double maxSeconds = (options.moveLimit + 2) * (Game::LevelManager::TURN_TIME + 5.0);
+
+    for (int number = 1; number <= options.games; ++number) {
+        computerSide = number % 2 == 1 ? ::UnitType::Black : ::UnitType::White;
+        state = std::make_shared<GameState>();
+        Engine::SceneManager::LoadScene(SCENE);
+        runtime.Step();  // the scene is built at the end of this frame
+        const double started = Engine::Time::time();
+        while (!state->over && !state->stopped && Engine::Time::time() - started < maxSeconds)
+            runtime.Step();
+
+        GameRecord game;
+        game.number = number;
+        game.computerSide = computerSide;
+        game.moves = state->moves;
+        game.reason = state->reason;
+        if (state->over) {
+            game.outcome = state->winner == state->computer ? GameRecord::Outcome::ComputerWon
+                                                            : GameRecord::Outcome::OpponentWon;
+        }
+        switch (game.outcome) {
+            case GameRecord::Outcome::ComputerWon:
+                ++summary.wins;
+                break;
+            case GameRecord::Outcome::OpponentWon:
+                ++summary.losses;
+                break;
+            case GameRecord::Outcome::Unfinished:
+                ++summary.unfinished;
+                break;
+        }
+        summary.games.push_back(game);
+        out << FormatGame(game, options.opponent) << std::endl;
+    }
+    Engine::SceneManager::Register(SCENE, nullptr);
+    return summary;
+}
+
+}  // namespace SelfPlay
