@@ -9,9 +9,12 @@
 #include "app/demo_scene.h"
 #include "content/backend_settings.h"
 #include "content/resource_manager.h"
+#include "economy/notification_manager.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
+#include "platform/notifications/local_notifications.h"
 #include "platform/services/audio_device.h"
+#include "platform/services/device_id.h"
 #include "platform/services/file_preference_store.h"
 #include "platform/services/log.h"
 #include "platform/services/reachability.h"
@@ -25,6 +28,8 @@
 #include "shell/flow/game_manager.h"
 #include "shell/flow/scene.h"
 #include "ui/game_scenes.h"
+#include "ui/login/login_scene.h"
+#include "ui/menu/main_menu_scene.h"
 
 namespace Program {
 namespace {
@@ -34,14 +39,6 @@ std::string RuleIds() {
     std::string ids;
     for (const ::Rule& rule : ::Rules::Default()) ids += (ids.empty() ? "" : ", ") + rule.Id();
     return ids;
-}
-
-// Until the main menu exists, leaving a match (the exit dialog, the game-over panel's menu
-// button) ends the run. Registered before the game's scenes, so the real main menu, once
-// registered, takes the name over.
-void BuildMainMenuStandIn() {
-    Platform::Log("There is no main menu yet: leaving the match ends the run");
-    Engine::Runtime::Current().Quit();
 }
 
 }  // namespace
@@ -93,6 +90,9 @@ void DraughtsApp::RegisterOptions(OptionParser& parser) {
 
 void DraughtsApp::ConnectServices(const AppContext& context) {
     Platform::SetPreferences(Platform::FilePreferenceStore::InDataFolder(context.dataDir));
+    Platform::SetNotificationsDataFolder(context.dataDir);
+    Auth::AuthManager::SetDeviceIdSource(
+        [dir = context.dataDir] { return Platform::DeviceId(dir); });
     SetRulesLogSink([](std::string_view line) { Platform::Log(line); });
 
     if (!context.options.headless) {
@@ -141,9 +141,11 @@ std::string DraughtsApp::PrepareStartMatch() {
 
 std::string DraughtsApp::RegisterScenes(const AppContext& context) {
     ConnectServices(context);
-    Engine::SceneManager::Register(ToString(Scene::MainMenu), BuildMainMenuStandIn);
     Engine::SceneManager::Register(kDemoScene, BuildDemoScene);
     Shared::UI::RegisterGameScenes();
+    Auth::RegisterLoginScene();  // replaces the placeholder "AuthScene"
+    MainMenu::RegisterMainMenuScenes();
+    NotificationManager::Create();
     Game::RegisterMainScene();
     if (!_startMatch.empty()) {
         if (!_firstScene.empty())

@@ -1,0 +1,37 @@
+#pragma once
+// The layouts of the main menu's side panels, built in code under the menu's canvas: each
+// a hidden full-screen panel with the "Show"/"Hide" animator. Each builder also wires its
+// own buttons and records them in `buttons` by name.
+#include <map>
+#include <string>
+
+#include "platform/engine/handle.h"
+#include "platform/ui/button.h"
+#include "ui/menu/help_panel.h"
+#include "ui/menu/settings_panel.h"
+#include "ui/menu/small_panels.h"
+
+namespace Engine {
+class SceneObject;
+}
+
+namespace MainMenu {
+
+using ButtonMap = std::map<std::string, Engine::Handle<Engine::Button>>;
+
+// Puts a click sound on a button (the clip is loaded once per scene build).
+void AddClickSound(const Engine::Handle<Engine::Button>& button);
+
+Engine::Handle<SettingsPanel> BuildSettingsPanel(Engine::Handle<Engine::SceneObject> canvas,
+                                                 ButtonMap& buttons);
+Engine::Handle<HelpPanel> BuildHelpPanel(Engine::Handle<Engine::SceneObject> canvas,
+                                         ButtonMap& buttons);
+Engine::Handle<OfflinePanel> BuildOfflinePanel(Engine::Handle<Engine::SceneObject> canvas,
+                                               ButtonMap& buttons);
+Engine::Handle<BoardSelectionPanel> BuildBoardSelectionPanel(
+    Engine::Handle<Engine::SceneObject> canvas, ButtonMap& buttons);
+// The menu sheet's entries call the main panel's handlers through MainMenu::UIManager.
+Engine::Handle<MenuPanel> BuildMenuPanel(Engine::Handle<Engine::SceneObject> canvas,
+                                         ButtonMap& buttons);
+
+}  // namespace MainMenu
