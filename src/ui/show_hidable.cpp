@@ -38,6 +38,7 @@ void ShowHidable::AfterCurrentState(std::function<void()> then) {
 
 void ShowHidable::Show(bool animate, std::function<void()> completed) {
     if (Showing()) throw InvalidOperationError("The panel is already showing");
+    ++_showSerial;
     SetShowing(true);
     if (animate && anim) {
         anim->Play(SHOW_HASH());
@@ -51,8 +52,8 @@ void ShowHidable::Hide(bool animate, std::function<void()> completed) {
     if (animate && anim) {
         anim->Play(HIDE_HASH());
         auto self = SelfAs<ShowHidable>();
-        AfterCurrentState([self, completed = std::move(completed)] {
-            if (self) self->SetShowing(false);
+        AfterCurrentState([self, serial = _showSerial, completed = std::move(completed)] {
+            if (self && self->_showSerial == serial) self->SetShowing(false);
             if (completed) completed();
         });
         return;

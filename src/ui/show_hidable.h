@@ -47,6 +47,10 @@ protected:
 private:
     // Calls `then` once the current animator state has run its length.
     void AfterCurrentState(std::function<void()> then);
+
+    // Counts the shows: an animated hide whose panel was shown again meanwhile must not
+    // take the panel down when its animation time is up.
+    unsigned _showSerial = 0;
 };
 
 }  // namespace Shared::UI

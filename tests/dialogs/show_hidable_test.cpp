@@ -100,6 +100,18 @@ TEST_F(ShowHidableTest, HideOnAHiddenPanelCallsBackAndFiresNothing) {
     EXPECT_TRUE(changes.empty());
 }
 
+TEST_F(ShowHidableTest, APanelShownAgainBeforeAPendingAnimatedHideEndsStaysShown) {
+    auto panel = MakePanel(true);
+    int hideCompletions = 0;
+    panel->Hide(true, [&] { ++hideCompletions; });  // already hidden: the hide still waits
+    Seconds(0.1f);
+    panel->Show(false, nullptr);
+    Seconds(0.4f);
+    EXPECT_TRUE(panel->Showing());
+    EXPECT_EQ(hideCompletions, 1) << "the caller still hears that its hide is over";
+    EXPECT_EQ(changes, (std::vector<std::string>{"shown"}));
+}
+
 TEST_F(ShowHidableTest, ASceneChangeBeforeTheEndDropsTheDelayedCompletion) {
     auto panel = MakePanel(true);
     bool called = false;
