@@ -7,6 +7,7 @@
 #include "content/resource_manager.h"
 #include "platform/review/review_service.h"
 #include "platform/services/log.h"
+#include "play/local_match_start.h"
 #include "shell/connectivity_manager.h"
 #include "shell/flow/game_manager.h"
 #include "ui/menu/help_panel.h"
@@ -144,30 +145,15 @@ Engine::Routine MainMenuPanel::StartGame() {
 }
 
 void MainMenuPanel::StartLocalMatch(bool vsPlayer) {
-    const auto groups = ResourceManager::GameRoomGroupInfos();
     if (_loadingScreen) _loadingScreen->SetActive(false);
-    if (groups.empty()) {
+    if (ResourceManager::GameRoomGroupInfos().empty()) {
         Platform::LogWarning("There is no room group to play in");
         return;
     }
-    auto group = std::make_shared<GameRoomGroupGroupInfo>(groups.front());
-    // Offline, a local match is free. Without enough coins nothing is taken and the match
+    // Offline, a local match is free; without enough coins nothing is taken and the match
     // starts all the same.
-    if (ConnectivityManager::HasConnection())
-        if (const Model::PlayerPtr& player = Auth::AuthManager::Player())
-            player->ConsumeCoins(group->HalfBetAmount());
-
-    GameStartUpData data;
-    data.IsNetworkMode = false;
-    data.MyUnitType = ::UnitType::Black;
-    data.VsPlayer = vsPlayer;
-    data.GameRoomGroupInfo = group;
-    data.Rule = nullptr;  // the match plays GameManager's selected rule
-    data.GameProgress = std::make_shared<::GameProgress>();
-    data.OpponentPlayerData.Name = vsPlayer ? FRIEND_OPPONENT_NAME : COMPUTER_OPPONENT_NAME;
-    const auto avatars = ResourceManager::SampleAvatarUrls();
-    if (!avatars.empty()) data.OpponentPlayerData.AvatarUrl = avatars.front();
-    GameManager::StartTheGame(data);
+    const auto mode = vsPlayer ? Game::LocalMatchMode::VsPlayer : Game::LocalMatchMode::VsComputer;
+    Game::StartLocalMatch(Game::MakeLocalStartUpData(mode), ConnectivityManager::HasConnection());
 }
 
 // -- Review ----------------------------------------------------------------------------------

@@ -25,8 +25,6 @@ public:
     static constexpr std::int32_t REVIEW_COINS_THRESHOLD = 5000;
     static constexpr float LOADING_SECONDS = 2;  // loading screen before the advert
     static constexpr float ADVERT_SECONDS = 2;   // advert before the match
-    static constexpr const char* COMPUTER_OPPONENT_NAME = "AI";
-    static constexpr const char* FRIEND_OPPONENT_NAME = "Player 2";
 
     // Makes one tile as the last child of `content` (the tile template).
     using RuleTileFactory =
