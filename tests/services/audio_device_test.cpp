@@ -48,12 +48,12 @@ TEST(SoundFiles, TheGameSoundsAreBuiltAndShortWavClips) {
     for (const char* name : GAME_SOUNDS) {
         std::filesystem::path path = Platform::FindSoundFile(name);
         ASSERT_TRUE(std::filesystem::exists(path)) << path;
-        SDL_AudioSpec spec;
+        SDL_AudioSpec format;
         Uint8* buffer = nullptr;
         Uint32 length = 0;
-        ASSERT_NE(SDL_LoadWAV(path.c_str(), &spec, &buffer, &length), nullptr) << SDL_GetError();
-        double seconds =
-            double(length) / (spec.freq * spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8));
+        ASSERT_NE(SDL_LoadWAV(path.c_str(), &format, &buffer, &length), nullptr) << SDL_GetError();
+        double seconds = double(length) /
+                         (format.freq * format.channels * (SDL_AUDIO_BITSIZE(format.format) / 8));
         SDL_FreeWAV(buffer);
         EXPECT_GT(seconds, 0.01) << name;
         EXPECT_LT(seconds, 1.0) << name;

@@ -116,12 +116,12 @@ void Painter::DrawShape(Rect box, float radius, float ring, float softness, floa
                         Color color) {
     color = Faded(color);
     if (Clipped() || color.a == 0 || box.w <= 0 || box.h <= 0) return;
-    ShapeSpec spec{box.w, box.h, radius, ring, softness};
+    ShapeSpec shape{box.w, box.h, radius, ring, softness};
     auto key = std::make_tuple(Quarter(box.w), Quarter(box.h), Quarter(radius), Quarter(ring),
                                Quarter(softness));
     CachedTexture& cached = _caches->shapes[key];
     if (!cached.texture) {
-        SDL_Surface* surface = RasterizeShape(spec);
+        SDL_Surface* surface = RasterizeShape(shape);
         if (!surface) {
             _caches->shapes.erase(key);
             return;

@@ -13,9 +13,9 @@ struct ShapeSpec {
     float softness = 0;           // > 0: the edge fades over this many pixels (shadows)
 };
 
-// The picture is larger than the box by Padding(spec) on every side; the box is centred.
-int ShapePadding(const ShapeSpec& spec);
+// The picture is larger than the box by Padding(shape) on every side; the box is centred.
+int ShapePadding(const ShapeSpec& shape);
 // A new RGBA32 surface, or null when the shape is empty or too large.
-SDL_Surface* RasterizeShape(const ShapeSpec& spec);
+SDL_Surface* RasterizeShape(const ShapeSpec& shape);
 
 }  // namespace Engine
