@@ -5,26 +5,19 @@
 // and the pieces the moves of the script put where.
 //
 //   e2e_check_tour DIR     (exit status 0 when every check holds; each failure on stderr)
-#include <SDL.h>
-#include <SDL_image.h>
-
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "board/constants.h"
 #include "board/match_screen.h"
 #include "platform/render/palette.h"
+#include "shot_checks.h"
 #include "ui/ui_style.h"
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
+using namespace ShotChecks;
+
 constexpr Rgb Of(Engine::Color c) {
     return {c.r, c.g, c.b};
 }
@@ -33,67 +26,9 @@ namespace P = Engine::Palette;
 constexpr Rgb kTable = Of(P::Table), kCard = Of(P::Card), kAccent = Of(P::Accent),
               kGold = Of(P::Gold), kSecondary = Of(Shared::UI::Style::SecondaryFill);
 constexpr Rgb kTileFace{0xFF, 0xFB, 0xF2};  // a rule tile not selected (the menu's own tint)
-// The first room group's theme ("walnut", assets/BoardThemes.json), as in check_shots.cpp.
-constexpr Rgb kDarkSquare{0x8B, 0x5A, 0x2B}, kLightSquare{0xE9, 0xC9, 0x9A};
-constexpr Rgb kDarkPiece{0x1E, 0x1A, 0x17}, kLightPiece{0xF4, 0xEC, 0xDC};
-constexpr Rgb kHighlight{0x3F, 0xAE, 0x5A};
-constexpr float kHighlightAlpha = 0x73 / 255.0f;
-constexpr float kBoardUnits = 7.2f;  // the theme's board, in world units
-constexpr int kSquares = 10;         // international
-
-Rgb Mix(Rgb under, Rgb over, float a) {
-    return {int(std::lround(under.r + (over.r - under.r) * a)),
-            int(std::lround(under.g + (over.g - under.g) * a)),
-            int(std::lround(under.b + (over.b - under.b) * a))};
-}
 // Under the black 50% layer of a dialog or panel.
 Rgb UnderDim(Rgb c) {
     return Mix(c, {0, 0, 0}, P::Dim.a / 255.0f);
-}
-bool Near(Rgb a, Rgb b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance;
-}
-std::string Hex(Rgb c) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r & 0xFF, c.g & 0xFF, c.b & 0xFF);
-    return text;
-}
-
-class Shot {
-public:
-    explicit Shot(const std::string& path) : _path(path) {
-        SDL_Surface* loaded = IMG_Load(path.c_str());
-        if (!loaded) return;
-        _surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(loaded);
-    }
-    ~Shot() {
-        if (_surface) SDL_FreeSurface(_surface);
-    }
-    Shot(const Shot&) = delete;
-    Shot& operator=(const Shot&) = delete;
-
-    bool Loaded() const { return _surface != nullptr; }
-    int Width() const { return _surface->w; }
-    int Height() const { return _surface->h; }
-    // A logical point of the 720 x 1280 screen (a window may have drawn it smaller).
-    Rgb At(float x, float y) const {
-        const int px = int(x * _surface->w / 720.0f), py = int(y * _surface->h / 1280.0f);
-        const auto* p = static_cast<const Uint8*>(_surface->pixels) + py * _surface->pitch + px * 4;
-        return {p[0], p[1], p[2]};
-    }
-    const std::string& Path() const { return _path; }
-
-private:
-    std::string _path;
-    SDL_Surface* _surface = nullptr;
-};
-
-int failures = 0;
-void Fail(const Shot& s, const std::string& what) {
-    std::fprintf(stderr, "%s: %s\n", s.Path().c_str(), what.c_str());
-    ++failures;
 }
 
 // One point of known colour on a screen.
@@ -182,33 +117,6 @@ const std::vector<Probe> kExitDialog = {
 };
 
 // -- The match ---------------------------------------------------------------------------------
-
-// Square geometry on the 720 x 1280 screen: the camera keeps WORLD_SIZE units across the
-// width and looks at the board's centre.
-constexpr float kPixelsPerUnit = 720.0f / Constants::WORLD_SIZE;
-constexpr float kSquarePx = kBoardUnits / kSquares * kPixelsPerUnit;
-constexpr float kLeft = 360.0f - kSquares / 2.0f * kSquarePx;
-constexpr float kBottom = 640.0f + kSquares / 2.0f * kSquarePx;
-
-float CentreX(int x) {
-    return kLeft + (x + 0.5f) * kSquarePx;
-}
-float CentreY(int y) {
-    return kBottom - (y + 0.5f) * kSquarePx;
-}
-// A point of the square outside any piece standing on it.
-Rgb Corner(const Shot& s, int x, int y) {
-    return s.At(CentreX(x) - 0.42f * kSquarePx, CentreY(y) + 0.42f * kSquarePx);
-}
-bool IsDark(int x, int y) {
-    return (x + y) % 2 == 0;
-}
-std::string Square(int x, int y) {
-    return std::to_string(x) + "," + std::to_string(y);
-}
-Rgb Lit(Rgb wood) {
-    return Mix(wood, kHighlight, kHighlightAlpha);
-}
 
 // Every square in its wood colour (or lit), both avatar tiles on screen and not dimmed: the
 // human's turn with nothing over the board.
@@ -310,14 +218,7 @@ int main(int argc, char** argv) {
     };
     for (const Screen& screen : screens) {
         Shot shot(dir + "/" + screen.name);
-        if (!shot.Loaded()) {
-            Fail(shot, std::string("missing or not a picture: ") + IMG_GetError());
-            continue;
-        }
-        if (std::abs(shot.Width() * 1280 - shot.Height() * 720) > 1280 * 2) {
-            Fail(shot, "not of the portrait 720 x 1280 shape");
-            continue;
-        }
+        if (!LoadPortrait(shot)) continue;
         CheckProbes(shot, screen.probes);
         if (screen.extra) screen.extra(shot);
     }
