@@ -35,7 +35,7 @@ protected:
         Platform::SetLogToStderr(false);
         Platform::SetPreferences(nullptr);
         auto backend = std::make_unique<MatchTests::ClockBackend>();
-        backend->dt = 0.01f;
+        backend->frameTime = 0.01f;
         runtime = std::make_unique<Engine::Runtime>(std::move(backend));
     }
     void TearDown() override {

@@ -227,7 +227,7 @@ TEST_F(GameHandlerTest, RunningOutOfTimeLosesTheMatchForThePlayerToMove) {
             black->chooser = [](const std::vector<MoveInfo>& legal) {
                 return std::optional(legal[0]);
             };
-        clock->dt = 0.5f;
+        clock->frameTime = 0.5f;
         InFrame([&] { handler->StartTheGame(); });
         // The idle player's clock starts at the latest in this frame: 60 frames of 0.5 s.
         Frames(c.blackMoves ? 59 : 58);
@@ -239,7 +239,7 @@ TEST_F(GameHandlerTest, RunningOutOfTimeLosesTheMatchForThePlayerToMove) {
         EXPECT_EQ(handler->TurnElapsedTime(), -1);
         Frames(100);
         EXPECT_EQ(results.size(), 1u);
-        clock->dt = 0.05f;
+        clock->frameTime = 0.05f;
     }
 }
 
@@ -492,7 +492,7 @@ TEST_F(GameHandlerTest, AStoppedMatchPassesNoTurnAndHasNoResult) {
     // Stopped during a turn whose clock is running: its time running out decides nothing.
     StartMatch(PlainRule());
     results.clear();
-    clock->dt = 0.5f;
+    clock->frameTime = 0.5f;
     InFrame([&] { handler->StartTheGame(); });
     handler->StopTheGame();
     Frames(80);

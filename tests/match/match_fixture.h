@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/clock_backend.h"
 #include "fake_board.h"
 #include "match/game_handler.h"
 #include "match/timer.h"
@@ -22,16 +23,7 @@
 
 namespace MatchTests {
 
-class ClockBackend : public Engine::Backend {
-public:
-    float dt = 0.05f;
-    std::vector<Engine::InputEvent> PollEvents() override { return TakeInjected(); }
-    float NextDeltaTime() override { return dt; }
-    Engine::Painter* BeginFrame() override { return nullptr; }
-    void EndFrame() override {}
-    void RequestScreenshot(const std::string&) override {}
-    bool IsHeadless() const override { return true; }
-};
+using ClockBackend = TestSupport::ClockBackend;
 
 // Runs test code inside a frame (during Update), where game code normally runs: a routine
 // started there first resumes in the following frame.

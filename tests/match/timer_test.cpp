@@ -98,7 +98,7 @@ TEST_F(TimerTest, StartingWithNoTimeLeftCompletesInsideTheCall) {
 TEST_F(TimerTest, AFrameLongerThanTheTimeLeftStopsAtExactlyZeroAndCompletesOnce) {
     timer->SetDuration(0.1f);
     Start();
-    clock->dt = 1.0f;
+    clock->frameTime = 1.0f;
     Frames(1);
     EXPECT_EQ(timer->TimeLeft(), 0.0f);
     EXPECT_EQ(events, (std::vector<std::string>{"Tick", "Completed"}));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/clock_backend.h"
 #include "account/auth_manager.h"
 #include "account/player.h"
 #include "platform/backend/backend_access.h"
@@ -26,16 +27,7 @@ namespace PanelTests {
 
 using Engine::Handle;
 
-class FixedClockBackend : public Engine::Backend {
-public:
-    float frameTime = 0.05f;
-    std::vector<Engine::InputEvent> PollEvents() override { return TakeInjected(); }
-    float NextDeltaTime() override { return frameTime; }
-    Engine::Painter* BeginFrame() override { return nullptr; }
-    void EndFrame() override {}
-    void RequestScreenshot(const std::string&) override {}
-    bool IsHeadless() const override { return true; }
-};
+using FixedClockBackend = TestSupport::ClockBackend;
 
 class PanelTest : public ::testing::Test {
 protected:

@@ -127,7 +127,7 @@ class PlayersTest : public MatchTest {
 protected:
     void SetUp() override {
         MatchTest::SetUp();
-        clock->dt = DT;
+        clock->frameTime = DT;
         Platform::SetPreferences(nullptr);
         audio = std::make_shared<Platform::HeadlessAudioDevice>();
         Platform::SetAudio(audio);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/clock_backend.h"
 #include "platform/engine/backend.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
@@ -18,16 +19,7 @@
 
 namespace FlowTests {
 
-class FixedClockBackend : public Engine::Backend {
-public:
-    float frameTime = 0.05f;
-    std::vector<Engine::InputEvent> PollEvents() override { return TakeInjected(); }
-    float NextDeltaTime() override { return frameTime; }
-    Engine::Painter* BeginFrame() override { return nullptr; }
-    void EndFrame() override {}
-    void RequestScreenshot(const std::string&) override {}
-    bool IsHeadless() const override { return true; }
-};
+using FixedClockBackend = TestSupport::ClockBackend;
 
 // A realtime client that can be placed in a room and records what is asked of it.
 class FakeRealtimeClient : public Platform::IRealtimeClient {

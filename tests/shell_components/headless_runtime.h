@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/clock_backend.h"
 #include "platform/engine/backend.h"
 #include "platform/engine/component.h"
 #include "platform/engine/runtime.h"
@@ -18,23 +19,7 @@
 
 namespace SceneTests {
 
-class ScriptedClockBackend : public Engine::Backend {
-public:
-    float frameTime = 0.05f;
-    std::deque<float> queuedFrameTimes;  // used first, one per frame
-
-    std::vector<Engine::InputEvent> PollEvents() override { return TakeInjected(); }
-    float NextDeltaTime() override {
-        if (queuedFrameTimes.empty()) return frameTime;
-        const float next = queuedFrameTimes.front();
-        queuedFrameTimes.pop_front();
-        return next;
-    }
-    Engine::Painter* BeginFrame() override { return nullptr; }
-    void EndFrame() override {}
-    void RequestScreenshot(const std::string&) override {}
-    bool IsHeadless() const override { return true; }
-};
+using ScriptedClockBackend = TestSupport::ClockBackend;
 
 // Calls `onUpdate` in each Update (from the frame after it was added: Start comes first).
 class Hook : public Engine::Component {
