@@ -26,6 +26,14 @@ std::function<DateTime()>& ClockSlot() {
     return clock;
 }
 
+// Says once what was found damaged; the stored values are read several times a frame.
+void WarnDamagedOnce(const std::string& message) {
+    static std::string last;
+    if (message == last) return;
+    last = message;
+    Platform::LogWarning(message);
+}
+
 constexpr int kColumns = 3;
 constexpr float kTileGap = 20;
 constexpr float kTileHeight = 168;
@@ -64,14 +72,24 @@ DateTime DailyRewardPanel::Now() {
 }
 
 DateTime DailyRewardPanel::LastRewardTime() {
+    if (!PrefManager::HasKey(PrefKeys::LAST_REWARD_TIME)) return DateTime::MinValue();
+    DateTime stored;
     try {
-        return PrefManager::GetDate(PrefKeys::LAST_REWARD_TIME, DateTime::MinValue());
+        stored = PrefManager::GetDate(PrefKeys::LAST_REWARD_TIME, DateTime::MinValue());
     } catch (const std::exception& e) {
         // A damaged value must not lock the player out of rewards: treat it as never.
-        Platform::LogWarning(std::string("LastRewardTime unreadable, treated as never: ") +
-                             e.what());
+        WarnDamagedOnce(std::string("LastRewardTime unreadable, treated as never collected: ") +
+                        e.what());
         return DateTime::MinValue();
     }
+    // A time before the game existed, or more than a day ahead of the clock, is damage too:
+    // kept, a far future one would lock the reward for good.
+    if (stored < EARLIEST_REWARD_TIME || stored > Now() + std::chrono::hours(24)) {
+        WarnDamagedOnce("LastRewardTime " + std::to_string(stored.Ticks()) +
+                        " is out of range, treated as never collected");
+        return DateTime::MinValue();
+    }
+    return stored;
 }
 
 void DailyRewardPanel::SetLastRewardTime(DateTime time) {
@@ -90,8 +108,16 @@ std::int64_t DailyRewardPanel::DaysSinceLastReward() {
     return std::chrono::duration_cast<std::chrono::days>(Now() - LastRewardTime()).count();
 }
 
+bool DailyRewardPanel::StoredDayInSeries(std::size_t seriesLength) {
+    const std::int32_t day = LastRewardedDay();
+    if (day >= 0 && std::uint64_t(day) <= seriesLength) return true;
+    WarnDamagedOnce("LastRewardedDay " + std::to_string(day) + " is not a day of the " +
+                    std::to_string(seriesLength) + "-day series, treated as never collected");
+    return false;
+}
+
 bool DailyRewardPanel::RewardAvailable() {
-    return DaysSinceLastReward() > 0;
+    return DaysSinceLastReward() > 0 || !StoredDayInSeries(DEFAULT_REWARDS().size());
 }
 
 Handle<DailyRewardPanel> DailyRewardPanel::Create(Handle<SceneObject> parent,
@@ -154,7 +180,7 @@ void DailyRewardPanel::Build() {
 
     const std::int64_t days = DaysSinceLastReward();
     const std::int32_t n = std::int32_t(_rewards.size());
-    if (days >= 2) {
+    if (!StoredDayInSeries(_rewards.size()) || days >= 2) {
         SetLastRewardedDay(0);
         _currentDay = 1;
     } else if (days == 1) {
@@ -187,7 +213,7 @@ void DailyRewardPanel::Update() {
 }
 
 void DailyRewardPanel::RefreshCollectButton() {
-    if (_collectBtn) _collectBtn->interactable = _currentDay - LastRewardedDay() > 0;
+    if (_collectBtn) _collectBtn->interactable = !CurrentDayCollected();
 }
 
 void DailyRewardPanel::RefreshStatus() {

@@ -7,6 +7,10 @@
 //
 // Times are local wall-clock times (DateTime::Now); tests set their own clock. Main thread
 // only.
+//
+// A stored value outside a sane range (a time before the game existed or more than a day
+// ahead of the clock, a day that is not one of the series) is damage: it is reported once
+// in the log and counts as never collected, so the series starts again at day 1.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -47,16 +51,21 @@ public:
         std::vector<DailyRewardPrice> rewards = DEFAULT_REWARDS());
 
     // Stored values -------------------------------------------------------------------
-    // The earliest date when nothing is stored.
+    // No collection can be older than this (2020-01-01 00:00).
+    static constexpr DateTime EARLIEST_REWARD_TIME{637'134'336'000'000'000};
+
+    // The earliest date when nothing is stored, or when the stored time is damaged.
     static DateTime LastRewardTime();
     static void SetLastRewardTime(DateTime time);
-    // 0 when nothing is stored (no day collected in this series).
+    // 0 when nothing is stored (no day collected in this series). As stored: a damaged
+    // value is caught where the series is known (Build, RewardAvailable).
     static std::int32_t LastRewardedDay();
     static void SetLastRewardedDay(std::int32_t day);
 
     // Whole days since the last collection, truncated toward zero.
     static std::int64_t DaysSinceLastReward();
-    // At least 24 hours since the last collection (always, before the first one).
+    // At least 24 hours since the last collection (always, before the first one, or when
+    // the stored day is not one of the game's series).
     static bool RewardAvailable();
 
     // The local time used for everything above; null restores DateTime::Now.
@@ -67,7 +76,9 @@ public:
     void Build();
 
     std::int32_t CurrentDay() const { return _currentDay; }
-    bool CurrentDayCollected() const { return _currentDay - LastRewardedDay() <= 0; }
+    bool CurrentDayCollected() const {
+        return std::int64_t(_currentDay) - LastRewardedDay() <= 0;
+    }
     const std::vector<Engine::Handle<DailyRewardTileUI>>& Tiles() const { return _tiles; }
     const std::vector<DailyRewardPrice>& Rewards() const { return _rewards; }
     const Engine::Handle<Engine::Button>& CollectBtn() const { return _collectBtn; }
@@ -84,6 +95,8 @@ protected:
     void Update() override;
 
 private:
+    // Whether the stored day lies in 0..seriesLength; warns when it does not.
+    static bool StoredDayInSeries(std::size_t seriesLength);
     void OnTileClicked(DailyRewardTileUI& tile);
     void RefreshCollectButton();
     void RefreshStatus();

@@ -1,5 +1,6 @@
 #include "shell/date_time.h"
 
+#include <algorithm>
 #include <ctime>
 
 DateTime DateTime::FromSystemClock(std::chrono::system_clock::time_point point) {
@@ -8,9 +9,13 @@ DateTime DateTime::FromSystemClock(std::chrono::system_clock::time_point point) 
 }
 
 std::chrono::system_clock::time_point DateTime::ToSystemClock() const {
-    return std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            TimeSpan(_ticks - UNIX_EPOCH_TICKS)));
+    using Clock = std::chrono::system_clock;
+    // The clock's nanoseconds reach only about 292 years either side of 1970: clamp to them.
+    constexpr auto lowest = std::chrono::duration_cast<TimeSpan>(Clock::duration::min());
+    constexpr auto highest = std::chrono::duration_cast<TimeSpan>(Clock::duration::max());
+    const TimeSpan sinceEpoch = *this - DateTime(UNIX_EPOCH_TICKS);
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+        std::clamp(sinceEpoch, lowest, highest)));
 }
 
 DateTime DateTime::UtcNow() {

@@ -3,11 +3,31 @@
 // Whether it is local or universal time is not kept; Now() gives local wall time (what the
 // daily reward compares), UtcNow() universal time. Differences are TimeSpan durations, so
 // std::chrono::duration_cast<std::chrono::days>(a - b) gives whole days truncated toward zero.
+//
+// The arithmetic saturates at the 64-bit limits instead of overflowing: a date read from a
+// damaged store may hold any tick count, and the difference between two such dates must
+// still be a (huge) answer, not undefined behaviour.
 #include <chrono>
 #include <compare>
 #include <cstdint>
+#include <limits>
 
 using TimeSpan = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+
+namespace DateTimeArithmetic {
+inline constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+inline constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t Add(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? kMax : kMin;
+    return sum;
+}
+constexpr std::int64_t Subtract(std::int64_t a, std::int64_t b) {
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference)) return b < 0 ? kMax : kMin;
+    return difference;
+}
+}  // namespace DateTimeArithmetic
 
 class DateTime {
 public:
@@ -30,9 +50,15 @@ public:
 
     constexpr std::int64_t Ticks() const { return _ticks; }
 
-    constexpr DateTime operator+(TimeSpan span) const { return DateTime(_ticks + span.count()); }
-    constexpr DateTime operator-(TimeSpan span) const { return DateTime(_ticks - span.count()); }
-    constexpr TimeSpan operator-(DateTime other) const { return TimeSpan(_ticks - other._ticks); }
+    constexpr DateTime operator+(TimeSpan span) const {
+        return DateTime(DateTimeArithmetic::Add(_ticks, span.count()));
+    }
+    constexpr DateTime operator-(TimeSpan span) const {
+        return DateTime(DateTimeArithmetic::Subtract(_ticks, span.count()));
+    }
+    constexpr TimeSpan operator-(DateTime other) const {
+        return TimeSpan(DateTimeArithmetic::Subtract(_ticks, other._ticks));
+    }
     constexpr auto operator<=>(const DateTime&) const = default;
 
 private:

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <limits>
 
 #include "economy/daily_reward_panel.h"
 #include "economy/notification_manager.h"
@@ -148,6 +149,52 @@ TEST_F(DailyRewardTest, ADamagedStoredTimeCountsAsNeverCollected) {
     Platform::Preferences().SetString(PrefKeys::LAST_REWARD_TIME, "garbage");
     EXPECT_TRUE(DailyRewardPanel::RewardAvailable());
     EXPECT_EQ(DailyRewardPanel::Create(canvas)->CurrentDay(), 1);
+}
+
+TEST_F(DailyRewardTest, StoredValuesOutsideASaneRangeWarnAndCountAsNeverCollected) {
+    const std::string justNow = std::to_string((kNow - hours(2)).Ticks());
+    struct Case {
+        const char* what;
+        std::string time;  // the stored "LastRewardTime" text
+        std::int32_t day;  // the stored "LastRewardedDay"
+        const char* warning;
+    } cases[] = {
+        {"smallest 64-bit time", "-9223372036854775808", 3, "LastRewardTime"},
+        {"largest 64-bit time", "9223372036854775807", 3, "LastRewardTime"},
+        {"two days in the future", std::to_string((kNow + hours(48)).Ticks()), 3,
+         "LastRewardTime"},
+        {"before the game existed", std::to_string(DateTime(1).Ticks()), 3, "LastRewardTime"},
+        {"largest 32-bit day", justNow, std::numeric_limits<std::int32_t>::max(),
+         "LastRewardedDay"},
+        {"smallest 32-bit day", justNow, std::numeric_limits<std::int32_t>::min(),
+         "LastRewardedDay"},
+        {"a day past the series", justNow, 8, "LastRewardedDay"},
+        {"a negative day", justNow, -1, "LastRewardedDay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Platform::SetPreferences(nullptr);
+        Platform::Preferences().SetString(PrefKeys::LAST_REWARD_TIME, c.time);
+        DailyRewardPanel::SetLastRewardedDay(c.day);
+        Platform::LogCapture log;
+        EXPECT_TRUE(DailyRewardPanel::RewardAvailable());
+        auto panel = DailyRewardPanel::Create(canvas);
+        EXPECT_EQ(panel->CurrentDay(), 1);
+        EXPECT_EQ(DailyRewardPanel::LastRewardedDay(), 0);
+        EXPECT_TRUE(panel->CollectBtn()->interactable);
+        EXPECT_EQ(Looks(*panel), (Looks_{"S", "L", "L", "L", "L", "L", "L"}));
+        EXPECT_TRUE(log.Contains(std::string("Warning: ") + c.warning)) << c.warning;
+        Engine::SceneObject::Destroy(panel->SceneObjectHandle());
+        Frames(1);
+    }
+}
+
+TEST_F(DailyRewardTest, ATimeLessThanADayAheadIsAClockSetBackAndStaysCollected) {
+    CollectedAgo(2, hours(-20));
+    Platform::LogCapture log;
+    EXPECT_FALSE(DailyRewardPanel::RewardAvailable());
+    EXPECT_EQ(DailyRewardPanel::Create(canvas)->CurrentDay(), 2);
+    EXPECT_FALSE(log.Contains("Warning:"));
 }
 
 class NotificationManagerTest : public PanelTest {

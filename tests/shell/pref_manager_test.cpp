@@ -106,6 +106,22 @@ TEST(DateTime, DifferencesGiveWholeDaysTruncatedTowardZero) {
     EXPECT_LT(start, start + TimeSpan(1));
 }
 
+TEST(DateTime, ArithmeticSaturatesInsteadOfOverflowing) {
+    using namespace std::chrono;
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const DateTime now(638'456'832'000'000'000);
+    EXPECT_EQ((now - DateTime(kMin)).count(), kMax);
+    EXPECT_EQ((DateTime(kMin) - now).count(), kMin);
+    EXPECT_EQ((DateTime(kMax) + hours(24)).Ticks(), kMax);
+    EXPECT_EQ((DateTime(kMin) - hours(24)).Ticks(), kMin);
+    EXPECT_GT(duration_cast<days>(now - DateTime(kMin)).count(), 10'000'000);
+    // Dates the system clock cannot hold come back clamped to its range.
+    const auto years290 = hours(24 * 365 * 290);
+    EXPECT_GT(DateTime::MaxValue().ToSystemClock(), system_clock::time_point() + years290);
+    EXPECT_LT(DateTime(kMin).ToSystemClock(), system_clock::time_point() - years290);
+}
+
 TEST(DateTime, LocalNowIsWithinADayOfUniversalNow) {
     using namespace std::chrono;
     TimeSpan offset = DateTime::Now() - DateTime::UtcNow();
