@@ -24,15 +24,6 @@ namespace {
 
 constexpr int kLogicalWidth = 720, kLogicalHeight = 1280;
 
-bool ReadFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return !in.bad();
-}
-
 }  // namespace
 
 int App::Run(int argc, char** argv) {
@@ -59,15 +50,18 @@ int App::Run(const std::string& program, const std::vector<std::string>& args) {
     // 2. The script, checked whole before anything runs.
     Script script;
     if (!options.script.empty()) {
-        std::string text;
-        if (!ReadFile(options.script, text)) {
-            std::cerr << program << ": cannot read the script " << options.script << "\n";
+        ScriptFile file = LoadScript(options.script, {float(kLogicalWidth), float(kLogicalHeight)});
+        if (!file.error.empty()) {
+            std::cerr << program << ": cannot read the script: " << file.error << "\n";
             return 2;
         }
-        script = ParseScript(text, {float(kLogicalWidth), float(kLogicalHeight)});
+        script = std::move(file.script);
         if (!script.ok()) {
             for (const ScriptError& e : script.errors)
                 std::cerr << options.script << ":" << e.line << ": " << e.message << "\n";
+            if (script.moreErrors > 0)
+                std::cerr << options.script << ": and " << script.moreErrors
+                          << " more bad lines\n";
             return 2;
         }
     }
@@ -142,7 +136,7 @@ int App::Run(const std::string& program, const std::vector<std::string>& args) {
 
         // 5. The frame loop: script commands are due at the start of a frame, and the
         // final screenshot is asked for before the frame known to be the last.
-        ScriptRunner runner(script.commands);
+        ScriptRunner runner(std::move(script.commands));
         bool quitAfterFrame = false;
         for (long frame = 0;; ++frame) {
             for (const ScriptCommand& c : runner.Due(Engine::Time::time())) {

@@ -8,7 +8,7 @@
 //   at 2.0 quit               end after that frame
 //
 // Times are engine seconds from the start; a command runs in the first frame whose time has
-// reached it. Parsing reports every bad line with its number, before anything runs.
+// reached it. Parsing reports the bad lines with their numbers, before anything runs.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +20,10 @@ namespace Program {
 struct ScriptCommand {
     enum class Kind { Tap, Back, Screenshot, Quit };
     double at = 0;  // seconds
-    Kind kind = Kind::Quit;
     Engine::Vec2 position{};  // Tap
-    std::string path;         // Screenshot
+    Kind kind = Kind::Quit;
     int line = 0;
+    std::string path;  // Screenshot
 };
 
 struct ScriptError {
@@ -32,13 +32,25 @@ struct ScriptError {
 };
 
 struct Script {
+    // The errors kept, in line order; a file of garbage reports its first ones only.
+    static constexpr std::size_t MAX_ERRORS = 100;
+
     std::vector<ScriptCommand> commands;  // in time order (file order for equal times)
     std::vector<ScriptError> errors;
+    std::size_t moreErrors = 0;  // bad lines past MAX_ERRORS, counted but not kept
     bool ok() const { return errors.empty(); }
 };
 
 // Taps must lie on the logical screen of this size.
 Script ParseScript(std::string_view text, Engine::Vec2 screenSize = {720, 1280});
+
+struct ScriptFile {
+    Script script;
+    std::string error;  // set when the file could not be read; the script is empty then
+};
+
+// Reads and parses a script file: a regular file of at most a few MiB (see atomic_file.h).
+ScriptFile LoadScript(const std::string& path, Engine::Vec2 screenSize = {720, 1280});
 
 // Hands out the commands as the clock reaches them.
 class ScriptRunner {

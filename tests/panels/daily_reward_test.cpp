@@ -284,6 +284,23 @@ TEST_F(NotificationManagerTest, TheDependencyCheckLogsOnlyAFailure) {
     EXPECT_TRUE(log.Contains("Could not resolve all push messaging dependencies: 3"));
 }
 
+TEST(FileLocalNotificationsTest, ANotificationsFileThatIsNotARegularFileIsSkippedWithAWarning) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("panels-notify-odd-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "notifications.json");  // a folder
+    std::filesystem::create_symlink("/dev/zero", folder / "endless.json");
+    Platform::SetLogToStderr(false);
+    for (const char* name : {"notifications.json", "endless.json"}) {
+        Platform::LogCapture log;
+        Platform::FileLocalNotifications store(folder / name);
+        EXPECT_TRUE(store.Scheduled().empty()) << name;
+        EXPECT_TRUE(log.Contains("not a regular file")) << name;
+    }
+    Platform::SetLogToStderr(true);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(FileLocalNotificationsTest, KeepsTheListAcrossInstancesAndRefusesAnUnknownChannel) {
     const auto file = std::filesystem::temp_directory_path() /
                       ("panels-notify-file-" + std::to_string(::getpid()) + ".json");

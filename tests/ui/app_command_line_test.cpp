@@ -2,10 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "app/app_options.h"
 #include "app/draughts_app.h"
@@ -195,6 +201,42 @@ TEST(ScriptTest, TheRunnerHandsOutCommandsOnceWhenTheClockReachesThem) {
     EXPECT_TRUE(runner.Due(10).empty());
 }
 
+TEST(ScriptTest, AFileOfGarbageReportsItsFirstHundredBadLinesAndCountsTheRest) {
+    std::string garbage;
+    for (int i = 0; i < 1000; ++i) garbage += "nonsense\n";
+    Script s = ParseScript(garbage);
+    ASSERT_EQ(s.errors.size(), Script::MAX_ERRORS);
+    EXPECT_EQ(s.errors.back().line, 100);
+    EXPECT_EQ(s.moreErrors, 900u);
+}
+
+TEST(ScriptTest, OnlyARegularFileOfAFewMiBIsLoaded) {
+    RenderTests::TempDir dir;
+    { std::ofstream(dir.File("good.txt")) << "at 1 quit\n"; }
+    ScriptFile good = LoadScript(dir.File("good.txt"));
+    EXPECT_TRUE(good.error.empty()) << good.error;
+    EXPECT_EQ(good.script.commands.size(), 1u);
+
+    std::filesystem::create_directories(dir.File("folder"));
+    std::filesystem::create_symlink("/dev/zero", dir.File("endless"));
+    {
+        std::ofstream big(dir.File("big.txt"));
+        const std::string line = "at 1 tap 10 10\n";
+        for (std::size_t n = 0; n <= 4u << 20; n += line.size()) big << line;
+    }
+    const std::pair<const char*, const char*> refused[] = {
+        {"folder", "is a folder, not a regular file"},
+        {"endless", "is a device, not a regular file"},
+        {"big.txt", "is larger than 4 MiB"},
+        {"missing.txt", "does not exist"},
+    };
+    for (const auto& [name, fragment] : refused) {
+        ScriptFile file = LoadScript(dir.File(name));
+        EXPECT_NE(file.error.find(fragment), std::string::npos) << name << ": " << file.error;
+        EXPECT_TRUE(file.script.commands.empty()) << name;
+    }
+}
+
 class ProgramRunTest : public ::testing::Test {
 protected:
     ProgramRunTest() { Platform::SetLogToStderr(false); }
@@ -239,6 +281,39 @@ TEST_F(ProgramRunTest, BadCommandLinesAndScriptsStopBeforeAnythingRuns) {
               2);
     EXPECT_FALSE(std::filesystem::exists(dir.File("d")));  // nothing was set up
     EXPECT_EQ(Run({"--help"}), 0);
+}
+
+TEST_F(ProgramRunTest, AScriptThatIsAFolderOrAFifoIsRefusedAtOnce) {
+    std::filesystem::create_directories(dir.File("folder"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({"--headless", "--frames", "2", "--script", dir.File("folder"), "--data-dir",
+                   dir.File("d")}),
+              2);
+    std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("is a folder, not a regular file"), std::string::npos) << message;
+
+    // Should the program wait on the FIFO for a writer, one comes after a few seconds, so
+    // the test fails on the time instead of hanging.
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::thread rescuer([&] {
+        for (int i = 0; i < 30 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (done) return;
+        if (int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    const int status =
+        Run({"--headless", "--frames", "2", "--script", fifo, "--data-dir", dir.File("d")});
+    message = testing::internal::GetCapturedStderr();
+    const auto took = std::chrono::steady_clock::now() - start;
+    done = true;
+    rescuer.join();
+    EXPECT_EQ(status, 2);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_NE(message.find("is a FIFO"), std::string::npos) << message;
 }
 
 TEST_F(ProgramRunTest, AScreenshotThatCannotBeWrittenFailsTheRun) {

@@ -70,10 +70,14 @@ FileLocalNotifications::FileLocalNotifications(std::filesystem::path file)
 }
 
 void FileLocalNotifications::Load() {
-    auto text = ReadWholeFile(_file);
-    if (!text) return;  // nothing scheduled yet
+    FileContents read = ReadDataFile(_file);
+    if (read.missing) return;  // nothing scheduled yet
+    if (!read.bytes) {
+        LogWarning("Notifications: " + read.error + "; starting with none scheduled");
+        return;
+    }
     try {
-        json doc = json::parse(*text);
+        json doc = json::parse(*read.bytes);
         for (const auto& c : doc.at("channels")) _channels.push_back(ChannelFromJson(c));
         for (const auto& n : doc.at("scheduled")) _scheduled.push_back(NotificationFromJson(n));
         _lastId = doc.value("lastId", 0);

@@ -1,18 +1,34 @@
 #include "platform/services/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace Platform {
 namespace {
 
 std::string ErrnoText(const std::string& what, const std::filesystem::path& path) {
     return what + " " + path.string() + ": " + std::strerror(errno);
+}
+
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "something else";
+}
+
+std::string TooLarge(const std::filesystem::path& path, std::size_t maxBytes) {
+    const bool mebibytes = maxBytes >= (1 << 20) && maxBytes % (1 << 20) == 0;
+    const std::string limit = mebibytes ? std::to_string(maxBytes >> 20) + " MiB"
+                                        : std::to_string(maxBytes) + " bytes";
+    return path.string() + " is larger than " + limit + ", too large to be a data file";
 }
 
 bool WriteAll(int fd, const std::string& contents) {
@@ -73,13 +89,54 @@ std::string WriteFileAtomically(const std::filesystem::path& path, const std::st
     return {};
 }
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return buffer.str();
+FileContents ReadDataFile(const std::filesystem::path& path, std::size_t maxBytes) {
+    FileContents result;
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        result.missing = errno == ENOENT;
+        result.error = result.missing ? path.string() + " does not exist"
+                                      : ErrnoText("Cannot open", path);
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        result.error = ErrnoText("Cannot read", path);
+    } else if (!S_ISREG(info.st_mode)) {
+        result.error = path.string() + " is " + KindOf(info.st_mode) + ", not a regular file";
+    } else if (std::uint64_t(info.st_size) > maxBytes) {
+        result.error = TooLarge(path, maxBytes);
+    } else {
+        std::string bytes(std::size_t(info.st_size), '\0');
+        std::size_t filled = 0;
+        bool failed = false;
+        // Read one byte past the expected size: a file that grows meanwhile (or a kernel file
+        // that reports size 0) is read to its end, still within the limit.
+        for (;;) {
+            if (filled == bytes.size()) {
+                if (bytes.size() > maxBytes) break;
+                bytes.resize(std::min(maxBytes + 1, std::max<std::size_t>(bytes.size() * 2, 4096)));
+            }
+            ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                failed = true;
+                break;
+            }
+            if (got == 0) break;
+            filled += std::size_t(got);
+        }
+        if (failed)
+            result.error = ErrnoText("Cannot read", path);
+        else if (filled > maxBytes)
+            result.error = TooLarge(path, maxBytes);
+        else {
+            bytes.resize(filled);
+            result.bytes = std::move(bytes);
+        }
+    }
+    ::close(fd);
+    return result;
 }
 
 }  // namespace Platform

@@ -2,6 +2,10 @@
 // Whole-file reads and crash-safe writes. A write goes to a temporary file beside the target,
 // is flushed to the disk and then renamed over the target, so the target always holds either
 // the old or the new content, never a mix.
+//
+// Reads take regular files only, up to a size limit: a data folder may hold anything, and a
+// FIFO there must not hang the game nor a link to an endless device eat its memory.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,8 +15,20 @@ namespace Platform {
 // Empty text on success, otherwise what went wrong. Creates missing parent folders.
 std::string WriteFileAtomically(const std::filesystem::path& path, const std::string& contents);
 
-// The file's bytes, or nothing when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+// The most a data file of the game (preferences, device id, notifications, scripts) holds.
+inline constexpr std::size_t MAX_DATA_FILE_BYTES = std::size_t(4) << 20;
+
+struct FileContents {
+    std::optional<std::string> bytes;  // the whole file, when it could be read
+    bool missing = false;              // nothing at that path
+    std::string error;                 // otherwise what went wrong, naming the file
+};
+
+// The bytes of a regular file of at most maxBytes. A missing file, anything that is not a
+// regular file (a folder, a FIFO, a device) and a larger file give no bytes; the error says
+// which, and nothing blocks.
+FileContents ReadDataFile(const std::filesystem::path& path,
+                          std::size_t maxBytes = MAX_DATA_FILE_BYTES);
 
 // The temporary file a write uses for this target (a crash may leave it behind; it is
 // overwritten by the next write and never read).

@@ -32,12 +32,14 @@ std::string NewId() {
 
 std::string DeviceId(const std::filesystem::path& dataDir) {
     std::filesystem::path file = dataDir / DEVICE_ID_FILE_NAME;
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec)) {
-        std::string text = ReadWholeFile(file).value_or("");
+    // An identifier is 33 bytes; a generous limit still refuses a link to an endless device.
+    FileContents read = ReadDataFile(file, 4096);
+    if (!read.missing) {
+        std::string text = read.bytes.value_or("");
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         if (IsValidId(text)) return text;
-        LogWarning("Device id: " + file.string() + " is damaged; making a new identifier");
+        LogWarning("Device id: " + (read.bytes ? file.string() + " is damaged" : read.error) +
+                   "; making a new identifier");
     }
     std::string id = NewId();
     std::string error = WriteFileAtomically(file, id + "\n");

@@ -62,14 +62,13 @@ std::shared_ptr<FilePreferenceStore> FilePreferenceStore::InDataFolder(
 }
 
 void FilePreferenceStore::Load() {
-    std::error_code ec;
-    if (!std::filesystem::exists(_file, ec)) return;  // first run
-    std::optional<std::string> text = ReadWholeFile(_file);
-    if (!text) {
-        LogWarning("Preferences: cannot read " + _file.string() + "; starting with none");
+    FileContents read = ReadDataFile(_file);
+    if (read.missing) return;  // first run
+    if (!read.bytes) {
+        LogWarning("Preferences: " + read.error + "; starting with none");
         return;
     }
-    json document = json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    json document = json::parse(*read.bytes, nullptr, /*allow_exceptions=*/false);
     if (document.is_discarded() || !document.is_object() || !document.contains("values") ||
         !document["values"].is_object()) {
         LogWarning("Preferences: " + _file.string() + " is damaged; starting with none");
