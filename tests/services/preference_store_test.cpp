@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/services/atomic_file.h"
 #include "platform/services/log.h"
@@ -113,6 +117,120 @@ TEST_F(FilePreferenceStoreTest, DamagedEntriesAreDroppedAndTheRestKept) {
     EXPECT_EQ(store.GetString("name"), "ok");
     EXPECT_EQ(store.Values().size(), 2u);
     EXPECT_TRUE(log.Contains("huge"));
+}
+
+// A file as the game writes it, with three entries; `damage` spoils its text in some way.
+class DamagedPreferencesTest : public FilePreferenceStoreTest {
+protected:
+    std::string GoodFile() {
+        {
+            FilePreferenceStore store(file);
+            store.SetString("AdRemoved", "no");
+            store.SetInt("LastRewardedDay", 123);
+            store.SetString("SelectedRule", "international");
+        }
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::path damagedFile = fs::path(file.string() + ".damaged");
+    std::size_t WarningsAbout(const Platform::LogCapture& log, const std::string& what) {
+        std::size_t n = 0;
+        for (const auto& line : log.Lines()) n += line.find(what) != std::string::npos;
+        return n;
+    }
+};
+
+TEST_F(DamagedPreferencesTest, OneBadByteLosesOnlyItsEntryAndTheDamagedFileIsKept) {
+    struct Case {
+        const char* what;
+        const char* replaced;  // this text of the good file ...
+        const char* by;        // ... becomes this
+        std::vector<std::string> kept;
+        const char* lost;
+    } cases[] = {
+        {"invalid UTF-8 in a text", "international", "intern\xFF" "tional",
+         {"AdRemoved", "LastRewardedDay"}, "lost 1 (\"SelectedRule\")"},
+        {"a lone continuation byte in a key", "\"AdRemoved\"", "\"Ad\x80Removed\"",
+         {"LastRewardedDay", "SelectedRule"}, "lost 1"},
+        {"a truncated two-byte sequence", "\"no\"", "\"n\xC3\"",
+         {"LastRewardedDay", "SelectedRule"}, "lost 1 (\"AdRemoved\")"},
+        {"an encoded surrogate", "\"no\"", "\"\xED\xA0\x80\"", {"LastRewardedDay", "SelectedRule"},
+         "lost 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        std::string text = GoodFile();
+        const std::size_t at = text.find(c.replaced);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::strlen(c.replaced), c.by);
+        WriteText(file, text);
+
+        Platform::LogCapture log;
+        FilePreferenceStore store(file);
+        std::vector<std::string> kept;
+        for (const auto& [key, value] : store.Values()) kept.push_back(key);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(WarningsAbout(log, "Preferences:"), 1u);
+        EXPECT_TRUE(log.Contains(c.lost)) << (log.Lines().empty() ? "" : log.Lines()[0]);
+        EXPECT_TRUE(log.Contains("invalid UTF-8"));
+        // The damaged bytes are kept beside the file, which is repaired at once.
+        std::ifstream damaged(damagedFile, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(damaged), {}), text);
+        Platform::LogCapture again;
+        EXPECT_EQ(FilePreferenceStore(file).Values().size(), kept.size());
+        EXPECT_TRUE(again.Lines().empty());
+    }
+}
+
+TEST_F(DamagedPreferencesTest, AFileCutShortKeepsTheEntriesReadToTheirEnd) {
+    const std::string text = GoodFile();
+    struct Case {
+        const char* cutAfter;  // the file ends right after the first occurrence of this text
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"\"no\"\n    }", {"AdRemoved"}},
+        {"\"int\": 12", {"AdRemoved"}},  // 123 cut to 12 is not a value
+        {"\"int\": 123\n    }", {"AdRemoved", "LastRewardedDay"}},
+        {"\"values\": {", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cutAfter);
+        const std::size_t at = text.find(c.cutAfter);
+        ASSERT_NE(at, std::string::npos);
+        WriteText(file, text.substr(0, at + std::strlen(c.cutAfter)));
+        Platform::LogCapture log;
+        FilePreferenceStore store(file);
+        std::vector<std::string> kept;
+        for (const auto& [key, value] : store.Values()) kept.push_back(key);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(WarningsAbout(log, "Preferences:"), 1u);
+        EXPECT_TRUE(log.Contains("cut short"));
+        EXPECT_TRUE(log.Contains("whatever followed the damage"));
+        EXPECT_TRUE(fs::exists(damagedFile));
+    }
+    EXPECT_EQ(FilePreferenceStore(file).GetInt("LastRewardedDay"), 0);
+}
+
+TEST_F(DamagedPreferencesTest, OnlyTheLastDamagedFileIsKept) {
+    WriteText(file, "first damage");
+    { FilePreferenceStore store(file); }
+    WriteText(file, "second damage");
+    FilePreferenceStore store(file);
+    std::ifstream damaged(damagedFile, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(damaged), {}), "second damage");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(DamagedPreferencesTest, AFileThatCannotBeReadIsMovedAsideWhole) {
+    fs::create_directories(file / "inside");  // a folder where the file should be
+    Platform::LogCapture log;
+    FilePreferenceStore store(file);
+    EXPECT_TRUE(store.Values().empty());
+    EXPECT_TRUE(log.Contains("is a folder"));
+    EXPECT_TRUE(fs::is_directory(damagedFile / "inside"));
+    store.SetInt("k", 1);
+    EXPECT_EQ(FilePreferenceStore(file).GetInt("k"), 1);
 }
 
 TEST_F(FilePreferenceStoreTest, FailedWriteKeepsValuesInMemoryAndTheOldFile) {
