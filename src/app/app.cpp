@@ -16,6 +16,7 @@
 #include "platform/render/fonts.h"
 #include "platform/render/headless_backend.h"
 #include "platform/render/sdl_backend.h"
+#include "platform/services/data_folder_lock.h"
 #include "platform/services/log.h"
 #include "platform/services/random.h"
 
@@ -78,6 +79,14 @@ int App::Run(const std::string& program, const std::vector<std::string>& args) {
     if (ec || !std::filesystem::is_directory(dataDir)) {
         std::cerr << program << ": cannot create the data folder " << dataDir << ": "
                   << (ec ? ec.message() : "not a folder") << "\n";
+        return 1;
+    }
+    // Held until Run returns; a second game on this folder stops here.
+    std::string lockError;
+    auto folderLock = Platform::DataFolderLock::Acquire(dataDir, lockError);
+    if (!folderLock) {
+        std::cerr << program << ": " << lockError
+                  << "; close it, or give this one another --data-dir\n";
         return 1;
     }
     Platform::SetLogFile((std::filesystem::path(dataDir) / "draughts.log").string());

@@ -1,8 +1,11 @@
 #include "platform/services/file_preference_store.h"
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -84,13 +87,16 @@ TEST_F(FilePreferenceStoreTest, LeftoverTemporaryFileDoesNotReplaceTheGoodFile) 
         store.SetString("SelectedRule", "international");
     }
     // A crash in the middle of a write leaves a torn temporary file behind.
-    WriteText(Platform::TemporaryPathFor(file), "{\"version\":1,\"values\":{\"Sel");
+    const fs::path leftover = file.string() + ".tmp-Ab12Cd";
+    WriteText(leftover, "{\"version\":1,\"values\":{\"Sel");
     FilePreferenceStore reopened(file);
     EXPECT_EQ(reopened.GetString("SelectedRule"), "international");
-    // The next write goes through despite the leftover.
+    // The next write goes through despite the leftover, through a file of its own.
     reopened.SetInt("LastRewardedDay", 3);
     EXPECT_EQ(FilePreferenceStore(file).GetInt("LastRewardedDay"), 3);
-    EXPECT_FALSE(fs::exists(Platform::TemporaryPathFor(file)));
+    EXPECT_TRUE(Platform::IsTemporaryFileName(leftover.filename().string()));
+    EXPECT_EQ(Platform::RemoveLeftoverTemporaries(folder.Path()), 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(FilePreferenceStoreTest, DamagedFileOpensEmptyWithAWarning) {
@@ -233,28 +239,47 @@ TEST_F(DamagedPreferencesTest, AFileThatCannotBeReadIsMovedAsideWhole) {
     EXPECT_EQ(FilePreferenceStore(file).GetInt("k"), 1);
 }
 
+// While it lives, no file of the process may grow past one byte: every write fails.
+class FileSizeLimit {
+public:
+    FileSizeLimit() {
+        ::getrlimit(RLIMIT_FSIZE, &_saved);
+        _oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // a failed write instead of a signal
+        rlimit tiny = _saved;
+        tiny.rlim_cur = 1;
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &_saved);
+        std::signal(SIGXFSZ, _oldHandler);
+    }
+
+private:
+    rlimit _saved{};
+    void (*_oldHandler)(int) = nullptr;
+};
+
 TEST_F(FilePreferenceStoreTest, FailedWriteKeepsValuesInMemoryAndTheOldFile) {
-    fs::path blocked = folder.Path() / "blocked";
-    fs::create_directories(blocked);
-    fs::path blockedFile = blocked / "preferences.json";
     {
-        FilePreferenceStore store(blockedFile);
+        FilePreferenceStore store(file);
         store.SetInt("k", 1);
     }
-    // A folder in place of the temporary file makes the next write fail.
-    fs::create_directories(Platform::TemporaryPathFor(blockedFile));
     Platform::LogCapture log;
-    FilePreferenceStore store(blockedFile);
-    store.SetInt("k", 2);
+    FilePreferenceStore store(file);
+    {
+        FileSizeLimit full;
+        store.SetInt("k", 2);
+    }
     EXPECT_EQ(store.GetInt("k"), 2);
     EXPECT_FALSE(store.Saved());
-    EXPECT_TRUE(log.Contains("Warning: Preferences:"));
-    EXPECT_EQ(FilePreferenceStore(blockedFile).GetInt("k"), 1);
+    EXPECT_TRUE(log.Contains("Warning: Preferences: Cannot write"));
+    EXPECT_EQ(FilePreferenceStore(file).GetInt("k"), 1);
+    // The failed write left no temporary file behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
     // Once the obstacle is gone, Save writes what is pending.
-    fs::remove(Platform::TemporaryPathFor(blockedFile));
     store.Save();
     EXPECT_TRUE(store.Saved());
-    EXPECT_EQ(FilePreferenceStore(blockedFile).GetInt("k"), 2);
+    EXPECT_EQ(FilePreferenceStore(file).GetInt("k"), 2);
 }
 
 TEST(Preferences, DefaultsToMemoryAndCanBeReplaced) {

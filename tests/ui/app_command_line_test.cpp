@@ -16,6 +16,7 @@
 #include "app/app_options.h"
 #include "app/draughts_app.h"
 #include "app/script.h"
+#include "platform/services/data_folder_lock.h"
 #include "platform/services/log.h"
 #include "render_fixture.h"
 
@@ -314,6 +315,24 @@ TEST_F(ProgramRunTest, AScriptThatIsAFolderOrAFifoIsRefusedAtOnce) {
     EXPECT_EQ(status, 2);
     EXPECT_LT(took, std::chrono::seconds(1));
     EXPECT_NE(message.find("is a FIFO"), std::string::npos) << message;
+}
+
+TEST_F(ProgramRunTest, ASecondGameOnTheSameDataFolderSaysSoAndStops) {
+    std::filesystem::create_directories(dir.File("d"));
+    std::string error;
+    auto held = Platform::DataFolderLock::Acquire(dir.File("d"), error);
+    ASSERT_TRUE(held) << error;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({"--headless", "--frames", "2", "--data-dir", dir.File("d")}), 1);
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("is in use by another running game"), std::string::npos) << message;
+    EXPECT_NE(message.find("another --data-dir"), std::string::npos) << message;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("d/draughts.log")));  // it touched nothing
+    // Another folder runs meanwhile, and the lock goes with the run that held it.
+    EXPECT_EQ(Run({"--headless", "--frames", "2", "--data-dir", dir.File("e")}), 0);
+    EXPECT_TRUE(Platform::DataFolderLock::Acquire(dir.File("e"), error)) << error;
+    held.reset();
+    EXPECT_EQ(Run({"--headless", "--frames", "2", "--data-dir", dir.File("d")}), 0);
 }
 
 TEST_F(ProgramRunTest, AScreenshotThatCannotBeWrittenFailsTheRun) {

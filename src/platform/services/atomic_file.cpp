@@ -48,10 +48,24 @@ bool WriteAll(int fd, const std::string& contents) {
 
 }  // namespace
 
-std::filesystem::path TemporaryPathFor(const std::filesystem::path& path) {
-    std::filesystem::path temp = path;
-    temp += ".tmp";
-    return temp;
+constexpr char TEMPORARY_MARK[] = ".tmp-";
+constexpr std::size_t RANDOM_LENGTH = 6;  // what mkstemp fills in
+
+bool IsTemporaryFileName(const std::string& name) {
+    const std::size_t mark = name.rfind(TEMPORARY_MARK);
+    return mark != std::string::npos && mark > 0 &&
+           name.size() == mark + std::strlen(TEMPORARY_MARK) + RANDOM_LENGTH;
+}
+
+std::size_t RemoveLeftoverTemporaries(const std::filesystem::path& folder) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (!entry.is_regular_file(ec) || !IsTemporaryFileName(entry.path().filename().string()))
+            continue;
+        if (std::filesystem::remove(entry.path(), ec)) ++removed;
+    }
+    return removed;
 }
 
 std::string WriteFileAtomically(const std::filesystem::path& path, const std::string& contents) {
@@ -61,8 +75,11 @@ std::string WriteFileAtomically(const std::filesystem::path& path, const std::st
         std::filesystem::create_directories(folder, ec);
         if (ec) return "Cannot create " + folder.string() + ": " + ec.message();
     }
-    std::filesystem::path temp = TemporaryPathFor(path);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A name of its own for every write: two writers on one target (two games on one folder,
+    // two threads) must never write into the same temporary file.
+    std::string pattern = path.string() + TEMPORARY_MARK + std::string(RANDOM_LENGTH, 'X');
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    const std::filesystem::path temp = pattern;
     if (fd < 0) return ErrnoText("Cannot create", temp);
     if (!WriteAll(fd, contents) || ::fsync(fd) != 0) {
         std::string error = ErrnoText("Cannot write", temp);

@@ -30,8 +30,13 @@ struct FileContents {
 FileContents ReadDataFile(const std::filesystem::path& path,
                           std::size_t maxBytes = MAX_DATA_FILE_BYTES);
 
-// The temporary file a write uses for this target (a crash may leave it behind; it is
-// overwritten by the next write and never read).
-std::filesystem::path TemporaryPathFor(const std::filesystem::path& path);
+// Whether this is the name of a write's temporary file: the target's name, ".tmp-" and six
+// random characters. Each write makes its own, so two writers never share one; a crash may
+// leave one behind, which is never read.
+bool IsTemporaryFileName(const std::string& name);
+
+// Removes the temporary files that crashed writes left in this folder. Only safe while no
+// other process writes there (see DataFolderLock). Returns how many went.
+std::size_t RemoveLeftoverTemporaries(const std::filesystem::path& folder);
 
 }  // namespace Platform
