@@ -14,6 +14,10 @@ namespace {
 
 using nlohmann::json;
 
+// Square boards of 4 to 16 rows, even or odd as the variant has it.
+constexpr std::int32_t MIN_BOARD_SIZE = 4;
+constexpr std::int32_t MAX_BOARD_SIZE = 16;
+
 std::filesystem::path& AssetsOverride() {
     static std::filesystem::path directory;
     return directory;
@@ -141,7 +145,13 @@ Rule::Fields ReadRule(const json& entry, const Where& file, std::size_t index) {
             f.cutOrders.push_back(ReadEnum<CutOrder>(order, where, "cutOrders"));
     }
 
-    if (f.boardSize < 2) where.Fail("boardSize", "expected at least 2");
+    // What the board view and the move generator serve: a bigger board loads but cannot be
+    // played (seconds a frame, gigabytes of pieces).
+    if (f.boardSize < MIN_BOARD_SIZE || f.boardSize > MAX_BOARD_SIZE) {
+        where.Fail("boardSize", "expected a board size from " + std::to_string(MIN_BOARD_SIZE) +
+                                    " to " + std::to_string(MAX_BOARD_SIZE) + ", not " +
+                                    std::to_string(f.boardSize));
+    }
     // The two sides' start rows must not overlap.
     if (2 * f.pawnInitialRowCount > f.boardSize) {
         where.Fail("pawnInitialRowCount", "2 * " + std::to_string(f.pawnInitialRowCount) +

@@ -95,6 +95,13 @@ TEST(RulesLoader, NamesTheFileTheVariantAndTheFieldOfEveryError) {
         {R"({"rules": [{"id": "a", "boardSize": 8, "pawnInitialRowCount": 5}]})",
          {"'a'", "'pawnInitialRowCount'", "board of 8"}},
         {R"({"rules": [{"id": "a", "boardSize": "8"}]})", {"'a'", "'boardSize'"}},
+        {R"({"rules": [{"id": "huge", "boardSize": 1000, "pawnInitialRowCount": 3}]})",
+         {"test-rules.json", "'huge'", "'boardSize'", "from 4 to 16, not 1000"}},
+        {R"({"rules": [{"id": "a", "boardSize": 17, "pawnInitialRowCount": 3}]})",
+         {"'a'", "'boardSize'", "from 4 to 16, not 17"}},
+        {R"({"rules": [{"id": "a", "boardSize": 3, "pawnInitialRowCount": 1}]})",
+         {"'a'", "'boardSize'", "not 3"}},
+        {R"({"rules": [{"id": "a"}]})", {"'a'", "'boardSize'", "not 0"}},
         {R"({"rules": [{"id": "a", "boardSize": 8, "isQueenn": true}]})",
          {"'a'", "'isQueenn'", "unknown field"}},
         {R"({"rules": [{"name": "No id", "boardSize": 8}]})", {"number 1", "'id'"}},
@@ -107,6 +114,15 @@ TEST(RulesLoader, NamesTheFileTheVariantAndTheFieldOfEveryError) {
             EXPECT_NE(message.find(fragment), std::string::npos)
                 << "message: " << message << "\nexpected: " << fragment;
         }
+    }
+}
+
+TEST(RulesLoader, AcceptsEveryBoardSizeFromFourToSixteenEvenOrOdd) {
+    for (int size : {4, 5, 9, 15, 16}) {
+        const std::string text = R"({"rules": [{"id": "x", "boardSize": )" +
+                                 std::to_string(size) + R"(, "pawnInitialRowCount": 1}]})";
+        const Rules rules = ParseRules(text, "inline");
+        EXPECT_EQ(rules[0].BoardSize(), size);
     }
 }
 
