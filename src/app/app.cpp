@@ -135,6 +135,10 @@ int App::Run(const std::string& program, const std::vector<std::string>& args) {
             std::cerr << program << ": " << e.what() << "\n";
             Shutdown(context);
             exitCode = 2;
+        } catch (const std::exception& e) {  // what the screens need cannot be read
+            std::cerr << program << ": " << e.what() << "\n";
+            Shutdown(context);
+            exitCode = 1;
         }
         if (exitCode != 0) {
             Engine::Fonts::Shutdown();

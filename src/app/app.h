@@ -34,6 +34,8 @@ protected:
     // Extra command-line options of the game.
     virtual void RegisterOptions(OptionParser& parser) { (void)parser; }
     // Registers the game's scenes with SceneManager; returns the name of the first one.
+    // Throws std::invalid_argument for a bad first scene (the run ends with 2), any other
+    // exception when the game cannot be shown at all (the run ends with 1).
     virtual std::string RegisterScenes(const AppContext& context) = 0;
     // Right before the runtime and the back end go away.
     virtual void Shutdown(const AppContext& context) { (void)context; }

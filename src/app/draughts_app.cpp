@@ -8,6 +8,7 @@
 #include "ads/audio_manager.h"
 #include "app/demo_scene.h"
 #include "content/backend_settings.h"
+#include "content/content_data.h"
 #include "content/resource_manager.h"
 #include "economy/notification_manager.h"
 #include "platform/engine/runtime.h"
@@ -140,6 +141,14 @@ std::string DraughtsApp::PrepareStartMatch() {
 }
 
 std::string DraughtsApp::RegisterScenes(const AppContext& context) {
+    // Every screen stands on the rules and the authored content: when they cannot be read,
+    // say why now and stop, instead of opening screens that stay blank.
+    try {
+        (void)::Rules::Default();
+        (void)Content::ContentData::Load();
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("the game cannot start: ") + e.what());
+    }
     ConnectServices(context);
     Engine::SceneManager::Register(kDemoScene, BuildDemoScene);
     Shared::UI::RegisterGameScenes();
