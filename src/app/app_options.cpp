@@ -33,9 +33,12 @@ OptionParser::OptionParser(AppOptions& o) {
     });
     AddValue("--fixed-dt", "SECONDS", "length of every frame (default 1/60 s headless)",
              [&o](const std::string& v) {
+                 // Below a microsecond the float frame clock stops advancing (and a step
+                 // that rounds to 0 would be replaced by the default).
                  double dt = 0;
-                 if (!ParseNumber(v, dt) || !std::isfinite(dt) || dt <= 0 || dt > 1)
-                     return "--fixed-dt needs seconds above 0 and at most 1, not " + Quoted(v);
+                 if (!ParseNumber(v, dt) || !std::isfinite(dt) || dt < 1e-6 || dt > 1)
+                     return "--fixed-dt needs seconds from 0.000001 (one microsecond) to 1, not " +
+                            Quoted(v);
                  o.fixedDeltaTime = float(dt);
                  o.fixedDeltaTimeGiven = true;
                  return std::string();

@@ -111,6 +111,8 @@ std::size_t MostCommands(std::string_view text) {
 
 Script ParseScript(std::string_view text, Engine::Vec2 screenSize) {
     Script script;
+    // Editors on some systems start a UTF-8 file with a byte-order mark.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     // Reserved once: growing the list by doubling would briefly hold it twice over.
     script.commands.reserve(MostCommands(text));
     std::vector<std::string_view> words;

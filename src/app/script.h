@@ -8,7 +8,8 @@
 //   at 2.0 quit               end after that frame
 //
 // Times are engine seconds from the start; a command runs in the first frame whose time has
-// reached it. Parsing reports the bad lines with their numbers, before anything runs.
+// reached it. Parsing reports the bad lines with their numbers, before anything runs. A
+// UTF-8 byte-order mark at the start of the text is skipped.
 #include <string>
 #include <string_view>
 #include <vector>

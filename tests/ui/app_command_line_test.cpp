@@ -68,9 +68,11 @@ TEST(OptionParserTest, RejectsBadInputWithAMessageNamingTheProblem) {
         {{"--frames", "0"}, "--frames needs a whole number above 0"},
         {{"--frames", "ten"}, "--frames needs a whole number above 0, not \"ten\""},
         {{"--frames", "5x"}, "--frames needs a whole number"},
-        {{"--fixed-dt", "-0.1"}, "--fixed-dt needs seconds above 0"},
+        {{"--fixed-dt", "-0.1"}, "--fixed-dt needs seconds from 0.000001 (one microsecond) to 1"},
         {{"--fixed-dt", "nan"}, "--fixed-dt needs seconds"},
-        {{"--fixed-dt", "2"}, "at most 1"},
+        {{"--fixed-dt", "2"}, "to 1, not \"2\""},
+        {{"--fixed-dt", "0.0000009"}, "--fixed-dt needs seconds from 0.000001"},
+        {{"--fixed-dt", "1e-50"}, "not \"1e-50\""},
         {{"--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295"},
         {{"--seed", "4294967296"}, "--seed needs a whole number"},
         {{"--screenshot", "out.jpg"}, "--screenshot needs a file name ending in .png"},
@@ -83,6 +85,12 @@ TEST(OptionParserTest, RejectsBadInputWithAMessageNamingTheProblem) {
         EXPECT_FALSE(r.ok) << c.args[0];
         EXPECT_NE(r.error.find(c.fragment), std::string::npos) << r.error;
     }
+}
+
+TEST(OptionParserTest, AFrameStepOfOneMicrosecondIsTheShortestAccepted) {
+    AppOptions o;
+    ASSERT_TRUE(Parse({"--fixed-dt", "0.000001"}, o).ok);
+    EXPECT_FLOAT_EQ(o.fixedDeltaTime, 1e-6f);
 }
 
 TEST(OptionParserTest, TheGameCanAddOptionsAndTheyShowInTheUsage) {
@@ -149,6 +157,15 @@ TEST(ScriptTest, GoodLinesBecomeCommandsInTimeOrder) {
     EXPECT_EQ(s.commands[2].path, "shots/a.png");
     EXPECT_EQ(s.commands[3].kind, K::Quit);
     EXPECT_EQ(s.commands[3].line, 6);
+}
+
+TEST(ScriptTest, AByteOrderMarkAtTheStartIsSkipped) {
+    Script s = ParseScript("\xEF\xBB\xBF" "at 0.5 tap 10 20\nat 1 quit\n");
+    ASSERT_TRUE(s.ok()) << s.errors[0].message;
+    ASSERT_EQ(s.commands.size(), 2u);
+    EXPECT_EQ(s.commands[0].line, 1);
+    // Anywhere else it is no part of a command.
+    EXPECT_FALSE(ParseScript("at 1 quit\n\xEF\xBB\xBF" "at 2 quit\n").ok());
 }
 
 TEST(ScriptTest, EveryBadLineIsReportedWithItsNumber) {

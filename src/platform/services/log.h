@@ -1,6 +1,7 @@
 #pragma once
 // The diagnostic log: plain and warning lines go to stderr and, once a file is set, to a log
 // file in the data folder. Tests open a LogCapture to read what was written.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,8 +11,14 @@ namespace Platform {
 void Log(std::string_view message);
 void LogWarning(std::string_view message);
 
-// Appends every later line to this file (created if missing). Empty path turns it off.
-void SetLogFile(const std::string& path);
+// Each log file grows to this size before it is turned over (see SetLogFile).
+inline constexpr std::size_t DEFAULT_LOG_FILE_BYTES = std::size_t(2) << 20;
+
+// Appends every later line to this file (created if missing). Empty path turns it off. Past
+// maxBytes the file becomes "<path>.1" (replacing the one before) and a new one starts, so
+// the last two files are kept. When the file cannot be opened or written, one warning goes
+// to stderr and the log goes on without it.
+void SetLogFile(const std::string& path, std::size_t maxBytes = DEFAULT_LOG_FILE_BYTES);
 
 // Stops lines from reaching stderr (file and captures still get them); for quiet tests.
 void SetLogToStderr(bool enabled);
@@ -31,6 +38,7 @@ public:
 
 private:
     friend void Write(bool warning, std::string_view message);
+    friend void ToCaptures(const std::string& line);
     std::vector<std::string> _lines;
 };
 
