@@ -139,6 +139,11 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     fs::path damagedFile = fs::path(file.string() + ".damaged");
+    static std::vector<std::string> Keys(const FilePreferenceStore& store) {
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : store.Values()) keys.push_back(key);
+        return keys;
+    }
     std::size_t WarningsAbout(const Platform::LogCapture& log, const std::string& what) {
         std::size_t n = 0;
         for (const auto& line : log.Lines()) n += line.find(what) != std::string::npos;
@@ -174,9 +179,7 @@ TEST_F(DamagedPreferencesTest, OneBadByteLosesOnlyItsEntryAndTheDamagedFileIsKep
 
         Platform::LogCapture log;
         FilePreferenceStore store(file);
-        std::vector<std::string> kept;
-        for (const auto& [key, value] : store.Values()) kept.push_back(key);
-        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(Keys(store), c.kept);
         EXPECT_EQ(WarningsAbout(log, "Preferences:"), 1u);
         EXPECT_TRUE(log.Contains(c.lost)) << (log.Lines().empty() ? "" : log.Lines()[0]);
         EXPECT_TRUE(log.Contains("invalid UTF-8"));
@@ -184,7 +187,7 @@ TEST_F(DamagedPreferencesTest, OneBadByteLosesOnlyItsEntryAndTheDamagedFileIsKep
         std::ifstream damaged(damagedFile, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(damaged), {}), text);
         Platform::LogCapture again;
-        EXPECT_EQ(FilePreferenceStore(file).Values().size(), kept.size());
+        EXPECT_EQ(Keys(FilePreferenceStore(file)), c.kept);
         EXPECT_TRUE(again.Lines().empty());
     }
 }
@@ -207,9 +210,7 @@ TEST_F(DamagedPreferencesTest, AFileCutShortKeepsTheEntriesReadToTheirEnd) {
         WriteText(file, text.substr(0, at + std::strlen(c.cutAfter)));
         Platform::LogCapture log;
         FilePreferenceStore store(file);
-        std::vector<std::string> kept;
-        for (const auto& [key, value] : store.Values()) kept.push_back(key);
-        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(Keys(store), c.kept);
         EXPECT_EQ(WarningsAbout(log, "Preferences:"), 1u);
         EXPECT_TRUE(log.Contains("cut short"));
         EXPECT_TRUE(log.Contains("whatever followed the damage"));
