@@ -56,10 +56,12 @@ Platform::NotificationTime NotificationManager::LocalToUniversal(DateTime local)
     const std::time_t now = std::time(nullptr);
     std::tm parts{};
     localtime_r(&now, &parts);
-    // In ticks, not through the system clock: its nanoseconds cannot hold year 1.
-    const std::int64_t ticks =
-        local.Ticks() - std::int64_t(parts.tm_gmtoff) * 10'000'000 - DateTime::UNIX_EPOCH_TICKS;
-    return Platform::NotificationTime(std::chrono::milliseconds(ticks / 10'000));
+    // In ticks, not through the system clock: its nanoseconds cannot hold year 1. DateTime
+    // arithmetic saturates, so no date handed in can overflow here.
+    const TimeSpan sinceEpoch =
+        (local - std::chrono::seconds(parts.tm_gmtoff)) - DateTime(DateTime::UNIX_EPOCH_TICKS);
+    return Platform::NotificationTime(
+        std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch));
 }
 
 void NotificationManager::ScheduleNotification(const std::string& title, const std::string& message,

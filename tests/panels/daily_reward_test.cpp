@@ -284,6 +284,15 @@ TEST_F(NotificationManagerTest, TheDependencyCheckLogsOnlyAFailure) {
     EXPECT_TRUE(log.Contains("Could not resolve all push messaging dependencies: 3"));
 }
 
+TEST(NotificationTimeTest, AnyDateConvertsToUniversalTimeWithoutOverflow) {
+    const auto low = NotificationManager::LocalToUniversal(
+        DateTime(std::numeric_limits<std::int64_t>::min()));
+    const auto high = NotificationManager::LocalToUniversal(
+        DateTime(std::numeric_limits<std::int64_t>::max()));
+    EXPECT_LT(low.time_since_epoch().count(), 0);
+    EXPECT_GT(high.time_since_epoch().count(), 0);
+}
+
 TEST(FileLocalNotificationsTest, ANotificationsFileThatIsNotARegularFileIsSkippedWithAWarning) {
     const auto folder = std::filesystem::temp_directory_path() /
                         ("panels-notify-odd-" + std::to_string(::getpid()));
