@@ -82,8 +82,8 @@ DateTime DailyRewardPanel::LastRewardTime() {
                         e.what());
         return DateTime::MinValue();
     }
-    // A time before the game existed, or more than a day ahead of the clock, is damage too:
-    // kept, a far future one would lock the reward for good.
+    // A time before the game existed, or more than a day ahead of the clock, is damage too;
+    // believed, a time far in the future would lock the reward for good.
     if (stored < EARLIEST_REWARD_TIME || stored > Now() + std::chrono::hours(24)) {
         WarnDamagedOnce("LastRewardTime " + std::to_string(stored.Ticks()) +
                         " is out of range, treated as never collected");

@@ -46,10 +46,10 @@ bool WriteAll(int fd, const std::string& contents) {
     return true;
 }
 
-}  // namespace
-
 constexpr char TEMPORARY_MARK[] = ".tmp-";
 constexpr std::size_t RANDOM_LENGTH = 6;  // what mkstemp fills in
+
+}  // namespace
 
 bool IsTemporaryFileName(const std::string& name) {
     const std::size_t mark = name.rfind(TEMPORARY_MARK);
