@@ -18,7 +18,7 @@
 #include "platform/services/log.h"
 #include "platform/services/random.h"
 #include "rules/corner_move_calculator.h"
-#include "rules/rules_asset.h"
+#include "rules/asset/rules_asset.h"
 #include "rules/start_position.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "account/auth_manager.h"
 #include "ads/ads_manager.h"
-#include "ads/audio_manager.h"
+#include "ads/sound/audio_manager.h"
 #include "app/demo_scene.h"
-#include "content/backend_settings.h"
+#include "content/data/backend_settings.h"
 #include "content/resource_manager.h"
 #include "economy/notification_manager.h"
 #include "platform/engine/runtime.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "ads/audio_manager.h"
+#include "ads/sound/audio_manager.h"
 #include "match/board_conversions.h"
 #include "match/move_utils.h"
 #include "platform/services/log.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "content/asset_location.h"
+#include "content/data/asset_location.h"
 
 namespace {
 

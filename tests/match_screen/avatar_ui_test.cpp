@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "board/progress_bar.h"
-#include "content/asset_location.h"
+#include "content/data/asset_location.h"
 #include "match_screen_fixture.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/services/fake_http_client.h"

@@ -5,7 +5,7 @@
 
 #include "board_fixture.h"
 #include "rules/corner_move_calculator.h"
-#include "rules/rules_asset.h"
+#include "rules/asset/rules_asset.h"
 #include "rules/rules_log.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "ads/click_sound.h"
+#include "ads/sound/click_sound.h"
 #include "ads/on_remove_ads.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"

@@ -1,4 +1,4 @@
-#include "content/asset_reader.h"
+#include "content/data/asset_reader.h"
 
 #include <cmath>
 #include <fstream>
@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "content/asset_location.h"
+#include "content/data/asset_location.h"
 
 namespace Content {
 namespace {

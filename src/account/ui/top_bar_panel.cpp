@@ -1,6 +1,6 @@
-#include "account/top_bar_panel.h"
+#include "account/ui/top_bar_panel.h"
 
-#include "content/asset_location.h"
+#include "content/data/asset_location.h"
 #include "content/image_task.h"
 #include "economy/coins_text.h"
 #include "platform/engine/scene_object.h"

@@ -1,4 +1,4 @@
-#include "economy/game_room_group_info.h"
+#include "economy/data/game_room_group_info.h"
 
 #include "platform/services/errors.h"
 

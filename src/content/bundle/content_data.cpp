@@ -1,4 +1,4 @@
-#include "content/content_data.h"
+#include "content/bundle/content_data.h"
 
 namespace Content {
 

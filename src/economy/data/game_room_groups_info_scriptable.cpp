@@ -1,8 +1,8 @@
-#include "economy/game_room_groups_info_scriptable.h"
+#include "economy/data/game_room_groups_info_scriptable.h"
 
 #include <set>
 
-#include "content/asset_reader.h"
+#include "content/data/asset_reader.h"
 
 GameRoomGroupsInfoScriptable GameRoomGroupsInfoScriptable::Load(const Model::ThemeList& themes,
                                                                 const std::string& assetName) {

@@ -1,4 +1,4 @@
-#include "account/statistics_panel.h"
+#include "account/ui/statistics_panel.h"
 
 #include <string>
 

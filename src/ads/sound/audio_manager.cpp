@@ -1,4 +1,4 @@
-#include "ads/audio_manager.h"
+#include "ads/sound/audio_manager.h"
 
 #include "shell/singleton.h"
 

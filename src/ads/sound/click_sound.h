@@ -4,7 +4,7 @@
 // the button; it stops listening when destroyed. Main thread only.
 #include <memory>
 
-#include "ads/audio_source.h"
+#include "ads/sound/audio_source.h"
 #include "platform/engine/component.h"
 #include "platform/services/audio_device.h"
 #include "platform/ui/button.h"

@@ -1,8 +1,8 @@
-#include "content/theme_data.h"
+#include "content/data/theme_data.h"
 
 #include <set>
 
-#include "content/asset_reader.h"
+#include "content/data/asset_reader.h"
 
 namespace Model {
 namespace {

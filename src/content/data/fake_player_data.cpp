@@ -1,7 +1,7 @@
-#include "content/fake_player_data.h"
+#include "content/data/fake_player_data.h"
 
-#include "content/asset_reader.h"
-#include "content/sample_avatars.h"
+#include "content/data/asset_reader.h"
+#include "content/data/sample_avatars.h"
 
 namespace Content {
 

@@ -1,4 +1,4 @@
-#include "account/leaderboard_panel.h"
+#include "account/ui/leaderboard_panel.h"
 
 #include <cmath>
 

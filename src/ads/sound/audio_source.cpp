@@ -1,4 +1,4 @@
-#include "ads/audio_source.h"
+#include "ads/sound/audio_source.h"
 
 #include <algorithm>
 

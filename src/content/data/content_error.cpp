@@ -1,4 +1,4 @@
-#include "content/content_error.h"
+#include "content/data/content_error.h"
 
 namespace Content {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "content/content_error.h"
+#include "content/data/content_error.h"
 #include "platform/engine/math.h"
 
 namespace Content {

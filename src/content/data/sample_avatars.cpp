@@ -1,6 +1,6 @@
-#include "content/sample_avatars.h"
+#include "content/data/sample_avatars.h"
 
-#include "content/asset_reader.h"
+#include "content/data/asset_reader.h"
 
 namespace Content {
 

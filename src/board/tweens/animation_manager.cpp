@@ -1,4 +1,4 @@
-#include "board/animation_manager.h"
+#include "board/tweens/animation_manager.h"
 
 #include <algorithm>
 

@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "content/asset_location.h"
-#include "content/fake_player_data.h"
-#include "content/sample_avatars.h"
-#include "content/theme_data.h"
-#include "economy/coins_items_scriptable.h"
-#include "economy/game_room_groups_info_scriptable.h"
+#include "content/data/asset_location.h"
+#include "content/data/fake_player_data.h"
+#include "content/data/sample_avatars.h"
+#include "content/data/theme_data.h"
+#include "economy/data/coins_items_scriptable.h"
+#include "economy/data/game_room_groups_info_scriptable.h"
 
 namespace Content {
 

@@ -2,7 +2,7 @@
 // The game's two event sounds: a piece picked up, coins added. One persistent instance,
 // set up by the first scene (Create) and kept across scene changes; a copy in a later scene
 // destroys its own object. Main thread only.
-#include "ads/audio_source.h"
+#include "ads/sound/audio_source.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/scene_object.h"
 

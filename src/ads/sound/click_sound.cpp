@@ -1,4 +1,4 @@
-#include "ads/click_sound.h"
+#include "ads/sound/click_sound.h"
 
 #include "platform/engine/scene_object.h"
 #include "platform/services/log.h"

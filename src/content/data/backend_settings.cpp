@@ -1,8 +1,8 @@
-#include "content/backend_settings.h"
+#include "content/data/backend_settings.h"
 
 #include <charconv>
 
-#include "content/asset_reader.h"
+#include "content/data/asset_reader.h"
 
 namespace Content {
 namespace {

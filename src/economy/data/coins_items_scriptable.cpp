@@ -1,8 +1,8 @@
-#include "economy/coins_items_scriptable.h"
+#include "economy/data/coins_items_scriptable.h"
 
 #include <set>
 
-#include "content/asset_reader.h"
+#include "content/data/asset_reader.h"
 
 namespace Model {
 

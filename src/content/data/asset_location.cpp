@@ -1,4 +1,4 @@
-#include "content/asset_location.h"
+#include "content/data/asset_location.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "rules/rules_asset.h"
+#include "rules/asset/rules_asset.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "economy/coin_item.h"
+#include "economy/data/coin_item.h"
 
 namespace Model {
 

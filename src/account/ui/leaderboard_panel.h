@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "account/leader_tile_ui.h"
+#include "account/ui/leader_tile_ui.h"
 #include "account/player.h"
 #include "platform/engine/handle.h"
 #include "shell/cancellable.h"

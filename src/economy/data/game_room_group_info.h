@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "content/theme_data.h"
+#include "content/data/theme_data.h"
 
 class IGameRoomGroupInfo {
 public:

@@ -1,4 +1,4 @@
-#include "account/leader_tile_ui.h"
+#include "account/ui/leader_tile_ui.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "content/theme_data.h"
-#include "economy/game_room_group_info.h"
+#include "content/data/theme_data.h"
+#include "economy/data/game_room_group_info.h"
 
 class GameRoomGroupsInfoScriptable {
 public:
