@@ -28,11 +28,9 @@ void Player::TurnStarted() {
     const Handle<ICheckerBoard> board = CheckBoard();
     if (board && MoveCalculator()) {
         BoardData model = ExtensionFunctions::ToBoardData(*board);
-        MoveCalculator()->SetBoard(model);
+        ScopedBoard lent(*MoveCalculator(), model);
         _currentMoveInfos =
             ExtensionFunctions::FromMoveInfoData(*board, MoveCalculator()->GetMoves(Type()));
-        // The model dies here; the generator must not keep pointing at it.
-        MoveCalculator()->SetBoard(nullptr);
     }
     StartListenUnitsForClick();
 }
