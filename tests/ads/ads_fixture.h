@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/adverts/fake_ad_networks.h"
+#include "support/fake_ad_networks.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/headless_backend.h"

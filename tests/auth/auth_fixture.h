@@ -14,7 +14,7 @@
 
 #include "account/auth_manager.h"
 #include "content/resource_manager.h"
-#include "platform/adverts/fake_ad_networks.h"
+#include "support/fake_ad_networks.h"
 #include "platform/backend/backend_access.h"
 #include "platform/backend/in_process_backend.h"
 #include "platform/engine/runtime.h"

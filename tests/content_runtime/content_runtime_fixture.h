@@ -16,7 +16,7 @@
 #include "content/resource_manager.h"
 #include "economy/data/coin_item.h"
 #include "engine/engine_fixture.h"
-#include "platform/services/fake_http_client.h"
+#include "support/fake_http_client.h"
 #include "platform/services/main_thread_queue.h"
 #include "shell/dont_destroy_mono.h"
 

@@ -16,7 +16,7 @@
 #include "content/image_task.h"
 #include "content/resource_manager.h"
 #include "match/local_player.h"
-#include "platform/adverts/fake_ad_networks.h"
+#include "support/fake_ad_networks.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/camera.h"

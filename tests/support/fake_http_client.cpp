@@ -1,4 +1,4 @@
-#include "platform/services/fake_http_client.h"
+#include "support/fake_http_client.h"
 
 #include "platform/services/main_thread_queue.h"
 

@@ -1,9 +1,10 @@
-#include "app/demo_scene.h"
+#include "demo/demo_scene.h"
 
 #include <array>
 #include <cmath>
 #include <string>
 
+#include "content/data/board_palette.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/box_collider.h"
@@ -85,14 +86,14 @@ void BuildBoard() {
             Handle<SpriteRenderer> look = square->AddComponent<SpriteRenderer>();
             look->shape = SpriteShape::Rect;
             look->size = {kSquare, kSquare};
-            look->color = (x + y) % 2 == 0 ? Palette::WoodDark : Palette::WoodLight;
+            look->color = (x + y) % 2 == 0 ? Model::Palette::WoodDark : Model::Palette::WoodLight;
 
             Handle<SceneObject> highlight = SceneObject::Create("Highlight", square);
             highlight->transform().localPosition = {0, 0, -0.05f};
             Handle<SpriteRenderer> glow = highlight->AddComponent<SpriteRenderer>();
             glow->shape = SpriteShape::Rect;
             glow->size = {kSquare, kSquare};
-            glow->color = Palette::Highlight;
+            glow->color = Model::Palette::Highlight;
             highlight->SetActive(false);
 
             Handle<BoxCollider> collider = square->AddComponent<BoxCollider>();
@@ -123,8 +124,8 @@ void BuildBoard() {
         Handle<SpriteRenderer> disc = piece->AddComponent<SpriteRenderer>();
         disc->shape = SpriteShape::Disc;
         disc->size = {kSquare * 0.8f, kSquare * 0.8f};
-        disc->color = p.dark ? Palette::PieceDark : Palette::PieceLight;
-        disc->rimColor = p.dark ? Palette::PieceDarkRim : Palette::PieceLightRim;
+        disc->color = p.dark ? Model::Palette::PieceDark : Model::Palette::PieceLight;
+        disc->rimColor = p.dark ? Model::Palette::PieceDarkRim : Model::Palette::PieceLightRim;
         disc->rimWidth = 0.045f;
         disc->shadow = true;
         if (p.king) {

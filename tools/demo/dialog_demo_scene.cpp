@@ -1,5 +1,6 @@
-#include "ui/dialog_demo_scene.h"
+#include "demo/dialog_demo_scene.h"
 
+#include "content/data/board_palette.h"
 #include "platform/engine/component.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"
@@ -66,7 +67,7 @@ void AddBoard(Handle<SceneObject> canvas) {
             Handle<SceneObject> square = CreateUiObject(
                 "Square", frame, {12 + x * kSquare, 12 + y * kSquare, kSquare, kSquare});
             const bool dark = (x + y) % 2 == 1;
-            square->AddComponent<Image>()->color = dark ? Palette::WoodDark : Palette::WoodLight;
+            square->AddComponent<Image>()->color = dark ? Model::Palette::WoodDark : Model::Palette::WoodLight;
             // Three rows of pieces on each side, on the dark squares.
             if (!dark || (y > 2 && y < 5)) continue;
             const float piece = kSquare * 0.8f;
@@ -74,8 +75,8 @@ void AddBoard(Handle<SceneObject> canvas) {
                 "Piece", square, {(kSquare - piece) / 2, (kSquare - piece) / 2, piece, piece});
             Handle<DiscImage> look = disc->AddComponent<DiscImage>();
             if (y < 3) {
-                look->fill = Palette::PieceLight;
-                look->rim = Palette::PieceLightRim;
+                look->fill = Model::Palette::PieceLight;
+                look->rim = Model::Palette::PieceLightRim;
             }
         }
 }
