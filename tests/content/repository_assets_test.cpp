@@ -16,7 +16,7 @@ namespace {
 class RepositoryAssets : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Content::SetAssetsDirectory(DRAUGHTS_ASSETS_DIR);
+        Content::SetAssetsDirectory(DRAUGHTS_REPOSITORY_ASSETS);
         _content = new Content::ContentData(Content::ContentData::Load());
     }
     static void TearDownTestSuite() {

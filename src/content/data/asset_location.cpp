@@ -1,10 +1,6 @@
 #include "content/data/asset_location.h"
 
-#include <cstdlib>
-
-#ifndef DRAUGHTS_ASSETS_DIR
-#define DRAUGHTS_ASSETS_DIR "assets"
-#endif
+#include "paths/install_paths.h"
 
 namespace Content {
 namespace {
@@ -18,11 +14,7 @@ std::filesystem::path& Override() {
 
 std::filesystem::path AssetsDirectory() {
     if (!Override().empty()) return Override();
-    if (const char* fromEnvironment = std::getenv("DRAUGHTS_ASSETS_DIR");
-        fromEnvironment != nullptr && *fromEnvironment != '\0') {
-        return fromEnvironment;
-    }
-    return DRAUGHTS_ASSETS_DIR;
+    return Paths::AssetsDirectory();
 }
 
 void SetAssetsDirectory(const std::filesystem::path& directory) {

@@ -6,9 +6,7 @@
 #include <set>
 #include <sstream>
 
-#ifndef DRAUGHTS_ASSETS_DIR
-#define DRAUGHTS_ASSETS_DIR "assets"
-#endif
+#include "paths/install_paths.h"
 
 namespace {
 
@@ -155,10 +153,7 @@ Rule::Fields ReadRule(const json& entry, const Where& file, std::size_t index) {
 
 std::filesystem::path AssetsDirectory() {
     if (!AssetsOverride().empty()) return AssetsOverride();
-    if (const char* env = std::getenv("DRAUGHTS_ASSETS_DIR"); env != nullptr && *env != '\0') {
-        return env;
-    }
-    return DRAUGHTS_ASSETS_DIR;
+    return Paths::AssetsDirectory();
 }
 
 void SetAssetsDirectory(std::filesystem::path directory) {

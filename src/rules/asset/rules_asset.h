@@ -14,8 +14,8 @@ public:
 };
 
 // The folder the game's data files are read from. Chosen in this order: the folder set with
-// SetAssetsDirectory, the environment variable DRAUGHTS_ASSETS_DIR, the folder baked in at
-// build time (the source tree's assets/).
+// SetAssetsDirectory, the environment variable DRAUGHTS_ASSETS_DIR, the folder beside the
+// program (paths/install_paths.h).
 std::filesystem::path AssetsDirectory();
 // Set before the first Rules::Default() call (for example by an installed program).
 void SetAssetsDirectory(std::filesystem::path directory);
