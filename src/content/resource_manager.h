@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "content/data/backend_settings.h"
 #include "content/bundle/content_data.h"
+#include "content/data/backend_settings.h"
 #include "content/data/fake_player_data.h"
 #include "content/data/theme_data.h"
 #include "economy/data/coins_items_scriptable.h"

@@ -57,7 +57,9 @@ TEST(AssetLocation, TheFolderBesideTheProgramIsShareDraughtsNextToItsBinFolder) 
     const std::filesystem::path bin = Paths::ExecutableDirectory();
     ASSERT_FALSE(bin.empty());
     EXPECT_EQ(bin.filename(), "bin");
-    EXPECT_EQ(Paths::InstalledAssetsDirectory(), (bin / ".." / "share" / "draughts").lexically_normal());
+    EXPECT_EQ(Paths::InstalledAssetsDirectory(),
+              (bin / ".." / "share" / "draughts").lexically_normal());
     EXPECT_TRUE(std::filesystem::is_regular_file(Paths::InstalledAssetsDirectory() / "rules.json"));
-    EXPECT_TRUE(std::filesystem::is_regular_file(Paths::InstalledAssetsDirectory() / "sounds" / "click.wav"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(Paths::InstalledAssetsDirectory() / "sounds" /
+                                                 "click.wav"));
 }

@@ -7,9 +7,9 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include "content/bundle/content_data.h"
 #include "content/data/asset_reader.h"
 #include "content/data/backend_settings.h"
-#include "content/bundle/content_data.h"
 
 namespace {
 

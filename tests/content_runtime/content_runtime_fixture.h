@@ -16,9 +16,9 @@
 #include "content/resource_manager.h"
 #include "economy/data/coin_item.h"
 #include "engine/engine_fixture.h"
-#include "support/fake_http_client.h"
 #include "platform/services/main_thread_queue.h"
 #include "shell/dont_destroy_mono.h"
+#include "support/fake_http_client.h"
 
 namespace ContentRuntimeTests {
 

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
-    bool ok = Shoot("Splash", 60, dir / "splash.png");              // 1 s in: the bar about 2/3
+    bool ok = Shoot("Splash", 60, dir / "splash.png");  // 1 s in: the bar about 2/3
     ok = Shoot("DialogDemo", 60, dir / "alert_dialog.png") && ok;
     ok = Shoot("DialogDemo", 8, dir / "alert_dialog_opening.png") && ok;  // mid "Show"
     return ok ? 0 : 1;

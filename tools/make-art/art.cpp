@@ -281,13 +281,14 @@ void DrawAppIcon(const std::string& path) {
     canvas.Disc({128, 132}, 92, Rgba::Hex(0x4A423C));
     canvas.Disc({128, 132}, 80, Rgba::Hex(0x221E1C));
     canvas.Ring({128, 132}, 58, 4, Rgba::Hex(0x4A423C));
-    const std::vector<Point> crown{{82, 160}, {74, 104}, {104, 128}, {128, 90},
+    const std::vector<Point> crown{{82, 160},  {74, 104},  {104, 128}, {128, 90},
                                    {152, 128}, {182, 104}, {174, 160}};
     canvas.Polygon(crown, GOLD);
     for (std::size_t i = 0; i < crown.size(); ++i) {
         canvas.Line(crown[i], crown[(i + 1) % crown.size()], 3, GOLD_DARK);
     }
-    for (Point tip : {Point{74, 104}, Point{128, 90}, Point{182, 104}}) canvas.Disc(tip, 7, GOLD_LIGHT);
+    for (Point tip : {Point{74, 104}, Point{128, 90}, Point{182, 104}})
+        canvas.Disc(tip, 7, GOLD_LIGHT);
     canvas.RoundedBox({80, 156}, {176, 172}, 4, GOLD_DARK);
     canvas.SavePng(path);
 }

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "account/ui/leader_tile_ui.h"
 #include "account/player.h"
+#include "account/ui/leader_tile_ui.h"
 #include "platform/engine/handle.h"
 #include "shell/cancellable.h"
 #include "ui/show_hidable.h"

@@ -38,7 +38,7 @@ Engine::Handle<Engine::Button> AddCloseButton(Engine::Handle<Engine::SceneObject
 // advert shows; until then they carry plain text and no picture.
 struct Creative {
     std::string title = "House advert";
-    std::string bannerLine;        // under the title on the banner strip
+    std::string bannerLine;  // under the title on the banner strip
     std::string bannerAction = "Open";
     std::string interstitialBody;  // under the picture on the full-screen card
     std::string interstitialAction = "Open";

@@ -53,14 +53,14 @@ void HouseBannerView::LoadAd(const AdRequest&) {
     AddPanel(_strip, "Rule", {0, 0, screen.w, 3}, Palette::Gold);
     AddPicture(_strip, {24, 14, 72, 72});
     AddAdTag(_strip, {120, 18}, false);
-    Handle<Text> title = AddLabel(_strip, "Title", {192, 12, screen.w - 380, 44}, CurrentCreative().title,
-                                  FontSize::Body, true, kBannerInk);
-    Handle<Text> line =
-        AddLabel(_strip, "Line", {120, 52, screen.w - 300, 36},
-                 CurrentCreative().bannerLine, FontSize::Small, false, kBannerInk);
+    Handle<Text> title = AddLabel(_strip, "Title", {192, 12, screen.w - 380, 44},
+                                  CurrentCreative().title, FontSize::Body, true, kBannerInk);
+    Handle<Text> line = AddLabel(_strip, "Line", {120, 52, screen.w - 300, 36},
+                                 CurrentCreative().bannerLine, FontSize::Small, false, kBannerInk);
     Handle<SceneObject> action =
         AddPanel(_strip, "Action", {screen.w - 170, 22, 146, 56}, Palette::Accent, 28);
-    AddLabel(action, "ActionText", {0, 0, 146, 56}, CurrentCreative().bannerAction, FontSize::Body, true, Palette::White);
+    AddLabel(action, "ActionText", {0, 0, 146, 56}, CurrentCreative().bannerAction, FontSize::Body,
+             true, Palette::White);
     for (Handle<Text> text : {title, line}) {
         text->alignment = TextAlign::Left;
         text->wrap = false;
@@ -101,19 +101,19 @@ void HouseInterstitialAd::Show() {
     Handle<SceneObject> card =
         AddPanel(_card, "Card", cardRect, Palette::Card, Image::kCardRadius, true);
     AddAdTag(card, {28, 28}, false);
-    AddLabel(card, "Title", {40, 90, cardRect.w - 80, 60}, CurrentCreative().title, FontSize::Title, true,
-             Palette::Ink);
+    AddLabel(card, "Title", {40, 90, cardRect.w - 80, 60}, CurrentCreative().title, FontSize::Title,
+             true, Palette::Ink);
     AddPicture(card, {(cardRect.w - 320) / 2, 180, 320, 320});
-    AddLabel(card, "Body", {50, 530, cardRect.w - 100, 130},
-             CurrentCreative().interstitialBody, FontSize::Body, false, Palette::Ink);
+    AddLabel(card, "Body", {50, 530, cardRect.w - 100, 130}, CurrentCreative().interstitialBody,
+             FontSize::Body, false, Palette::Ink);
     // The buttons hold the advert: the game may drop (and destroy) it as soon as it opens,
     // and the card must still close.
     auto close = [self = shared_from_this()] { self->Close(); };
     Handle<SceneObject> play =
         AddPanel(card, "HouseInterstitialPlay", {80, cardRect.h - 150, cardRect.w - 160, 96},
                  Palette::Accent, 48);
-    AddLabel(play, "PlayText", {0, 0, cardRect.w - 160, 96}, CurrentCreative().interstitialAction, FontSize::Body, true,
-             Palette::White);
+    AddLabel(play, "PlayText", {0, 0, cardRect.w - 160, 96}, CurrentCreative().interstitialAction,
+             FontSize::Body, true, Palette::White);
     play->AddComponent<Button>()->onClick.AddListener(close);
     AddCloseButton(card, "HouseInterstitialClose", {cardRect.w - 40, 40}, close);
 
