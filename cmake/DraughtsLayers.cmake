@@ -16,6 +16,9 @@
 #   AS path      how they are included (default: the folder's path under src/, or under the
 #                source root for folders outside src/, e.g. "server")
 #
+# draughts_forbid_links(program lib...) stops the configuration when the program links one
+# of the libraries, directly or through others (the shipped programs link no test support).
+#
 # draughts_check_layers(), called once at the end of the top-level CMakeLists.txt, stops the
 # configuration when a target still publishes src/ or the source root, when a library under
 # src/ has no include root of its own, or when a library links one that is added after it:
@@ -116,4 +119,42 @@ function(draughts_check_layers)
     list(JOIN faults "\n  " text)
     message(FATAL_ERROR "The layers do not hold:\n  ${text}")
   endif()
+endfunction()
+
+# The libraries a target links, directly and through the libraries it links.
+function(draughts_linked_closure target out)
+  set(seen "")
+  set(pending ${target})
+  while(pending)
+    list(POP_FRONT pending current)
+    if(NOT TARGET ${current})
+      continue()
+    endif()
+    get_target_property(type ${current} TYPE)
+    set(links "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${current} LINK_LIBRARIES)
+    endif()
+    get_target_property(interface_links ${current} INTERFACE_LINK_LIBRARIES)
+    foreach(link IN LISTS links interface_links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(link AND NOT link IN_LIST seen AND TARGET ${link})
+        list(APPEND seen ${link})
+        list(APPEND pending ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+function(draughts_forbid_links program)
+  if(NOT TARGET ${program})
+    return()
+  endif()
+  draughts_linked_closure(${program} linked)
+  foreach(forbidden ${ARGN})
+    if(forbidden IN_LIST linked)
+      message(FATAL_ERROR "${program} links ${forbidden}, which only tests and tools may link")
+    endif()
+  endforeach()
 endfunction()
