@@ -44,11 +44,15 @@ endif()
 # The server arrives with its own folder (server/, added before this file is read).
 if(TARGET draughts-server)
   install(TARGETS draughts-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
-  configure_file(${CMAKE_SOURCE_DIR}/packaging/draughts-server.service.in
-                 ${CMAKE_BINARY_DIR}/packaging/draughts-server.service @ONLY)
-  # Installed, not enabled: `systemctl enable --now draughts-server` starts it.
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/draughts-server.service
-          DESTINATION lib/systemd/system COMPONENT game)
+  # Installed, not enabled: `systemctl enable --now draughts-server` starts it. Written at
+  # install time, so the program's path is that of the prefix installed to (/usr in the
+  # package, /usr/local by default).
+  install(CODE "
+    set(DRAUGHTS_SERVER_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/draughts-server\")
+    configure_file(${CMAKE_SOURCE_DIR}/packaging/draughts-server.service.in
+                   \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/system/draughts-server.service\" @ONLY)
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/system/draughts-server.service\")"
+    COMPONENT game)
   if(NOT DPKG_SHLIBDEPS)
     list(APPEND draughts_package_depends libsqlite3-0)
   endif()

@@ -37,6 +37,25 @@ foreach(file bin/draughts bin/draughts-perft bin/draughts-selfplay share/draught
   endif()
 endforeach()
 
+# With the server: its unit, pointing at the installed program and its data folder, and not
+# enabled (no link under /etc).
+if(EXISTS ${root}/bin/draughts-server)
+  set(unit ${root}/lib/systemd/system/draughts-server.service)
+  if(NOT EXISTS ${unit})
+    message(FATAL_ERROR "the package carries draughts-server without its systemd unit")
+  endif()
+  file(READ ${unit} unit_text)
+  foreach(needed "ExecStart=/usr/bin/draughts-server" "/var/lib/draughts-server")
+    string(FIND "${unit_text}" "${needed}" at)
+    if(at LESS 0)
+      message(FATAL_ERROR "the server's unit lacks ${needed}:\n${unit_text}")
+    endif()
+  endforeach()
+  if(EXISTS ${OUT}/root/etc/systemd)
+    message(FATAL_ERROR "the package enables a unit")
+  endif()
+endif()
+
 # No path of this machine's trees is compiled into the program.
 string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" source_pattern "${SOURCE}")
 string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" build_pattern "${BUILD}")
