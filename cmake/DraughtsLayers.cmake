@@ -21,8 +21,9 @@
 #
 # draughts_check_layers(), called once at the end of the top-level CMakeLists.txt, stops the
 # configuration when a target still publishes src/ or the source root, when a library under
-# src/ has no include root of its own, or when a library links one that is added after it:
-# the order of the top-level list is the order of the layers.
+# src/ has no include root of its own, when a folder of headers under src/ has no library,
+# or when a library links one that is added after it: the order of the top-level list is
+# the order of the layers.
 
 define_property(TARGET PROPERTY DRAUGHTS_INCLUDE_ROOT
   BRIEF_DOCS "The generated include root of a layered library"
@@ -57,10 +58,16 @@ function(draughts_library_headers target)
     get_filename_component(name ${header} NAME)
     file(CREATE_LINK ${header} ${root}/${arg_AS}/${name} SYMBOLIC)
   endforeach()
-  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${root}>)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")  # headers only
+    target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${root}>)
+  else()
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${root}>)
+  endif()
   set_target_properties(${target} PROPERTIES DRAUGHTS_INCLUDE_ROOT ${root})
 
   set_property(GLOBAL APPEND PROPERTY DRAUGHTS_LAYERED_LIBRARIES ${target})
+  set_property(GLOBAL APPEND PROPERTY DRAUGHTS_PUBLISHED_FOLDERS ${folder})
 endfunction()
 
 # Every build-system target of a directory and of the directories below it.
@@ -113,6 +120,15 @@ function(draughts_check_layers)
         list(APPEND faults "${target} links ${link}, which is added after it: move one of them in the top-level list, or cut the link")
       endif()
     endforeach()
+  endforeach()
+  # Every folder of headers under src/ belongs to a library (headers only: an INTERFACE one).
+  get_property(published GLOBAL PROPERTY DRAUGHTS_PUBLISHED_FOLDERS)
+  file(GLOB_RECURSE all_headers ${DRAUGHTS_SOURCE_ROOT}/*.h)
+  foreach(header ${all_headers})
+    get_filename_component(folder ${header} DIRECTORY)
+    if(NOT folder IN_LIST published)
+      list(APPEND faults "${folder} has headers but no library publishes them: add one there with draughts_library_headers")
+    endif()
   endforeach()
   if(faults)
     list(REMOVE_DUPLICATES faults)
