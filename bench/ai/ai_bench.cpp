@@ -17,8 +17,8 @@
 #include "match/ai_move_chooser.h"
 #include "platform/services/log.h"
 #include "platform/services/random.h"
+#include "rules/asset/rules_asset.h"
 #include "rules/corner_move_calculator.h"
-#include "rules/rules_asset.h"
 #include "rules/start_position.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "perft.h"
-#include "rules/rules_asset.h"
+#include "rules/asset/rules_asset.h"
 
 namespace {
 

@@ -83,7 +83,8 @@ public:
     // Guest login by device id, or offline mode (no connectivity, or the device login failed:
     // stored Offline, the offline player, no error). Then the token step and LoadPlayer.
     static void LogInAsGuest(ErrorCompletion completion);
-    // The social login is not offered yet: accepts the completion and does nothing at all.
+    // The social login is not offered yet: accepts the completion and does nothing at all
+    // (kept, idle, for the login screen's social button).
     static void LogInWithFacebook(ErrorCompletion completion);
     // Guest stored: LogInAsGuest, then (true, none) or (false, the error). Anything else
     // completes with (false, none) at once.

@@ -2,6 +2,7 @@
 
 #include "account/auth_manager.h"
 #include "ads/ad_settings.h"
+#include "ads/house_ad_creative.h"
 #include "platform/engine/scene_object.h"
 #include "platform/services/log.h"
 #include "shell/pref_manager.h"
@@ -27,6 +28,7 @@ void AdsManager::Awake() {
     }
     _instance = SelfAs<AdsManager>();
     sceneObject().DontDestroyOnLoad();
+    Ads::InstallHouseAdCreative();
 
     const AdSettings settings = AdSettings::LoadOrDefaults();
     gameId = settings.GameId;

@@ -104,6 +104,7 @@ int App::Run(const std::string& program, const std::vector<std::string>& args) {
             backend = std::move(headless);
         } else {
             Engine::SdlBackendOptions window;
+            window.title = "Draughts";
             window.logicalWidth = kLogicalWidth;
             window.logicalHeight = kLogicalHeight;
             if (options.fixedDeltaTimeGiven) window.fixedDeltaTime = options.fixedDeltaTime;

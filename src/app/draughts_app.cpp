@@ -5,10 +5,9 @@
 
 #include "account/auth_manager.h"
 #include "ads/ads_manager.h"
-#include "ads/audio_manager.h"
-#include "app/demo_scene.h"
-#include "content/backend_settings.h"
-#include "content/content_data.h"
+#include "ads/sound/audio_manager.h"
+#include "content/bundle/content_data.h"
+#include "content/data/backend_settings.h"
 #include "content/resource_manager.h"
 #include "economy/notification_manager.h"
 #include "platform/engine/runtime.h"
@@ -53,7 +52,7 @@ void DraughtsApp::RegisterOptions(OptionParser& parser) {
                         _backendAddress = value;
                         return "";
                     });
-    parser.AddValue("--scene", "NAME", "start in this scene (Splash, AuthScene, DialogDemo, Demo)",
+    parser.AddValue("--scene", "NAME", "start in this scene (Splash, AuthScene, MainMenu)",
                     [this](const std::string& value) -> std::string {
                         if (value.empty()) return "expected a scene name";
                         _firstScene = value;
@@ -150,9 +149,8 @@ std::string DraughtsApp::RegisterScenes(const AppContext& context) {
         throw std::runtime_error(std::string("the game cannot start: ") + e.what());
     }
     ConnectServices(context);
-    Engine::SceneManager::Register(kDemoScene, BuildDemoScene);
     Shared::UI::RegisterGameScenes();
-    Auth::RegisterLoginScene();  // replaces the placeholder "AuthScene"
+    Auth::RegisterLoginScene();
     MainMenu::RegisterMainMenuScenes();
     NotificationManager::Create();
     Game::RegisterMainScene();
@@ -171,8 +169,7 @@ std::string DraughtsApp::RegisterScenes(const AppContext& context) {
     if (!_ruleId.empty() || _asGiven)
         throw std::invalid_argument("--rule and --as go with --start-match");
     if (_firstScene.empty()) return "Splash";
-    if (_firstScene != "Splash" && _firstScene != kDemoScene)
-        Shared::UI::CreatePersistentManagers();
+    if (_firstScene != "Splash") Shared::UI::CreatePersistentManagers();
     return _firstScene;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "content/data/board_palette.h"
 #include "content/image_task.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/palette.h"
@@ -54,9 +55,9 @@ void AvatarUI::SetUnitType(::UnitType type) {
     if (!_killsIcon) return;
     // A player captures the pieces of the other colour.
     const bool capturesWhite = type == ::UnitType::Black;
-    _killsIcon->fill = capturesWhite ? Engine::Palette::PieceLight : Engine::Palette::PieceDark;
+    _killsIcon->fill = capturesWhite ? Model::Palette::PieceLight : Model::Palette::PieceDark;
     _killsIcon->rim =
-        capturesWhite ? Engine::Palette::PieceLightRim : Engine::Palette::PieceDarkRim;
+        capturesWhite ? Model::Palette::PieceLightRim : Model::Palette::PieceDarkRim;
 }
 
 void AvatarUI::SetKillsIcon(Engine::Handle<Shared::UI::DiscImage> icon) {

@@ -4,7 +4,7 @@
 #include <array>
 #include <memory>
 
-#include "content/theme_data.h"
+#include "content/data/theme_data.h"
 #include "platform/engine/math.h"
 #include "platform/render/sprite.h"
 

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "content/asset_location.h"
+#include "content/data/asset_location.h"
+#include "content/data/board_palette.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"
 #include "platform/render/palette.h"
@@ -82,8 +83,8 @@ Handle<AvatarUI> BuildTile(Handle<SceneObject> parent, const std::string& name, 
 
     // Captured pieces: one of the other side's colour (set with the tile's side) and the count.
     Handle<Shared::UI::DiscImage> killsIcon =
-        AddPiece(tile, "KillsIcon", {78, h / 2 + 7, 20, 20}, Palette::PieceLight,
-                 Palette::PieceLightRim, false);
+        AddPiece(tile, "KillsIcon", {78, h / 2 + 7, 20, 20}, Model::Palette::PieceLight,
+                 Model::Palette::PieceLightRim, false);
     Handle<Text> kills = Style::AddLabel(tile, "Kills", {106, h / 2 + 3, 120, 28}, "0",
                                          FontSize::Small, true, Style::MutedInk);
     kills->alignment = TextAlign::Left;
@@ -110,8 +111,8 @@ Handle<SceneObject> BuildResultGroup(Handle<SceneObject> card, const std::string
                     win ? Palette::Ink : Palette::Accent);
     if (win) {
         // The winner's piece: crowned.
-        AddPiece(group, "Piece", {width / 2 - 60, 116, 120, 120}, Palette::PieceLight,
-                 Palette::PieceLightRim, true);
+        AddPiece(group, "Piece", {width / 2 - 60, 116, 120, 120}, Model::Palette::PieceLight,
+                 Model::Palette::PieceLightRim, true);
         if (Engine::SpritePtr crown =
                 Sprite::Load((Content::AssetsDirectory() / "art/crown.png").string())) {
             Handle<SceneObject> crownObject =
@@ -121,8 +122,8 @@ Handle<SceneObject> BuildResultGroup(Handle<SceneObject> card, const std::string
             image->preserveAspect = true;
         }
     } else
-        AddPiece(group, "Piece", {width / 2 - 60, 116, 120, 120}, Palette::PieceDark,
-                 Palette::PieceDarkRim, true);
+        AddPiece(group, "Piece", {width / 2 - 60, 116, 120, 120}, Model::Palette::PieceDark,
+                 Model::Palette::PieceDarkRim, true);
     Style::AddLabel(group, "Caption", {40, 256, width - 80, 32}, caption, FontSize::Small, false,
                     Style::MutedInk);
     return group;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "account/auth_manager.h"
-#include "board/animation_manager.h"
+#include "board/tweens/animation_manager.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"
 #include "platform/render/palette.h"

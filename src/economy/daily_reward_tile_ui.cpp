@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "content/asset_location.h"
+#include "content/data/asset_location.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"
 #include "platform/render/palette.h"

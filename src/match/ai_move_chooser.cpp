@@ -50,7 +50,7 @@ bool HasSteps(const MoveInfoData& move) {
 
 AIDecision AIMoveChooser::Decide(IBoardData& board, UnitType side, const ApplyCallback& apply) {
     MoveCalculator& calculator = *_calculator;
-    calculator.SetBoard(board);
+    ScopedBoard lent(calculator, board);
     const UnitType opponent = UnitTypeExtensions::Other(side);
 
     // Plays a move: back to the original position first, so the move's pieces read the

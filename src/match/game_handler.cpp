@@ -164,16 +164,14 @@ std::optional<std::vector<MoveInfo>> GameHandler::LegalMoves(::UnitType side) {
     if (!_board || !_moveCalculator) return std::nullopt;
     try {
         BoardData model = ExtensionFunctions::ToBoardData(*_board);
-        _moveCalculator->SetBoard(model);
+        ScopedBoard lent(*_moveCalculator, model);
         MoveInfoLists found = _moveCalculator->GetMoves(side);
-        _moveCalculator->SetBoard(nullptr);  // the model dies with this call
         std::vector<MoveInfo> legal;
         for (std::vector<MoveInfo>& alternatives :
              ExtensionFunctions::FromMoveInfoData(*_board, found))
             for (MoveInfo& info : alternatives) legal.push_back(std::move(info));
         return legal;
     } catch (const InvalidOperationError& e) {
-        _moveCalculator->SetBoard(nullptr);
         Platform::LogWarning(std::string("The board view cannot be read: ") + e.what());
         return std::nullopt;
     }

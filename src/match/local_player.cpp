@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "ads/audio_manager.h"
+#include "ads/sound/audio_manager.h"
 #include "match/board_conversions.h"
 #include "match/move_utils.h"
 #include "platform/services/log.h"
@@ -28,11 +28,9 @@ void Player::TurnStarted() {
     const Handle<ICheckerBoard> board = CheckBoard();
     if (board && MoveCalculator()) {
         BoardData model = ExtensionFunctions::ToBoardData(*board);
-        MoveCalculator()->SetBoard(model);
+        ScopedBoard lent(*MoveCalculator(), model);
         _currentMoveInfos =
             ExtensionFunctions::FromMoveInfoData(*board, MoveCalculator()->GetMoves(Type()));
-        // The model dies here; the generator must not keep pointing at it.
-        MoveCalculator()->SetBoard(nullptr);
     }
     StartListenUnitsForClick();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A player kind that no match set-up creates: online opponents are GamePlayers.
+// A player kind that no match set-up creates: online opponents are GamePlayers. Kept, idle,
+// because the game's design names it.
 #include "match/base_player.h"
 
 namespace Game {

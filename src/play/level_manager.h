@@ -23,7 +23,7 @@ namespace Game {
 struct LevelManagerSceneRefs {
     Handle<Game::GameHandler> GameHandler;
     Handle<CheckerBoard> Board;
-    Handle<Engine::Component> NetworkLevelManager;
+    Handle<Engine::Component> NetworkLevelManager;  // idle until online play adds the synchroniser
     Handle<Game::UIManager> UIManager;
     Handle<Game::Timer> Timer;
 };

@@ -44,3 +44,24 @@ private:
     const ::Rule* _rule;
     IBoardData* _board = nullptr;
 };
+
+// Lends a board model to a move generator for one scope: when the scope ends, however it
+// ends, the generator points back at what it had before, so it never searches a model that
+// died with the scope.
+//   BoardData model = ...;
+//   ScopedBoard lent(calculator, model);
+//   MoveInfoLists moves = calculator.GetMoves(side);
+class [[nodiscard]] ScopedBoard {
+public:
+    ScopedBoard(MoveCalculator& calculator, IBoardData& board)
+        : _calculator(calculator), _previous(calculator.Board()) {
+        calculator.SetBoard(board);
+    }
+    ~ScopedBoard() { _calculator.SetBoard(_previous); }
+    ScopedBoard(const ScopedBoard&) = delete;
+    ScopedBoard& operator=(const ScopedBoard&) = delete;
+
+private:
+    MoveCalculator& _calculator;
+    IBoardData* _previous;
+};

@@ -1,6 +1,7 @@
 #pragma once
 // A UI disc with a rim and a soft shadow, filling its RectTransform: the pieces drawn on
 // menu and splash pictures.
+#include "content/data/board_palette.h"
 #include "platform/engine/drawable.h"
 #include "platform/render/palette.h"
 
@@ -8,8 +9,8 @@ namespace Shared::UI {
 
 class DiscImage : public Engine::Drawable {
 public:
-    Engine::Color fill = Engine::Palette::PieceDark;
-    Engine::Color rim = Engine::Palette::PieceDarkRim;
+    Engine::Color fill = Model::Palette::PieceDark;
+    Engine::Color rim = Model::Palette::PieceDarkRim;
     float rimFraction = 0.12f;  // of the radius
     bool shadow = true;
 

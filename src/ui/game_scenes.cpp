@@ -5,8 +5,6 @@
 #include "platform/ui/rect_transform.h"
 #include "shell/flow/game_manager.h"
 #include "shell/flow/scene.h"
-#include "ui/auth_placeholder_scene.h"
-#include "ui/dialog_demo_scene.h"
 #include "ui/shared_panels.h"
 #include "ui/shared_ui_manager.h"
 #include "ui/splash_scene.h"
@@ -15,8 +13,6 @@ namespace Shared::UI {
 
 void RegisterGameScenes() {
     Engine::SceneManager::Register(ToString(Scene::Splash), BuildSplashScene);
-    Engine::SceneManager::Register(ToString(Scene::AuthScene), BuildAuthPlaceholderScene);
-    Engine::SceneManager::Register(DIALOG_DEMO_SCENE, BuildDialogDemoScene);
 }
 
 void CreatePersistentManagers() {

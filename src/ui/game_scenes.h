@@ -8,9 +8,8 @@
 // CreatePersistentManagers by hand is only needed when a run starts in another scene.
 namespace Shared::UI {
 
-// Registers with Engine::SceneManager: "Splash", the "AuthScene" placeholder and the
-// "DialogDemo" showcase. The login screen takes over "AuthScene" by registering its own
-// builder after this call.
+// Registers "Splash" with Engine::SceneManager. The splash hands over to "AuthScene", which
+// the login screen registers (Auth::RegisterLoginScene).
 void RegisterGameScenes();
 
 // Creates what must outlive every scene, once: GameManager (on an object "GameManager")

@@ -1,5 +1,6 @@
 #include "ui/splash_scene.h"
 
+#include "content/data/board_palette.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"
 #include "platform/render/palette.h"
@@ -35,7 +36,7 @@ void AddEmblem(Handle<SceneObject> canvas) {
                 "Square", frame,
                 {12 + x * kEmblemSquare, 12 + y * kEmblemSquare, kEmblemSquare, kEmblemSquare});
             square->AddComponent<Image>()->color =
-                (x + y) % 2 == 1 ? Palette::WoodDark : Palette::WoodLight;
+                (x + y) % 2 == 1 ? Model::Palette::WoodDark : Model::Palette::WoodLight;
         }
     const float piece = kEmblemSquare * 0.82f;
     const float inset = (kEmblemSquare - piece) / 2;
@@ -47,8 +48,8 @@ void AddEmblem(Handle<SceneObject> canvas) {
         "Light king", frame,
         {12 + 2 * kEmblemSquare + inset, 12 + 1 * kEmblemSquare + inset, piece, piece});
     Handle<DiscImage> lightDisc = light->AddComponent<DiscImage>();
-    lightDisc->fill = Palette::PieceLight;
-    lightDisc->rim = Palette::PieceLightRim;
+    lightDisc->fill = Model::Palette::PieceLight;
+    lightDisc->rim = Model::Palette::PieceLightRim;
     Handle<SceneObject> crown =
         CreateUiObject("Crown", light, {piece * 0.3f, piece * 0.3f, piece * 0.4f, piece * 0.4f});
     Handle<DiscImage> crownDisc = crown->AddComponent<DiscImage>();

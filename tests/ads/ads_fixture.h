@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/adverts/fake_ad_networks.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/headless_backend.h"
 #include "platform/services/log.h"
 #include "platform/services/preference_store.h"
 #include "platform/ui/rect_transform.h"
+#include "support/fake_ad_networks.h"
 
 namespace AdsTests {
 

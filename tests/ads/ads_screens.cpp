@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/demo_scene.h"
+#include "demo/demo_scene.h"
 #include "platform/adverts/house_banner_network.h"
 #include "platform/adverts/house_rewarded_video_network.h"
 #include "platform/engine/runtime.h"

@@ -2,8 +2,8 @@
 // manager's two sounds and its one instance across scenes, and click sounds on buttons.
 #include <filesystem>
 
-#include "ads/audio_manager.h"
-#include "ads/click_sound.h"
+#include "ads/sound/audio_manager.h"
+#include "ads/sound/click_sound.h"
 #include "headless_runtime.h"
 #include "platform/services/audio_device.h"
 #include "platform/ui/rect_transform.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "match/ai_move_chooser.h"
+#include "rules/asset/rules_asset.h"
 #include "rules/board_data.h"
 #include "rules/corner_move_calculator.h"
 #include "rules/rule.h"
-#include "rules/rules_asset.h"
 
 namespace AITests {
 

@@ -14,7 +14,6 @@
 
 #include "account/auth_manager.h"
 #include "content/resource_manager.h"
-#include "platform/adverts/fake_ad_networks.h"
 #include "platform/backend/backend_access.h"
 #include "platform/backend/in_process_backend.h"
 #include "platform/engine/runtime.h"
@@ -26,6 +25,7 @@
 #include "platform/services/preference_store.h"
 #include "platform/services/random.h"
 #include "platform/services/reachability.h"
+#include "support/fake_ad_networks.h"
 
 namespace AuthTests {
 

@@ -2,7 +2,7 @@
 // the completion, cancelling, and tweens outliving the scene that started them.
 #include <cmath>
 
-#include "board/animation_manager.h"
+#include "board/tweens/animation_manager.h"
 #include "headless_runtime.h"
 
 namespace SceneTests {

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "content/asset_location.h"
+#include "content/data/asset_location.h"
+#include "paths/install_paths.h"
 
 namespace {
 
@@ -29,11 +30,11 @@ private:
 
 }  // namespace
 
-TEST(AssetLocation, TheSetterWinsOverTheEnvironmentWhichWinsOverTheBuiltInFolder) {
+TEST(AssetLocation, TheSetterWinsOverTheEnvironmentWhichWinsOverTheFolderBesideTheProgram) {
     EnvironmentGuard guard;
     unsetenv("DRAUGHTS_ASSETS_DIR");
     Content::SetAssetsDirectory({});
-    EXPECT_EQ(Content::AssetsDirectory(), std::filesystem::path(DRAUGHTS_ASSETS_DIR));
+    EXPECT_EQ(Content::AssetsDirectory(), Paths::InstalledAssetsDirectory());
 
     setenv("DRAUGHTS_ASSETS_DIR", "/from/environment", 1);
     EXPECT_EQ(Content::AssetsDirectory(), std::filesystem::path("/from/environment"));
@@ -47,5 +48,18 @@ TEST(AssetLocation, TheSetterWinsOverTheEnvironmentWhichWinsOverTheBuiltInFolder
     EXPECT_EQ(Content::AssetsDirectory(), std::filesystem::path("/from/environment"));
 
     setenv("DRAUGHTS_ASSETS_DIR", "", 1);  // an empty variable counts as unset
-    EXPECT_EQ(Content::AssetsDirectory(), std::filesystem::path(DRAUGHTS_ASSETS_DIR));
+    EXPECT_EQ(Content::AssetsDirectory(), Paths::InstalledAssetsDirectory());
+}
+
+// The build tree mirrors the install layout: this test program sits in bin/, beside
+// share/draughts with the repository's assets and the generated sounds.
+TEST(AssetLocation, TheFolderBesideTheProgramIsShareDraughtsNextToItsBinFolder) {
+    const std::filesystem::path bin = Paths::ExecutableDirectory();
+    ASSERT_FALSE(bin.empty());
+    EXPECT_EQ(bin.filename(), "bin");
+    EXPECT_EQ(Paths::InstalledAssetsDirectory(),
+              (bin / ".." / "share" / "draughts").lexically_normal());
+    EXPECT_TRUE(std::filesystem::is_regular_file(Paths::InstalledAssetsDirectory() / "rules.json"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(Paths::InstalledAssetsDirectory() / "sounds" /
+                                                 "click.wav"));
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "economy/coins_items_scriptable.h"
+#include "economy/data/coins_items_scriptable.h"
 #include "fixtures.h"
 
 TEST(CoinPacks, IteratingTheAssetAndReadingCoinItemsGiveTheSamePacksInOrder) {

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "content/backend_settings.h"
-#include "content/content_error.h"
-#include "content/fake_player_data.h"
-#include "content/sample_avatars.h"
-#include "content/theme_data.h"
-#include "economy/coins_items_scriptable.h"
-#include "economy/game_room_groups_info_scriptable.h"
+#include "content/data/backend_settings.h"
+#include "content/data/content_error.h"
+#include "content/data/fake_player_data.h"
+#include "content/data/sample_avatars.h"
+#include "content/data/theme_data.h"
+#include "economy/data/coins_items_scriptable.h"
+#include "economy/data/game_room_groups_info_scriptable.h"
 #include "fixtures.h"
 
 namespace {

@@ -7,16 +7,16 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include "content/asset_reader.h"
-#include "content/backend_settings.h"
-#include "content/content_data.h"
+#include "content/bundle/content_data.h"
+#include "content/data/asset_reader.h"
+#include "content/data/backend_settings.h"
 
 namespace {
 
 class RepositoryAssets : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Content::SetAssetsDirectory(DRAUGHTS_ASSETS_DIR);
+        Content::SetAssetsDirectory(DRAUGHTS_REPOSITORY_ASSETS);
         _content = new Content::ContentData(Content::ContentData::Load());
     }
     static void TearDownTestSuite() {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "economy/game_room_groups_info_scriptable.h"
+#include "economy/data/game_room_groups_info_scriptable.h"
 #include "fixtures.h"
 #include "platform/services/errors.h"
 

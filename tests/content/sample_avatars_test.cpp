@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "content/fake_player_data.h"
-#include "content/sample_avatars.h"
+#include "content/data/fake_player_data.h"
+#include "content/data/sample_avatars.h"
 #include "fixtures.h"
 
 TEST(SampleAvatars, AddressesAreLocalIndexesAndMatchExactly) {

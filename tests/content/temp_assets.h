@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "content/asset_location.h"
+#include "content/data/asset_location.h"
 
 class TempAssets {
 public:

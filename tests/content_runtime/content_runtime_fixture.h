@@ -14,11 +14,11 @@
 
 #include "content/image_task.h"
 #include "content/resource_manager.h"
-#include "economy/coin_item.h"
+#include "economy/data/coin_item.h"
 #include "engine/engine_fixture.h"
-#include "platform/services/fake_http_client.h"
 #include "platform/services/main_thread_queue.h"
 #include "shell/dont_destroy_mono.h"
+#include "support/fake_http_client.h"
 
 namespace ContentRuntimeTests {
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "demo/dialog_demo_scene.h"
 #include "platform/engine/runtime.h"
 #include "platform/render/headless_backend.h"
 #include "platform/render/painter.h"
@@ -26,7 +27,8 @@ TEST(DialogDrawing, TheAlertCardSitsOnAHalfDimmedTable) {
         Engine::HeadlessBackend& headless = *backend;
         headless.SetDrawEveryFrame(true);
         Engine::Runtime runtime(std::move(backend));
-        Shared::UI::RegisterGameScenes();
+        Engine::SceneManager::Register(Shared::UI::DIALOG_DEMO_SCENE,
+                                       Shared::UI::BuildDialogDemoScene);
         Engine::SceneManager::LoadScene("DialogDemo");
         for (int i = 0; i < 40; ++i) runtime.Step();  // past the 0.25 s "Show"
 

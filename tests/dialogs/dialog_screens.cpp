@@ -1,10 +1,11 @@
-// Writes pictures of the splash, the login placeholder and the alert dialog over a scene,
+// Writes pictures of the splash and the alert dialog over a scene,
 // drawn headless, for looking at by eye: dialog_screens OUTPUT_DIR.
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 
+#include "demo/dialog_demo_scene.h"
 #include "platform/engine/runtime.h"
 #include "platform/render/headless_backend.h"
 #include "platform/services/log.h"
@@ -18,6 +19,7 @@ bool Shoot(const std::string& scene, int frames, const std::filesystem::path& fi
     Engine::HeadlessBackend& headless = *backend;
     Engine::Runtime runtime(std::move(backend));
     Shared::UI::RegisterGameScenes();
+    Engine::SceneManager::Register(Shared::UI::DIALOG_DEMO_SCENE, Shared::UI::BuildDialogDemoScene);
     Engine::SceneManager::LoadScene(scene);
     for (int i = 0; i < frames; ++i) {
         if (i + 1 == frames) runtime.backend().RequestScreenshot(file.string());
@@ -38,8 +40,7 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
-    bool ok = Shoot("Splash", 60, dir / "splash.png");              // 1 s in: the bar about 2/3
-    ok = Shoot("Splash", 130, dir / "auth_placeholder.png") && ok;  // past the splash
+    bool ok = Shoot("Splash", 60, dir / "splash.png");  // 1 s in: the bar about 2/3
     ok = Shoot("DialogDemo", 60, dir / "alert_dialog.png") && ok;
     ok = Shoot("DialogDemo", 8, dir / "alert_dialog_opening.png") && ok;  // mid "Show"
     return ok ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "demo/dialog_demo_scene.h"
 #include "dialog_fixture.h"
 #include "platform/ui/image.h"
 #include "platform/ui/slider.h"
@@ -62,8 +63,9 @@ TEST_F(DialogTest, TheProgressPanelsBackgroundOpacityChangesAloneItsColourStays)
     EXPECT_EQ(background->color.a, 77);
 }
 
-TEST_F(DialogTest, TheSplashFillsItsBarAndHandsOverToTheLoginPlaceholderAfterItsMinimumTime) {
+TEST_F(DialogTest, TheSplashFillsItsBarAndHandsOverToTheLoginSceneAfterItsMinimumTime) {
     Shared::UI::RegisterGameScenes();
+    Engine::SceneManager::Register("AuthScene", [] {});  // the login screen's library is above
     Engine::SceneManager::LoadScene("Splash");
     Frames(1);
     ASSERT_EQ(Engine::SceneManager::ActiveScene(), "Splash");
@@ -84,7 +86,7 @@ TEST_F(DialogTest, TheSplashFillsItsBarAndHandsOverToTheLoginPlaceholderAfterIts
 }
 
 TEST_F(DialogTest, TheDialogDemoOpensTheAlertWithTwoButtonsOverItsScene) {
-    Shared::UI::RegisterGameScenes();
+    Engine::SceneManager::Register(Shared::UI::DIALOG_DEMO_SCENE, Shared::UI::BuildDialogDemoScene);
     Engine::SceneManager::LoadScene("DialogDemo");
     Frames(2);
     auto dialog = UIManager::AlertDialog();

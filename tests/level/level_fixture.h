@@ -16,7 +16,6 @@
 #include "content/image_task.h"
 #include "content/resource_manager.h"
 #include "match/local_player.h"
-#include "platform/adverts/fake_ad_networks.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/camera.h"
@@ -29,6 +28,7 @@
 #include "play/main_scene.h"
 #include "rules/rules.h"
 #include "shell/flow/game_manager.h"
+#include "support/fake_ad_networks.h"
 #include "ui/game_scenes.h"
 
 namespace LevelTests {

@@ -15,11 +15,9 @@
 #include "account/auth_manager.h"
 #include "content/resource_manager.h"
 #include "economy/daily_reward_panel.h"
-#include "platform/adverts/fake_ad_networks.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/headless_backend.h"
-#include "platform/review/fake_review_service.h"
 #include "platform/services/log.h"
 #include "platform/services/main_thread_queue.h"
 #include "platform/services/preference_store.h"
@@ -27,6 +25,8 @@
 #include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
 #include "shell/flow/game_manager.h"
+#include "support/fake_ad_networks.h"
+#include "support/fake_review_service.h"
 #include "ui/menu/main_menu_scene.h"
 
 namespace MenuTests {

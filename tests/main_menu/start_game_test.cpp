@@ -1,7 +1,7 @@
 // The start-game routine of the three modes: the loading screen, the advert two seconds
 // in, and two seconds later the match record with the half stake, the opponent search, or
 // the offline notice.
-#include "economy/game_room_groups_info_scriptable.h"
+#include "economy/data/game_room_groups_info_scriptable.h"
 #include "menu_fixture.h"
 #include "shell/flow/game_start_up_data.h"
 #include "shell/flow/player_selection_start_up_data.h"

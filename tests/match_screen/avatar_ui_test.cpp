@@ -3,10 +3,11 @@
 #include <iterator>
 
 #include "board/progress_bar.h"
-#include "content/asset_location.h"
+#include "content/data/asset_location.h"
+#include "content/data/board_palette.h"
 #include "match_screen_fixture.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/services/fake_http_client.h"
+#include "support/fake_http_client.h"
 #include "ui/disc_image.h"
 
 namespace MatchScreenTests {
@@ -72,9 +73,9 @@ TEST_F(AvatarUITest, KillWritesTheCaptureCountNextToAPieceOfTheOtherColour) {
     EXPECT_EQ(Part<Engine::Text>(tile, "Kills")->text, "7");
     auto icon = Part<Shared::UI::DiscImage>(tile, "KillsIcon");
     tile->SetUnitType(::UnitType::Black);
-    EXPECT_EQ(icon->fill, Engine::Palette::PieceLight);
+    EXPECT_EQ(icon->fill, Model::Palette::PieceLight);
     tile->SetUnitType(::UnitType::White);
-    EXPECT_EQ(icon->fill, Engine::Palette::PieceDark);
+    EXPECT_EQ(icon->fill, Model::Palette::PieceDark);
 }
 
 TEST_F(AvatarUITest, FailedPictureLeavesTheOldOne) {

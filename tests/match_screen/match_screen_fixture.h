@@ -16,7 +16,7 @@
 #include "board/theme.h"
 #include "content/image_task.h"
 #include "content/resource_manager.h"
-#include "economy/game_room_group_info.h"
+#include "economy/data/game_room_group_info.h"
 #include "match/base_player.h"
 #include "match/game_handler.h"
 #include "match/simple_delay_turn_adapter.h"

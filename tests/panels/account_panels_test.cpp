@@ -1,9 +1,9 @@
 // The statistics panel with its global rank, the leaderboard rows, and the top bar.
 #include <gtest/gtest.h>
 
-#include "account/leaderboard_panel.h"
-#include "account/statistics_panel.h"
-#include "account/top_bar_panel.h"
+#include "account/ui/leaderboard_panel.h"
+#include "account/ui/statistics_panel.h"
+#include "account/ui/top_bar_panel.h"
 #include "content/image_task.h"
 #include "panels_fixture.h"
 #include "platform/backend/backend_client.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "account/auth_manager.h"
-#include "account/leaderboard_panel.h"
-#include "account/statistics_panel.h"
-#include "account/top_bar_panel.h"
+#include "account/ui/leaderboard_panel.h"
+#include "account/ui/statistics_panel.h"
+#include "account/ui/top_bar_panel.h"
 #include "content/resource_manager.h"
 #include "economy/coins_item_panel.h"
 #include "economy/daily_reward_panel.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ads/audio_manager.h"
+#include "ads/sound/audio_manager.h"
 #include "match/base_player.h"
 #include "match/board_conversions.h"
 #include "match/game_player.h"

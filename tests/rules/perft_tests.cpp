@@ -7,7 +7,7 @@
 
 #include "board_fixture.h"
 #include "perft.h"
-#include "rules/rules_asset.h"
+#include "rules/asset/rules_asset.h"
 
 namespace {
 

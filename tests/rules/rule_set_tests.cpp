@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "rules/rules_asset.h"
+#include "rules/asset/rules_asset.h"
 
 TEST(Rule, CreatedWithNothingSetContinuesPawnJumpsAndHasEveryOtherFlagOff) {
     const Rule rule;

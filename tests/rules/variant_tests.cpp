@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
+#include "rules/asset/rules_asset.h"
 #include "rules/corner_move_calculator.h"
-#include "rules/rules_asset.h"
 
 namespace {
 

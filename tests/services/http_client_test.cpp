@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "local_server.h"
-#include "platform/services/fake_http_client.h"
 #include "platform/services/main_thread_queue.h"
+#include "support/fake_http_client.h"
 
 using namespace std::chrono_literals;
 using Platform::HttpRequest;

@@ -274,6 +274,25 @@ void DrawCrown(const std::string& path) {
     canvas.SavePng(path);
 }
 
+void DrawAppIcon(const std::string& path) {
+    Canvas canvas(256, 256);
+    canvas.RoundedBox({8, 8}, {248, 248}, 44, Rgba::Hex(0x1F4D3A));
+    canvas.Disc({128, 140}, 92, Rgba{0, 0, 0, 70});  // the piece's shadow
+    canvas.Disc({128, 132}, 92, Rgba::Hex(0x4A423C));
+    canvas.Disc({128, 132}, 80, Rgba::Hex(0x221E1C));
+    canvas.Ring({128, 132}, 58, 4, Rgba::Hex(0x4A423C));
+    const std::vector<Point> crown{{82, 160},  {74, 104},  {104, 128}, {128, 90},
+                                   {152, 128}, {182, 104}, {174, 160}};
+    canvas.Polygon(crown, GOLD);
+    for (std::size_t i = 0; i < crown.size(); ++i) {
+        canvas.Line(crown[i], crown[(i + 1) % crown.size()], 3, GOLD_DARK);
+    }
+    for (Point tip : {Point{74, 104}, Point{128, 90}, Point{182, 104}})
+        canvas.Disc(tip, 7, GOLD_LIGHT);
+    canvas.RoundedBox({80, 156}, {176, 172}, 4, GOLD_DARK);
+    canvas.SavePng(path);
+}
+
 void DrawMarbleSquare(bool dark, const std::string& path) {
     constexpr int size = 128;
     Canvas canvas(size, size);

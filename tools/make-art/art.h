@@ -16,6 +16,8 @@ void DrawCoin(const std::string& path);
 void DrawCoinPack(int level, const std::string& path);
 // The gold crown worn by kings.
 void DrawCrown(const std::string& path);
+// The program's icon for desktop menus (256 x 256): a crowned dark piece on the green table.
+void DrawAppIcon(const std::string& path);
 // A marble board square, dark or light.
 void DrawMarbleSquare(bool dark, const std::string& path);
 

@@ -1,5 +1,5 @@
 // draughts-make-art OUTDIR: draws the game's pictures into OUTDIR (avatars/, coins/, crown.png,
-// squares/). Needs no display: it draws on memory surfaces with SDL2's software renderer.
+// icon.png, squares/). Needs no display: it draws on memory surfaces with SDL2's software renderer.
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
             Art::DrawCoinPack(level, file("coins/pack_" + std::to_string(level) + ".png"));
         }
         Art::DrawCrown(file("crown.png"));
+        Art::DrawAppIcon(file("icon.png"));
         Art::DrawMarbleSquare(true, file("squares/marble_dark.png"));
         Art::DrawMarbleSquare(false, file("squares/marble_light.png"));
     } catch (const std::exception& error) {

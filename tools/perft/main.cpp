@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "perft.h"
-#include "rules/rules_asset.h"
+#include "rules/asset/rules_asset.h"
 
 namespace {
 

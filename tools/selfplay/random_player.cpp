@@ -16,13 +16,11 @@ void RandomPlayer::TurnStarted() {
     std::vector<Game::MoveInfo> alternatives;
     try {
         BoardData model = ExtensionFunctions::ToBoardData(*board);
-        calculator->SetBoard(model);
+        ScopedBoard lent(*calculator, model);
         for (auto& perPiece :
              ExtensionFunctions::FromMoveInfoData(*board, calculator->GetMoves(Type())))
             for (auto& info : perPiece) alternatives.push_back(std::move(info));
-        calculator->SetBoard(nullptr);  // the model dies here
     } catch (const InvalidOperationError&) {
-        calculator->SetBoard(nullptr);
         return;  // the board is being torn down
     }
     if (alternatives.empty()) return;

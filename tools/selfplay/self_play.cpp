@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "board/theme.h"
-#include "content/content_data.h"
+#include "content/bundle/content_data.h"
 #include "match/ai_player.h"
 #include "match/game_handler.h"
 #include "match/simple_delay_turn_adapter.h"

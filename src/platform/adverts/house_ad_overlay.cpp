@@ -19,6 +19,19 @@ namespace {
 Handle<SceneObject> overlay;
 }  // namespace
 
+Creative& CreativeSlot() {
+    static Creative creative;
+    return creative;
+}
+
+void SetCreative(Creative creative) {
+    CreativeSlot() = std::move(creative);
+}
+
+const Creative& CurrentCreative() {
+    return CreativeSlot();
+}
+
 Handle<SceneObject> Overlay() {
     if (!Runtime::Exists()) return {};
     if (overlay && !overlay->IsDestroyed()) return overlay;

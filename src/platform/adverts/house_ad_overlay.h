@@ -34,6 +34,20 @@ using Engine::AddLabel;
 Engine::Handle<Engine::Button> AddCloseButton(Engine::Handle<Engine::SceneObject> parent,
                                               const std::string& name, Engine::Vec2 centre,
                                               std::function<void()> onClick);
+// What the house adverts say and show. The game fills it in once (SetCreative) before an
+// advert shows; until then they carry plain text and no picture.
+struct Creative {
+    std::string title = "House advert";
+    std::string bannerLine;  // under the title on the banner strip
+    std::string bannerAction = "Open";
+    std::string interstitialBody;  // under the picture on the full-screen card
+    std::string interstitialAction = "Open";
+    // Draws the advert's picture into `area` of `parent`; may be empty.
+    std::function<void(Engine::Handle<Engine::SceneObject> parent, Engine::Rect area)> picture;
+};
+void SetCreative(Creative creative);
+const Creative& CurrentCreative();
+
 // A small "Ad" tag, as every advert carries.
 void AddAdTag(Engine::Handle<Engine::SceneObject> parent, Engine::Vec2 topLeft, bool testMode);
 

@@ -26,20 +26,8 @@ Rect OverlayRect() {
     return rt ? Rect{0, 0, rt->size.x, rt->size.y} : Rect{};
 }
 
-// A little board of four squares with two pieces: the picture of our house adverts.
-void AddBoardPicture(Handle<SceneObject> parent, Rect area) {
-    const float square = area.w / 4;
-    for (int x = 0; x < 4; ++x)
-        for (int y = 0; y < 4; ++y)
-            AddPanel(parent, "Square", {area.x + x * square, area.y + y * square, square, square},
-                     (x + y) % 2 ? Palette::WoodDark : Palette::WoodLight);
-    const float piece = square * 0.8f, inset = (square - piece) / 2;
-    AddPanel(parent, "DarkPiece",
-             {area.x + square + inset, area.y + 2 * square + inset, piece, piece},
-             Palette::PieceDark, piece / 2, true);
-    AddPanel(parent, "LightPiece",
-             {area.x + 2 * square + inset, area.y + square + inset, piece, piece},
-             Palette::PieceLight, piece / 2, true);
+void AddPicture(Handle<SceneObject> parent, Rect area) {
+    if (CurrentCreative().picture) CurrentCreative().picture(parent, area);
 }
 
 }  // namespace
@@ -63,16 +51,16 @@ void HouseBannerView::LoadAd(const AdRequest&) {
     _strip = AddPanel(overlay, "HouseBanner", {0, top, screen.w, kHeight}, kBannerBack);
     _strip->AddComponent<TapBlocker>();  // taps on the strip never reach the board beneath
     AddPanel(_strip, "Rule", {0, 0, screen.w, 3}, Palette::Gold);
-    AddBoardPicture(_strip, {24, 14, 72, 72});
+    AddPicture(_strip, {24, 14, 72, 72});
     AddAdTag(_strip, {120, 18}, false);
-    Handle<Text> title = AddLabel(_strip, "Title", {192, 12, screen.w - 380, 44}, "Draughts Online",
-                                  FontSize::Body, true, kBannerInk);
-    Handle<Text> line =
-        AddLabel(_strip, "Line", {120, 52, screen.w - 300, 36},
-                 "Play for coins against real players", FontSize::Small, false, kBannerInk);
+    Handle<Text> title = AddLabel(_strip, "Title", {192, 12, screen.w - 380, 44},
+                                  CurrentCreative().title, FontSize::Body, true, kBannerInk);
+    Handle<Text> line = AddLabel(_strip, "Line", {120, 52, screen.w - 300, 36},
+                                 CurrentCreative().bannerLine, FontSize::Small, false, kBannerInk);
     Handle<SceneObject> action =
         AddPanel(_strip, "Action", {screen.w - 170, 22, 146, 56}, Palette::Accent, 28);
-    AddLabel(action, "ActionText", {0, 0, 146, 56}, "Play", FontSize::Body, true, Palette::White);
+    AddLabel(action, "ActionText", {0, 0, 146, 56}, CurrentCreative().bannerAction, FontSize::Body,
+             true, Palette::White);
     for (Handle<Text> text : {title, line}) {
         text->alignment = TextAlign::Left;
         text->wrap = false;
@@ -113,11 +101,10 @@ void HouseInterstitialAd::Show() {
     Handle<SceneObject> card =
         AddPanel(_card, "Card", cardRect, Palette::Card, Image::kCardRadius, true);
     AddAdTag(card, {28, 28}, false);
-    AddLabel(card, "Title", {40, 90, cardRect.w - 80, 60}, "Draughts Online", FontSize::Title, true,
-             Palette::Ink);
-    AddBoardPicture(card, {(cardRect.w - 320) / 2, 180, 320, 320});
-    AddLabel(card, "Body", {50, 530, cardRect.w - 100, 130},
-             "National rule variants, daily rewards and a seat at the table for every stake.",
+    AddLabel(card, "Title", {40, 90, cardRect.w - 80, 60}, CurrentCreative().title, FontSize::Title,
+             true, Palette::Ink);
+    AddPicture(card, {(cardRect.w - 320) / 2, 180, 320, 320});
+    AddLabel(card, "Body", {50, 530, cardRect.w - 100, 130}, CurrentCreative().interstitialBody,
              FontSize::Body, false, Palette::Ink);
     // The buttons hold the advert: the game may drop (and destroy) it as soon as it opens,
     // and the card must still close.
@@ -125,8 +112,8 @@ void HouseInterstitialAd::Show() {
     Handle<SceneObject> play =
         AddPanel(card, "HouseInterstitialPlay", {80, cardRect.h - 150, cardRect.w - 160, 96},
                  Palette::Accent, 48);
-    AddLabel(play, "PlayText", {0, 0, cardRect.w - 160, 96}, "Play now", FontSize::Body, true,
-             Palette::White);
+    AddLabel(play, "PlayText", {0, 0, cardRect.w - 160, 96}, CurrentCreative().interstitialAction,
+             FontSize::Body, true, Palette::White);
     play->AddComponent<Button>()->onClick.AddListener(close);
     AddCloseButton(card, "HouseInterstitialClose", {cardRect.w - 40, 40}, close);
 

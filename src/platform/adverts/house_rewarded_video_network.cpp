@@ -93,7 +93,7 @@ void HouseRewardedVideoNetwork::Show(const std::string& placementId) {
     _screen = AddPanel(overlay, "HouseRewardedVideo", {0, 0, screen.x, screen.y}, kScreenBack);
     _screen->AddComponent<TapBlocker>();
     AddAdTag(_screen, {28, 40}, _testMode);
-    AddLabel(_screen, "Title", {60, 300, screen.x - 120, 60}, "Draughts Online", FontSize::Title,
+    AddLabel(_screen, "Title", {60, 300, screen.x - 120, 60}, CurrentCreative().title, FontSize::Title,
              true, Palette::Card);
 
     // The countdown: a gold ring with the seconds left inside.

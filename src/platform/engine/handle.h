@@ -3,8 +3,14 @@
 // routines, delayed calls, listeners) holds a Handle, which reads as empty once its target
 // has been destroyed. Never keep a raw pointer to an object across frames.
 #include <memory>
+#include <typeinfo>
 
 namespace Engine {
+
+// Throws std::logic_error naming the handle's type: dereferencing an empty handle is a
+// fault of the caller, reported (in a frame callback, through the engine's guard) instead
+// of crashing on a null pointer.
+[[noreturn]] void ThrowEmptyHandle(const std::type_info& type);
 
 template <class T>
 class Handle {
@@ -21,8 +27,9 @@ public:
         auto locked = _target.lock();
         return locked ? locked.get() : nullptr;
     }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    // Throw std::logic_error when the handle is empty (see ThrowEmptyHandle).
+    T* operator->() const { return Checked(); }
+    T& operator*() const { return *Checked(); }
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const Handle& other) const { return Get() == other.Get(); }
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }
@@ -30,6 +37,12 @@ public:
     const std::weak_ptr<T>& Weak() const { return _target; }
 
 private:
+    T* Checked() const {
+        T* target = Get();
+        if (target == nullptr) ThrowEmptyHandle(typeid(T));
+        return target;
+    }
+
     std::weak_ptr<T> _target;
 };
 

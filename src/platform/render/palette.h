@@ -1,5 +1,6 @@
 #pragma once
-// The colours of the game's one visual language, so screens built at different times match.
+// The colours of the interface's one visual language, so screens built at different times
+// match. The board's and the pieces' colours belong to the game (content/data/board_palette.h).
 #include "platform/engine/math.h"
 
 namespace Engine::Palette {
@@ -12,12 +13,5 @@ inline constexpr Color Accent{0xD9, 0x62, 0x2B, 255};  // primary buttons
 inline constexpr Color Dim{0, 0, 0, 128};              // behind dialogs
 inline constexpr Color Shadow{0, 0, 0, 70};            // soft card and piece shadows
 inline constexpr Color White{255, 255, 255, 255};
-inline constexpr Color WoodDark{0x8B, 0x5A, 0x2B, 255};  // board squares
-inline constexpr Color WoodLight{0xE9, 0xC9, 0x9A, 255};
-inline constexpr Color PieceDark{0x22, 0x1E, 0x1C, 255};
-inline constexpr Color PieceDarkRim{0x4A, 0x42, 0x3C, 255};
-inline constexpr Color PieceLight{0xF6, 0xEE, 0xDC, 255};
-inline constexpr Color PieceLightRim{0xC9, 0xB8, 0x98, 255};
-inline constexpr Color Highlight{0x3C, 0xC8, 0x64, 110};  // translucent green on squares
 
 }  // namespace Engine::Palette

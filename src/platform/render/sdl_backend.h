@@ -17,7 +17,7 @@ struct SDL_Renderer;
 namespace Engine {
 
 struct SdlBackendOptions {
-    std::string title = "Draughts";
+    std::string title;  // the window's caption
     int logicalWidth = 720, logicalHeight = 1280;
     int windowHeight = 0;  // 0: as tall as fits the display (at most the logical height)
     bool vsync = true;

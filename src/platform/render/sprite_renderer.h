@@ -19,7 +19,7 @@ public:
     Color color = Palette::White;            // tint of the sprite, fill of a shape
     Vec2 size{};                             // world units; zero: the sprite's own (shapes: 1 x 1)
     float cornerRadius = 0.1f;               // RoundedRect, world units
-    Color rimColor = Palette::PieceDarkRim;  // Disc
+    Color rimColor{0x4A, 0x42, 0x3C, 255};  // Disc
     float rimWidth = 0;                      // Disc, world units; 0: no rim
     bool shadow = false;                     // a soft shadow below and to the right
     bool flipX = false, flipY = false;

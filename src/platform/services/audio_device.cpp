@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "paths/install_paths.h"
+
 namespace Platform {
 namespace {
 
@@ -41,15 +43,7 @@ void SetSoundsFolder(std::filesystem::path folder) {
 
 std::filesystem::path SoundsFolder() {
     if (!OverrideFolder().empty()) return OverrideFolder();
-    std::error_code ec;
-#ifdef DRAUGHTS_SOUNDS_DIR
-    if (std::filesystem::is_directory(DRAUGHTS_SOUNDS_DIR, ec)) return DRAUGHTS_SOUNDS_DIR;
-#endif
-#ifdef DRAUGHTS_ASSETS_DIR
-    return std::filesystem::path(DRAUGHTS_ASSETS_DIR) / "sounds";
-#else
-    return "assets/sounds";
-#endif
+    return Paths::AssetsDirectory() / "sounds";
 }
 
 std::filesystem::path FindSoundFile(const std::string& fileName) {

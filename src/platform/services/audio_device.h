@@ -65,8 +65,8 @@ private:
     std::vector<Played> _played;
 };
 
-// Where the sound clips are: SetSoundsFolder's folder if set, else the folder the build
-// generated them in, else assets/sounds in the source tree.
+// Where the sound clips are: SetSoundsFolder's folder if set, else the sounds folder of the
+// assets (paths/install_paths.h), where the build generates them and the install puts them.
 void SetSoundsFolder(std::filesystem::path folder);
 std::filesystem::path SoundsFolder();
 // A file name relative to SoundsFolder() (an absolute path is taken as it is).

@@ -2,7 +2,7 @@
 // Asynchronous HTTP requests. Send returns at once; the completion is always delivered later
 // on the main thread (through Platform::MainThread()), exactly once, also for failures.
 // Implementations: CurlHttpClient (curl_http_client.h) and FakeHttpClient
-// (fake_http_client.h) for tests.
+// (tests/support/fake_http_client.h) for tests.
 #include <chrono>
 #include <functional>
 #include <memory>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "economy/game_room_group_info.h"
+#include "economy/data/game_room_group_info.h"
 #include "platform/realtime/realtime_client.h"
 #include "rules/rule.h"
 #include "rules/unit_type.h"

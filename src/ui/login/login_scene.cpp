@@ -4,6 +4,7 @@
 
 #include "account/auth_manager.h"
 #include "ads/ads_manager.h"
+#include "content/data/board_palette.h"
 #include "content/resource_manager.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
@@ -47,8 +48,8 @@ void AddPieces(Handle<SceneObject> canvas) {
     dark->AddComponent<Shared::UI::DiscImage>();
     Handle<SceneObject> light = CreateUiObject("Light king", canvas, {380, 230, piece, piece});
     Handle<Shared::UI::DiscImage> lightDisc = light->AddComponent<Shared::UI::DiscImage>();
-    lightDisc->fill = Palette::PieceLight;
-    lightDisc->rim = Palette::PieceLightRim;
+    lightDisc->fill = Model::Palette::PieceLight;
+    lightDisc->rim = Model::Palette::PieceLightRim;
     Handle<SceneObject> crown =
         CreateUiObject("Crown", light, {piece * 0.3f, piece * 0.3f, piece * 0.4f, piece * 0.4f});
     Handle<Shared::UI::DiscImage> crownDisc = crown->AddComponent<Shared::UI::DiscImage>();

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "content/data/board_palette.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/painter.h"
 #include "platform/ui/rect_transform.h"
@@ -62,7 +63,7 @@ void MiniBoard::Draw(Painter& painter) {
     for (int x = 0; x < size; ++x)
         for (int y = 0; y < size; ++y)
             painter.FillRect({x0 + x * square, y0 + y * square, square + 0.5f, square + 0.5f},
-                             (x + y) % 2 == 1 ? Palette::WoodDark : Palette::WoodLight);
+                             (x + y) % 2 == 1 ? Model::Palette::WoodDark : Model::Palette::WoodLight);
 }
 
 void MenuIcon::Draw(Painter& painter) {

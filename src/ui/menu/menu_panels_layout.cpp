@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "ads/click_sound.h"
 #include "ads/on_remove_ads.h"
+#include "ads/sound/click_sound.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"
 #include "platform/render/palette.h"

@@ -1,0 +1,216 @@
+#include "rules/asset/rules_asset.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>  // JSON reader for the data file
+#include <set>
+#include <sstream>
+
+#include "paths/install_paths.h"
+
+namespace {
+
+using nlohmann::json;
+
+// Square boards of 4 to 16 rows, even or odd as the variant has it.
+constexpr std::int32_t MIN_BOARD_SIZE = 4;
+constexpr std::int32_t MAX_BOARD_SIZE = 16;
+
+std::filesystem::path& AssetsOverride() {
+    static std::filesystem::path directory;
+    return directory;
+}
+
+// Error prefix naming the file and, once known, the variant and the field.
+struct Where {
+    std::string file;
+    std::string variant;
+
+    [[noreturn]] void Fail(const std::string& field, const std::string& problem) const {
+        std::string message = file;
+        if (!variant.empty()) message += ": variant '" + variant + "'";
+        if (!field.empty()) message += ": field '" + field + "'";
+        throw RulesLoadError(message + ": " + problem);
+    }
+};
+
+template <class Enum>
+struct EnumNames;
+
+template <>
+struct EnumNames<CutOrder> {
+    static constexpr const char* type = "CutOrder";
+    static constexpr std::pair<const char*, CutOrder> values[] = {
+        {"MultipleCut", CutOrder::MultipleCut},
+        {"MultipleLeadCut", CutOrder::MultipleLeadCut},
+        {"MultipleCutWithLead", CutOrder::MultipleCutWithLead},
+        {"CaptureKinFirst", CutOrder::CaptureKinFirst},
+        {"FreeChoice", CutOrder::FreeChoice},
+        {"CaptureWithLead", CutOrder::CaptureWithLead},
+    };
+};
+
+template <>
+struct EnumNames<PawnMovementType> {
+    static constexpr const char* type = "PawnMovementType";
+    static constexpr std::pair<const char*, PawnMovementType> values[] = {
+        {"Corner", PawnMovementType::Corner},
+    };
+};
+
+template <class Enum>
+Enum ReadEnum(const json& value, const Where& where, const std::string& field) {
+    if (!value.is_string())
+        where.Fail(field, std::string("expected a ") + EnumNames<Enum>::type + " name");
+    const std::string name = value.get<std::string>();
+    for (const auto& [text, e] : EnumNames<Enum>::values) {
+        if (name == text) return e;
+    }
+    where.Fail(field, std::string("unknown ") + EnumNames<Enum>::type + " '" + name + "'");
+}
+
+Rule::Fields ReadRule(const json& entry, const Where& file, std::size_t index) {
+    Where where = file;
+    where.variant = "number " + std::to_string(index + 1);
+    if (!entry.is_object()) where.Fail("", "expected an object");
+
+    Rule::Fields f;
+    const auto id = entry.find("id");
+    if (id == entry.end() || !id->is_string() || id->get<std::string>().empty()) {
+        where.Fail("id", "expected a non-empty text");
+    }
+    f.id = id->get<std::string>();
+    where.variant = f.id;
+
+    auto text = [&](const char* name, std::string& out) {
+        if (const auto it = entry.find(name); it != entry.end()) {
+            if (!it->is_string()) where.Fail(name, "expected a text");
+            out = it->get<std::string>();
+        }
+    };
+    auto flag = [&](const char* name, bool& out) {
+        if (const auto it = entry.find(name); it != entry.end()) {
+            if (!it->is_boolean()) where.Fail(name, "expected true or false");
+            out = it->get<bool>();
+        }
+    };
+    auto integer = [&](const char* name, std::int32_t& out) {
+        if (const auto it = entry.find(name); it != entry.end()) {
+            if (!it->is_number_integer()) where.Fail(name, "expected a whole number");
+            const auto value = it->get<long long>();
+            if (value < 0 || value > 1000) where.Fail(name, "expected a number from 0 to 1000");
+            out = static_cast<std::int32_t>(value);
+        }
+    };
+
+    static const std::set<std::string> known = {"id",
+                                                "name",
+                                                "flagOnActive",
+                                                "flagOnDeactive",
+                                                "pawnMovementType",
+                                                "isBlackCorners",
+                                                "boardSize",
+                                                "pawnInitialRowCount",
+                                                "allowBackwardCutForPawns",
+                                                "continuePawnJumpAtBoardEnd",
+                                                "allowPawnCutLead",
+                                                "isQueen",
+                                                "canLeadMoveMultiBox",
+                                                "isLeadCutEndPositionFixed",
+                                                "cutOrders"};
+    for (const auto& [key, value] : entry.items()) {
+        if (!known.contains(key)) where.Fail(key, "unknown field");
+    }
+
+    text("name", f.name);
+    text("flagOnActive", f.flagOnActive);
+    text("flagOnDeactive", f.flagOnDeactive);
+    if (const auto it = entry.find("pawnMovementType"); it != entry.end()) {
+        f.pawnMovementType = ReadEnum<PawnMovementType>(*it, where, "pawnMovementType");
+    }
+    flag("isBlackCorners", f.isBlackCorners);
+    integer("boardSize", f.boardSize);
+    integer("pawnInitialRowCount", f.pawnInitialRowCount);
+    flag("allowBackwardCutForPawns", f.allowBackwardCutForPawns);
+    flag("continuePawnJumpAtBoardEnd", f.continuePawnJumpAtBoardEnd);
+    flag("allowPawnCutLead", f.allowPawnCutLead);
+    flag("isQueen", f.isQueen);
+    flag("canLeadMoveMultiBox", f.canLeadMoveMultiBox);
+    flag("isLeadCutEndPositionFixed", f.isLeadCutEndPositionFixed);
+    if (const auto it = entry.find("cutOrders"); it != entry.end()) {
+        if (!it->is_array()) where.Fail("cutOrders", "expected a list of CutOrder names");
+        for (const json& order : *it)
+            f.cutOrders.push_back(ReadEnum<CutOrder>(order, where, "cutOrders"));
+    }
+
+    // What the board view and the move generator serve: a bigger board loads but cannot be
+    // played (seconds a frame, gigabytes of pieces).
+    if (f.boardSize < MIN_BOARD_SIZE || f.boardSize > MAX_BOARD_SIZE) {
+        where.Fail("boardSize", "expected a board size from " + std::to_string(MIN_BOARD_SIZE) +
+                                    " to " + std::to_string(MAX_BOARD_SIZE) + ", not " +
+                                    std::to_string(f.boardSize));
+    }
+    // The two sides' start rows must not overlap.
+    if (2 * f.pawnInitialRowCount > f.boardSize) {
+        where.Fail("pawnInitialRowCount", "2 * " + std::to_string(f.pawnInitialRowCount) +
+                                              " rows do not fit a board of " +
+                                              std::to_string(f.boardSize));
+    }
+    return f;
+}
+
+}  // namespace
+
+std::filesystem::path AssetsDirectory() {
+    if (!AssetsOverride().empty()) return AssetsOverride();
+    return Paths::AssetsDirectory();
+}
+
+void SetAssetsDirectory(std::filesystem::path directory) {
+    AssetsOverride() = std::move(directory);
+}
+
+std::filesystem::path DefaultRulesFile() {
+    return AssetsDirectory() / "rules.json";
+}
+
+Rules ParseRules(std::string_view text, std::string_view fileName) {
+    const Where where{std::string(fileName), ""};
+    json document;
+    try {
+        document = json::parse(text);
+    } catch (const json::parse_error& e) {
+        where.Fail("", std::string("malformed JSON: ") + e.what());
+    }
+    if (!document.is_object() || !document.contains("rules") || !document["rules"].is_array()) {
+        where.Fail("rules", "expected an object with a list \"rules\"");
+    }
+    const json& entries = document["rules"];
+    if (entries.empty()) where.Fail("rules", "expected at least one variant");
+
+    std::vector<Rule> rules;
+    std::set<std::string> ids;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Rule::Fields fields = ReadRule(entries[i], where, i);
+        if (!ids.insert(fields.id).second) {
+            Where{where.file, fields.id}.Fail("id", "duplicate id");
+        }
+        rules.emplace_back(std::move(fields));
+    }
+    return Rules(std::move(rules));
+}
+
+Rules LoadRules(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw RulesLoadError(file.string() + ": cannot open the rules file");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw RulesLoadError(file.string() + ": cannot read the rules file");
+    return ParseRules(text.str(), file.string());
+}
+
+const Rules& Rules::Default() {
+    // Loaded once; a failed load throws and is tried again by the next call.
+    static const Rules rules = LoadRules(DefaultRulesFile());
+    return rules;
+}
