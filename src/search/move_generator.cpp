@@ -251,6 +251,56 @@ CaptureSearch SearchFor(const Variant& v, const Position& p, int square, MoveLis
     return search;
 }
 
+// Whether the piece on square has a first jump: the cheap test that spares most positions
+// the full capture search.
+bool CanJump(const Variant& v, const Position& p, int square) {
+    const Side side = p.toMove;
+    const bool king = Has(p.kings, square);
+    const Bits occupied = p.Occupied() & ~Bit(square);
+    const Bits enemy = p.pieces[Opponent(side)];
+    const std::span<const int> rays =
+        king || v.backwardPawnCaptures ? std::span<const int>(kAllRays) : ForwardRays(side);
+    const bool fixedEnd = !king || v.kingLandsBehind;
+    if (fixedEnd && !king && v.pawnStopsOnFarRow && v.backwardPawnCaptures &&
+        Has(v.PromotionRow(side), square)) {
+        return false;
+    }
+    const bool flying = king && v.flyingKings;
+    const bool takesKings = king || v.pawnsTakeKings;
+    if (fixedEnd && !flying) {
+        // Short jumps only: an adjacent piece to take and an empty box right behind it.
+        const Bits targets = takesKings ? enemy : enemy & ~p.kings;
+        for (int r : rays) {
+            if ((v.Near(square, r) & targets) != 0 && v.Behind(square, r) != 0 &&
+                (v.Behind(square, r) & occupied) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+    for (int r : rays) {
+        const std::uint8_t* ray = v.Ray(square, r);
+        const int length = v.RayLength(square, r);
+        if (length < 2) continue;
+        int k = 0;
+        if (!fixedEnd || flying) {
+            const int last = fixedEnd ? length : length - 1;
+            while (k < last && !Has(occupied, ray[k])) ++k;
+            if (k >= length - 1) continue;
+        } else if (!Has(occupied, ray[0])) {
+            continue;
+        }
+        const int piece = ray[k];
+        if (!Has(enemy, piece) || Has(occupied, ray[k + 1])) continue;
+        if (fixedEnd) {
+            const bool isKing = Has(p.kings, piece);
+            if ((!takesKings && isKing) || (k > 0 && isKing)) continue;
+        }
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void GenerateMoves(const Variant& v, const Position& p, MoveList& out) {
@@ -260,6 +310,7 @@ void GenerateMoves(const Variant& v, const Position& p, MoveList& out) {
     std::size_t pieceCount = 0;
     for (Bits set = p.pieces[side]; set != 0;) {
         const int square = PopLowest(set);
+        if (!CanJump(v, p, square)) continue;
         const auto begin = static_cast<std::uint32_t>(out.size());
         CaptureSearch search = SearchFor(v, p, square, out);
         search.From(square);
@@ -293,35 +344,8 @@ void GenerateMoves(const Variant& v, const Position& p, MoveList& out) {
 }
 
 bool HasCapture(const Variant& v, const Position& p) {
-    thread_local MoveList scratch;
-    const Side side = p.toMove;
-    for (Bits set = p.pieces[side]; set != 0;) {
-        const int square = PopLowest(set);
-        scratch.clear();
-        CaptureSearch search = SearchFor(v, p, square, scratch);
-        // One jump is enough to know: look only one level deep.
-        for (int r : search.rays) {
-            const std::uint8_t* ray = v.Ray(square, r);
-            const int length = v.RayLength(square, r);
-            if (search.fixedEnd) {
-                if (Has(search.stopRow, square) || length < 2) continue;
-                int k = 0;
-                if (search.flying) {
-                    while (k < length && search.Empty(ray[k])) ++k;
-                    if (k == length) continue;
-                } else if (search.Empty(ray[0])) {
-                    continue;
-                }
-                const int piece = ray[k];
-                if (!Has(search.enemy, piece)) continue;
-                const bool king = Has(p.kings, piece);
-                if ((!search.takesKings && king) || k == length - 1) continue;
-                if (!search.Empty(ray[k + 1]) || (k > 0 && king)) continue;
-                return true;
-            }
-            int piece = 0;
-            if (search.FreeLanding(ray, length, piece) >= 0) return true;
-        }
+    for (Bits set = p.pieces[p.toMove]; set != 0;) {
+        if (CanJump(v, p, PopLowest(set))) return true;
     }
     return false;
 }

@@ -17,14 +17,18 @@ constexpr int kMaxSteps = 40;
 // One legal alternative: a quiet step (count 0, path[0] = to) or a capture sequence of count
 // jumps, path[i] the box the mover lands on after jump i and taken[i] the piece it takes.
 struct Move {
+    // The step arrays are left uninitialised: only the first count (or one) entries count,
+    // and moves are made by the million.
+    Move() {}
+
     Bits captured = 0;
     std::uint8_t from = 0;
     std::uint8_t to = 0;
     std::uint8_t count = 0;
     std::uint8_t kingsTaken = 0;
     std::int8_t firstKing = -1;  // jump index of the first king taken, -1: none
-    std::array<std::uint8_t, kMaxSteps> path{};
-    std::array<std::uint8_t, kMaxSteps> taken{};
+    std::array<std::uint8_t, kMaxSteps> path;
+    std::array<std::uint8_t, kMaxSteps> taken;
 
     bool IsCapture() const { return count > 0; }
     // Same mover, same final box, same pieces taken: the published tables' "unique" moves.

@@ -37,6 +37,8 @@ Variant::Variant(const ::Rule& rule) : _rule(&rule), _size(rule.BoardSize()) {
                 c = c + kSteps[r];
             }
             _rayLength[Index(s, r)] = n;
+            if (n >= 1) _near[Index(s, r)] = Bit(_rays[Index(s, r)][0]);
+            if (n >= 2) _behind[Index(s, r)] = Bit(_rays[Index(s, r)][1]);
         }
     }
     backwardPawnCaptures = rule.AllowBackwardCutForPawns();

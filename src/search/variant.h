@@ -47,6 +47,9 @@ public:
     // The squares along ray r from a square, nearest first.
     int RayLength(int square, int r) const { return _rayLength[Index(square, r)]; }
     const std::uint8_t* Ray(int square, int r) const { return _rays[Index(square, r)].data(); }
+    // The first and second squares along a ray as sets (empty where the ray is shorter).
+    Bits Near(int square, int r) const { return _near[Index(square, r)]; }
+    Bits Behind(int square, int r) const { return _behind[Index(square, r)]; }
 
     // Where a side's pawns are crowned.
     Bits PromotionRow(Side side) const { return _promotion[side]; }
@@ -73,6 +76,8 @@ private:
     std::vector<int> _squareAt;
     std::array<std::uint8_t, kMaxSquares * kRayCount> _rayLength{};
     std::array<std::array<std::uint8_t, kMaxRay>, kMaxSquares * kRayCount> _rays{};
+    std::array<Bits, kMaxSquares * kRayCount> _near{};
+    std::array<Bits, kMaxSquares * kRayCount> _behind{};
     std::array<Bits, 2> _promotion{};
 };
 
