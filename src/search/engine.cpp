@@ -191,7 +191,6 @@ Result Engine::Think(const Position& root, const Limits& limits,
                      const std::vector<std::uint64_t>& history,
                      const std::function<void(const Iteration&)>& onIteration) {
     _limits = limits;
-    _stop.store(false);
     _nodes = 0;
     _started = Now();
     // A fresh start every time, so the same position and limits give the same answer.
@@ -256,6 +255,7 @@ Result Engine::Think(const Position& root, const Limits& limits,
         }
     }
     result.last.nodes = _nodes;
+    result.seconds = Now() - _started;
     return result;
 }
 

@@ -34,7 +34,8 @@ struct Iteration {
 struct Result {
     bool hasMove = false;
     Move best;
-    Iteration last;  // the last completed iteration
+    Iteration last;        // the last completed iteration
+    double seconds = 0;    // the whole search
 };
 
 constexpr int kWin = 100000;  // minus the plies to the win
@@ -47,7 +48,10 @@ public:
     Result Think(const Position& position, const Limits& limits,
                  const std::vector<std::uint64_t>& history = {},
                  const std::function<void(const Iteration&)>& onIteration = {});
+    // Ends the running search, or the next one before it starts: a stop is never lost to a
+    // search that had not begun yet. Allow() lets searches run again.
     void Stop() { _stop.store(true, std::memory_order_relaxed); }
+    void Allow() { _stop.store(false, std::memory_order_relaxed); }
 
 private:
     struct Entry {
