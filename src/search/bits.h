@@ -7,11 +7,22 @@ namespace Search {
 
 using Bits = unsigned __int128;
 
+namespace Detail {
+// One set per square: a load is cheaper than a 128-bit shift by a variable count.
+struct SquareBits {
+    Bits bits[128];
+    constexpr SquareBits() : bits() {
+        for (int i = 0; i < 128; ++i) bits[i] = Bits{1} << i;
+    }
+};
+inline constexpr SquareBits kSquareBits{};
+}  // namespace Detail
+
 constexpr Bits Bit(int square) {
-    return Bits{1} << square;
+    return Detail::kSquareBits.bits[square];
 }
 constexpr bool Has(Bits set, int square) {
-    return ((set >> square) & 1) != 0;
+    return (set & Bit(square)) != 0;
 }
 constexpr int Count(Bits set) {
     return std::popcount(static_cast<std::uint64_t>(set)) +

@@ -6,6 +6,8 @@
 #include <limits>
 #include <span>
 
+#include "search/perft.h"
+
 namespace Search {
 
 namespace {
@@ -341,6 +343,35 @@ void GenerateMoves(const Variant& v, const Position& p, MoveList& out) {
             }
         }
     }
+}
+
+std::uint64_t CountMoves(const Variant& v, const Position& p, bool unique, MoveList& scratch) {
+    if (HasCapture(v, p)) {
+        GenerateMoves(v, p, scratch);
+        if (unique) DropSameEffect(scratch);
+        return scratch.size();
+    }
+    // Quiet moves only: count the free boxes ahead of every piece.
+    const Bits empty = p.Empty(v);
+    const Side side = p.toMove;
+    std::uint64_t count = 0;
+    for (Bits set = p.pieces[side] & ~p.kings; set != 0;) {
+        const int square = PopLowest(set);
+        for (int r : ForwardRays(side)) count += (v.Near(square, r) & empty) != 0;
+    }
+    for (Bits set = p.pieces[side] & p.kings; set != 0;) {
+        const int square = PopLowest(set);
+        for (int r : kAllRays) {
+            if (!v.flyingKings) {
+                count += (v.Near(square, r) & empty) != 0;
+                continue;
+            }
+            const std::uint8_t* ray = v.Ray(square, r);
+            const int length = v.RayLength(square, r);
+            for (int i = 0; i < length && Has(empty, ray[i]); ++i) ++count;
+        }
+    }
+    return count;
 }
 
 bool HasCapture(const Variant& v, const Position& p) {

@@ -1,6 +1,7 @@
 #pragma once
 // The fast move generator: the legal moves of the side to move, exactly those of the board
 // model's GetMoves (captures compulsory, the variant's priority applied), in its own order.
+#include <cstdint>
 #include <vector>
 
 #include "search/position.h"
@@ -15,5 +16,10 @@ void GenerateMoves(const Variant& variant, const Position& position, MoveList& o
 
 // Whether the side to move must capture (cheaper than generating).
 bool HasCapture(const Variant& variant, const Position& position);
+
+// How many legal moves the side to move has, without making them where it can (perft's
+// last ply). With unique, moves with the same effect count once (Move::SameEffect).
+std::uint64_t CountMoves(const Variant& variant, const Position& position, bool unique,
+                         MoveList& scratch);
 
 }  // namespace Search

@@ -19,6 +19,11 @@ public:
 
     void Walk(const Position& p, int ply) {
         MoveList& moves = _lists[static_cast<std::size_t>(ply)];
+        if (ply + 1 == static_cast<int>(_counts.size())) {
+            // The last ply is counted, not played.
+            _counts[static_cast<std::size_t>(ply)] += CountMoves(_v, p, _unique, moves);
+            return;
+        }
         GenerateMoves(_v, p, moves);
         if (_unique) DropSameEffect(moves);
         _counts[static_cast<std::size_t>(ply)] += moves.size();
