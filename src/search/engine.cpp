@@ -40,7 +40,7 @@ int FromTable(int score, int ply) {
 
 Engine::Engine(const Variant& v, int hashBits)
     : _v(v), _eval(v), _table(std::size_t{1} << hashBits), _mask((std::uint64_t{1} << hashBits) - 1),
-      _lists(kMaxPly + 1), _killers(kMaxPly + 1), _history(2 * kMaxSquares * kMaxSquares, 0) {}
+      _lists(kMaxPly + 1), _killers(kMaxPly + 1), _history(kMaxSquares * kMaxSquares, 0) {}
 
 void Engine::Tick() {
     if ((++_nodes & 1023) != 0) return;
@@ -58,7 +58,6 @@ bool Engine::Repeated(std::uint64_t hash) const {
 }
 
 void Engine::Order(MoveList& moves, const Entry* entry, int ply) {
-    const auto side = static_cast<std::size_t>(0);
     auto score = [&](const Move& m) {
         if (entry != nullptr && m.from == entry->from && m.to == entry->to &&
             TakenKey(m) == entry->takenKey) {
@@ -68,7 +67,7 @@ void Engine::Order(MoveList& moves, const Entry* entry, int ply) {
         const auto& killers = _killers[static_cast<std::size_t>(ply)];
         if (Same(m, killers[0])) return 1 << 27;
         if (Same(m, killers[1])) return (1 << 27) - 1;
-        return _history[side + static_cast<std::size_t>(m.from * kMaxSquares + m.to)];
+        return _history[static_cast<std::size_t>(m.from * kMaxSquares + m.to)];
     };
     // Insertion sort on precomputed keys: lists are short and stay in a stable order.
     std::array<int, 512> keys;

@@ -6,8 +6,6 @@
 #include <limits>
 #include <span>
 
-#include "search/perft.h"
-
 namespace Search {
 
 namespace {
@@ -343,6 +341,19 @@ void GenerateMoves(const Variant& v, const Position& p, MoveList& out) {
             }
         }
     }
+}
+
+void DropSameEffect(MoveList& moves) {
+    if (moves.size() < 2 || !moves.front().IsCapture()) return;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const bool repeat = std::any_of(moves.begin(), moves.begin() + static_cast<std::ptrdiff_t>(n),
+                                        [&](const Move& kept) { return kept.SameEffect(moves[i]); });
+        if (repeat) continue;
+        if (n != i) moves[n] = moves[i];
+        ++n;
+    }
+    moves.resize(n);
 }
 
 std::uint64_t CountMoves(const Variant& v, const Position& p, bool unique, MoveList& scratch) {

@@ -17,6 +17,10 @@ void GenerateMoves(const Variant& variant, const Position& position, MoveList& o
 // Whether the side to move must capture (cheaper than generating).
 bool HasCapture(const Variant& variant, const Position& position);
 
+// Drops the alternatives that repeat an earlier one's effect (Move::SameEffect), keeping
+// the first of each.
+void DropSameEffect(MoveList& moves);
+
 // How many legal moves the side to move has, without making them where it can (perft's
 // last ply). With unique, moves with the same effect count once (Move::SameEffect).
 std::uint64_t CountMoves(const Variant& variant, const Position& position, bool unique,

@@ -49,19 +49,6 @@ MoveList RootMoves(const Variant& v, const Position& p, bool unique) {
 
 }  // namespace
 
-void DropSameEffect(std::vector<Move>& moves) {
-    if (moves.size() < 2 || !moves.front().IsCapture()) return;
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        const bool repeat = std::any_of(moves.begin(), moves.begin() + static_cast<std::ptrdiff_t>(n),
-                                        [&](const Move& kept) { return kept.SameEffect(moves[i]); });
-        if (repeat) continue;
-        if (n != i) moves[n] = moves[i];
-        ++n;
-    }
-    moves.resize(n);
-}
-
 std::vector<Division> Divide(const Variant& v, const Position& p, int depth, bool unique,
                              int threads) {
     std::vector<Division> result;

@@ -20,7 +20,4 @@ struct Division {
 std::vector<Division> Divide(const Variant& variant, const Position& position, int depth,
                              bool unique, int threads = 1);
 
-// Drops the alternatives that repeat an earlier one's effect.
-void DropSameEffect(std::vector<Move>& moves);
-
 }  // namespace Search
