@@ -73,7 +73,7 @@ void EngineNodes(benchmark::State& state, const char* id, int plies) {
     for (auto _ : state) nodes += engine.Think(p, limits).last.nodes;
     state.counters["nodes/s"] =
         benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
-    state.SetLabel(Search::ToFen(p));
+    state.SetLabel(Search::ToFen(v, p));
 }
 
 void BM_EngineInternationalMiddleGame(benchmark::State& s) { EngineNodes(s, "international", 24); }

@@ -7,7 +7,8 @@ namespace Search {
 
 Evaluation::Evaluation(const Variant& v) : _v(v), _kingValue(v.flyingKings ? 300 : 160) {
     const int n = v.BoardSize();
-    for (int s = 0; s < v.SquareCount(); ++s) {
+    for (Bits squares = v.AllSquares(); squares != 0;) {
+        const int s = PopLowest(squares);
         const VecInt c = v.Coordinate(s);
         _advance[Black][static_cast<std::size_t>(s)] = c.y;
         _advance[White][static_cast<std::size_t>(s)] = n - 1 - c.y;
@@ -19,9 +20,11 @@ Evaluation::Evaluation(const Variant& v) : _v(v), _kingValue(v.flyingKings ? 300
         // The long diagonal of the board, whichever colour the pieces stand on.
         if (c.x == c.y || c.x + c.y == n - 1) _mainDiagonal |= Bit(s);
     }
-    for (int s = 0; s < v.SquareCount(); ++s) {
+    for (Bits from = v.AllSquares(); from != 0;) {
+        const int s = PopLowest(from);
         const VecInt c = v.Coordinate(s);
-        for (int t = 0; t < v.SquareCount(); ++t) {
+        for (Bits to = v.AllSquares(); to != 0;) {
+            const int t = PopLowest(to);
             const VecInt d = v.Coordinate(t);
             const int ahead[2] = {d.y - c.y, c.y - d.y};
             for (Search::Side side : {Black, White}) {

@@ -251,6 +251,22 @@ CaptureSearch SearchFor(const Variant& v, const Position& p, int square, MoveLis
     return search;
 }
 
+// The men of the side to move that have a first jump, all at once: an enemy piece one step
+// along a capture ray and a free box right behind it.
+Bits MenThatJump(const Variant& v, const Position& p) {
+    const Side side = p.toMove;
+    Bits men = p.pieces[side] & ~p.kings;
+    if (v.pawnStopsOnFarRow && v.backwardPawnCaptures) men &= ~v.PromotionRow(side);
+    const Bits enemy = p.pieces[Opponent(side)];
+    const Bits targets = v.pawnsTakeKings ? enemy : enemy & ~p.kings;
+    const Bits empty = p.Empty(v);
+    const std::span<const int> rays =
+        v.backwardPawnCaptures ? std::span<const int>(kAllRays) : ForwardRays(side);
+    Bits jumpers = 0;
+    for (int r : rays) jumpers |= men & v.ShiftBack(targets & v.ShiftBack(empty, r), r);
+    return jumpers;
+}
+
 // Whether the piece on square has a first jump: the cheap test that spares most positions
 // the full capture search.
 bool CanJump(const Variant& v, const Position& p, int square) {
@@ -308,9 +324,10 @@ void GenerateMoves(const Variant& v, const Position& p, MoveList& out) {
     const Side side = p.toMove;
     std::array<PieceRange, kMaxSquares> pieces;
     std::size_t pieceCount = 0;
+    const Bits jumpers = MenThatJump(v, p);
     for (Bits set = p.pieces[side]; set != 0;) {
         const int square = PopLowest(set);
-        if (!CanJump(v, p, square)) continue;
+        if (!(Has(p.kings, square) ? CanJump(v, p, square) : Has(jumpers, square))) continue;
         const auto begin = static_cast<std::uint32_t>(out.size());
         CaptureSearch search = SearchFor(v, p, square, out);
         search.From(square);
@@ -325,14 +342,22 @@ void GenerateMoves(const Variant& v, const Position& p, MoveList& out) {
     }
 
     const Bits empty = p.Empty(v);
-    for (Bits set = p.pieces[side]; set != 0;) {
+    // Men step one box forward: a shift of the whole set per direction.
+    for (int r : ForwardRays(side)) {
+        for (Bits to = v.Shift(p.pieces[side] & ~p.kings, r) & empty; to != 0;) {
+            const int square = PopLowest(to);
+            Move& move = out.emplace_back();
+            move.from = static_cast<std::uint8_t>(square - v.Offset(r));
+            move.to = static_cast<std::uint8_t>(square);
+            move.path[0] = move.to;
+        }
+    }
+    for (Bits set = p.pieces[side] & p.kings; set != 0;) {
         const int square = PopLowest(set);
-        const bool king = Has(p.kings, square);
-        const std::span<const int> rays = king ? std::span<const int>(kAllRays) : ForwardRays(side);
-        for (int r : rays) {
+        for (int r : kAllRays) {
             const std::uint8_t* ray = v.Ray(square, r);
             const int length = v.RayLength(square, r);
-            const int reach = king && v.flyingKings ? length : std::min(length, 1);
+            const int reach = v.flyingKings ? length : std::min(length, 1);
             for (int i = 0; i < reach && Has(empty, ray[i]); ++i) {
                 Move& move = out.emplace_back();
                 move.from = static_cast<std::uint8_t>(square);
@@ -366,10 +391,7 @@ std::uint64_t CountMoves(const Variant& v, const Position& p, bool unique, MoveL
     const Bits empty = p.Empty(v);
     const Side side = p.toMove;
     std::uint64_t count = 0;
-    for (Bits set = p.pieces[side] & ~p.kings; set != 0;) {
-        const int square = PopLowest(set);
-        for (int r : ForwardRays(side)) count += (v.Near(square, r) & empty) != 0;
-    }
+    for (int r : ForwardRays(side)) count += static_cast<std::uint64_t>(Count(v.Shift(p.pieces[side] & ~p.kings, r) & empty));
     for (Bits set = p.pieces[side] & p.kings; set != 0;) {
         const int square = PopLowest(set);
         for (int r : kAllRays) {
@@ -386,7 +408,8 @@ std::uint64_t CountMoves(const Variant& v, const Position& p, bool unique, MoveL
 }
 
 bool HasCapture(const Variant& v, const Position& p) {
-    for (Bits set = p.pieces[p.toMove]; set != 0;) {
+    if (MenThatJump(v, p) != 0) return true;
+    for (Bits set = p.pieces[p.toMove] & p.kings; set != 0;) {
         if (CanJump(v, p, PopLowest(set))) return true;
     }
     return false;

@@ -88,21 +88,21 @@ std::uint64_t ComputeHash(const Position& position) {
     return hash;
 }
 
-std::string MoveText(const Move& move) {
-    std::string text = std::to_string(move.from + 1);
+std::string MoveText(const Variant& v, const Move& move) {
+    std::string text = std::to_string(v.Number(move.from));
     if (!move.IsCapture()) {
         text += '-';
-        text += std::to_string(move.to + 1);
+        text += std::to_string(v.Number(move.to));
         return text;
     }
     for (int i = 0; i < move.count; ++i) {
         text += 'x';
-        text += std::to_string(move.path[static_cast<std::size_t>(i)] + 1);
+        text += std::to_string(v.Number(move.path[static_cast<std::size_t>(i)]));
     }
     return text;
 }
 
-std::string ToFen(const Position& position) {
+std::string ToFen(const Variant& v, const Position& position) {
     std::string fen = position.toMove == Black ? "B" : "W";
     for (Side side : {White, Black}) {
         fen += side == White ? ":W" : ":B";
@@ -112,7 +112,7 @@ std::string ToFen(const Position& position) {
             if (!first) fen += ",";
             first = false;
             if (Has(position.kings, square)) fen += "K";
-            fen += std::to_string(square + 1);
+            fen += std::to_string(v.Number(square));
         }
     }
     return fen;
@@ -150,7 +150,7 @@ Position FromFen(const Variant& variant, const std::string& fen) {
                 throw fail("square " + digits + " is not on the board (1 to " +
                            std::to_string(variant.SquareCount()) + ")");
             }
-            const int square = number - 1;
+            const int square = variant.SquareOfNumber(number);
             if (Has(position.Occupied(), square)) throw fail("square " + digits + " given twice");
             position.pieces[side] |= Bit(square);
             if (king) position.kings |= Bit(square);

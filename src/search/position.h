@@ -61,8 +61,8 @@ std::uint64_t ComputeHash(const Position& position);
 // Notation: square numbers (1 at the top left, see Variant), "x" joining captures and "-"
 // a quiet step: "32-28", "26x37x48". FEN: "B:W18,K24:B12,13" (side to move, then White's and
 // Black's pieces, K for a king).
-std::string MoveText(const Move& move);
-std::string ToFen(const Position& position);
+std::string MoveText(const Variant& variant, const Move& move);
+std::string ToFen(const Variant& variant, const Position& position);
 // Throws std::invalid_argument naming what is wrong.
 Position FromFen(const Variant& variant, const std::string& fen);
 

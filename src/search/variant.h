@@ -26,11 +26,15 @@ constexpr UnitType ToUnitType(Side side) {
 // Rays in the order of the board model's generator: up-right, down-right, down-left, up-left.
 // Black moves up (rays 0 and 3), White down (rays 1 and 2).
 constexpr int kRayCount = 4;
-constexpr int kMaxSquares = 72;
+// Square indices run below this (72 squares and 6 gaps on 12x12).
+constexpr int kMaxSquares = 80;
 constexpr int kMaxRay = 11;
 
 // Squares are numbered as in the notation: 1 is the leftmost playable square of the top row
-// (y = N - 1), then left to right, row by row down; square index = number - 1.
+// (y = N - 1), then left to right, row by row down. The index of a square in a set leaves a
+// gap after every second row (the classic "ghost square" layout), so that each diagonal
+// direction is one fixed shift of the whole set and a shift off the board lands on a gap or
+// outside the board; square sets of pieces never hold a gap.
 class Variant {
 public:
     explicit Variant(const Rule& rule);
@@ -39,6 +43,21 @@ public:
     int BoardSize() const { return _size; }
     int SquareCount() const { return _squareCount; }
     Bits AllSquares() const { return _all; }
+    // The notation's number of a square index, and back (-1: no such square).
+    int Number(int square) const { return _number[static_cast<std::size_t>(square)]; }
+    int SquareOfNumber(int number) const;
+    // The index difference of one step along ray r.
+    int Offset(int r) const { return _offset[static_cast<std::size_t>(r)]; }
+    // Every square moved one step along ray r (off the board: gone).
+    Bits Shift(Bits set, int r) const {
+        const int offset = _offset[static_cast<std::size_t>(r)];
+        return (offset > 0 ? set << offset : set >> -offset) & _all;
+    }
+    // Every square moved one step against ray r.
+    Bits ShiftBack(Bits set, int r) const {
+        const int offset = _offset[static_cast<std::size_t>(r)];
+        return (offset > 0 ? set >> offset : set << -offset) & _all;
+    }
 
     VecInt Coordinate(int square) const { return _coordinates[static_cast<std::size_t>(square)]; }
     // -1 for a light square or one off the board.
@@ -73,6 +92,9 @@ private:
     int _squareCount = 0;
     Bits _all = 0;
     std::array<VecInt, kMaxSquares> _coordinates{};
+    std::array<int, kMaxSquares> _number{};
+    std::vector<int> _squareOfNumber;
+    std::array<int, kRayCount> _offset{};
     std::vector<int> _squareAt;
     std::array<std::uint8_t, kMaxSquares * kRayCount> _rayLength{};
     std::array<std::array<std::uint8_t, kMaxRay>, kMaxSquares * kRayCount> _rays{};

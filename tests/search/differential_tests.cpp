@@ -22,7 +22,7 @@ struct Tally {
 };
 
 std::string Describe(const Search::Variant& v, const Search::Position& p) {
-    return v.Rule().Id() + " " + Search::ToFen(p);
+    return v.Rule().Id() + " " + Search::ToFen(v, p);
 }
 
 // Plays games random moves deep and compares the two generators before every move. Returns

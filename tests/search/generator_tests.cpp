@@ -39,7 +39,8 @@ constexpr PublishedPerft kQuick[] = {
 constexpr PublishedPerft kDeep[] = {
     {"american", 10, false, 18391564},   {"american", 11, false, 85242128},
     {"international", 8, false, 6483971}, {"international", 8, true, 6483961},
-    {"international", 9, false, 41022614}, {"brazilian", 8, true, 907830},
+    {"international", 9, false, 41022614}, {"international", 9, true, 41022423},
+    {"brazilian", 8, true, 907830},
     {"brazilian", 8, false, 907836},     {"italian", 9, false, 3860875},
     {"portuguese", 9, false, 3860866},   {"czech", 9, false, 3963671},
 };
@@ -91,7 +92,7 @@ TEST(FastGenerator, CzechKingMustCarryItsCaptureOutInFull) {
     Search::MoveList moves;
     Search::GenerateMoves(v, p, moves);
     std::vector<std::string> texts;
-    for (const auto& m : moves) texts.push_back(Search::MoveText(m));
+    for (const auto& m : moves) texts.push_back(Search::MoveText(v, m));
     std::sort(texts.begin(), texts.end());
     // Square numbers on 8x8: d8 = 2, c7 = 6, b6 = 9, c5 = 14, a5 = 13, e7 = 7.
     EXPECT_EQ(texts, (std::vector<std::string>{"2x11", "2x16", "2x20", "2x9x18", "2x9x23",
@@ -101,12 +102,12 @@ TEST(FastGenerator, CzechKingMustCarryItsCaptureOutInFull) {
 TEST(FastPosition, FenAndNotationRoundTripAndBadFensAreRefused) {
     const Search::Variant v(*Rules::Default().Find("international"));
     const Search::Position start = Search::StartPosition(v);
-    EXPECT_EQ(Search::ToFen(start).substr(0, 10), "B:W1,2,3,4");
-    const Search::Position back = Search::FromFen(v, Search::ToFen(start));
+    EXPECT_EQ(Search::ToFen(v, start).substr(0, 10), "B:W1,2,3,4");
+    const Search::Position back = Search::FromFen(v, Search::ToFen(v, start));
     EXPECT_EQ(back.pieces, start.pieces);
     EXPECT_EQ(back.hash, start.hash);
     const Search::Position kings = Search::FromFen(v, "W:WK10,20:B31,K45");
-    EXPECT_EQ(Search::ToFen(kings), "W:WK10,20:B31,K45");
+    EXPECT_EQ(Search::ToFen(v, kings), "W:WK10,20:B31,K45");
     for (const char* bad : {"", "X:W1", "B:W51", "B:W0", "B:W1,1", "B:Wx", "B:Q1"}) {
         EXPECT_THROW(Search::FromFen(v, bad), std::invalid_argument) << bad;
     }

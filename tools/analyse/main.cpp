@@ -78,17 +78,17 @@ int main(int argc, char** argv) {
         const Search::Variant variant(*rule);
         const Search::Position position =
             fen.empty() ? Search::StartPosition(variant) : Search::FromFen(variant, fen);
-        std::printf("position %s\n", Search::ToFen(position).c_str());
+        std::printf("position %s\n", Search::ToFen(variant, position).c_str());
         Search::Engine engine(variant);
         Search::Limits limits;
         if (depth > 0) limits.maxDepth = depth;
         limits.maxSeconds = seconds;
         const Search::Result result = engine.Think(
-            position, limits, {}, [](const Search::Iteration& it) {
+            position, limits, {}, [&variant](const Search::Iteration& it) {
                 std::string pv;
                 for (const Search::Move& m : it.pv) {
                     pv += ' ';
-                    pv += Search::MoveText(m);
+                    pv += Search::MoveText(variant, m);
                 }
                 const double nps = it.seconds > 0 ? static_cast<double>(it.nodes) / it.seconds : 0;
                 std::printf("depth %d score %d nodes %llu nps %.0f time %.3f pv%s\n", it.depth,
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
             std::printf("no legal move: the side to move has lost\n");
             return 0;
         }
-        std::printf("bestmove %s score %d\n", Search::MoveText(result.best).c_str(),
+        std::printf("bestmove %s score %d\n", Search::MoveText(variant, result.best).c_str(),
                     result.last.score);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "draughts-analyse: %s\n", e.what());
