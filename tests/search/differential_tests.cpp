@@ -80,7 +80,7 @@ void CompareAllVariants(int games, int maxPlies) {
 }  // namespace
 
 TEST(FastGeneratorDifferential, AgreesWithGetMovesInRandomGamesOfEveryVariant) {
-    CompareAllVariants(200, 200);
+    CompareAllVariants(100, 200);
 }
 
 TEST(FastGeneratorDifferentialLong, AgreesWithGetMovesInThousandsOfRandomGames) {

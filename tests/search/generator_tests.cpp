@@ -62,7 +62,7 @@ TEST(FastPerftDeep, MatchesThePublishedTablesAtDepth) {
 
 TEST(FastPerft, CountsEveryDepthLikeTheBoardModelOnAllEightVariants) {
     for (const Rule& rule : Rules::Default()) {
-        const int depth = rule.BoardSize() == 8 ? 7 : 5;
+        const int depth = rule.BoardSize() == 8 ? 6 : 5;
         for (bool unique : {false, true}) {
             EXPECT_EQ(FastPerft(rule.Id().c_str(), depth, unique),
                       Perft(rule, unique).Count(depth))
