@@ -157,6 +157,8 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
         }
     }
     _path.pop_back();
+    // The root's answer is kept apart: its table entry may be overwritten deeper down.
+    if (ply == 0) _rootBest = *bestMove;
 
     entry.key = p.hash;
     entry.depth = static_cast<std::int16_t>(depth);
@@ -236,15 +238,15 @@ Result Engine::Think(const Position& root, const Limits& limits,
                 _path.pop_back();
             } else {
                 bestScore = Pvs(root, depth, -kWin - 1, kWin + 1, 0);
-                const std::vector<Move> pv = PrincipalVariation(root, 1);
-                if (!pv.empty()) best = pv.front();
+                best = _rootBest;
             }
             result.best = best;
             result.last.depth = depth;
             result.last.score = bestScore;
             result.last.nodes = _nodes;
             result.last.seconds = Now() - _started;
-            result.last.pv = limits.noise > 0 ? std::vector<Move>{best} : PrincipalVariation(root, depth);
+            result.last.pv = PrincipalVariation(root, depth);
+            if (result.last.pv.empty() || !(result.last.pv.front() == best)) result.last.pv = {best};
             if (onIteration) onIteration(result.last);
             // A won or lost position needs no deeper look.
             if (std::abs(bestScore) > kWin - kMaxPly) break;

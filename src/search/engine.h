@@ -82,6 +82,7 @@ private:
     std::atomic<bool> _stop{false};
     Limits _limits;
     std::uint64_t _nodes = 0;
+    Move _rootBest;
     double _started = 0;
 };
 
