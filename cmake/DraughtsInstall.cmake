@@ -19,7 +19,7 @@ endforeach()
 
 # cmake --install: the programs, the assets with the generated sounds, the desktop entry and
 # its icon; the server with its systemd unit once the server exists.
-install(TARGETS draughts draughts-perft draughts-selfplay
+install(TARGETS draughts draughts-perft draughts-selfplay draughts-analyse
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${DRAUGHTS_INSTALL_ASSETS_DIR}
         COMPONENT game)

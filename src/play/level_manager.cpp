@@ -10,6 +10,7 @@
 #include "ads/ads_manager.h"
 #include "content/resource_manager.h"
 #include "match/ai_player.h"
+#include "match/engine_player.h"
 #include "match/local_player.h"
 #include "match/simple_delay_turn_adapter.h"
 #include "platform/engine/scene_object.h"
@@ -137,9 +138,16 @@ void LevelManager::CreatePlayers() {
 
     Handle<BasePlayer> opponent;
     Handle<AIPlayer> computer;
+    Handle<EnginePlayer> engine;
+    const ComputerLevel level = _gameStartUpData.ComputerLevel.value_or(ComputerLevel::Easy);
     if (_gameStartUpData.VsPlayer) {
         opponent = Engine::SceneObject::Create("OtherPlayer", SceneObjectHandle())
                        ->AddComponent<Game::Player>();
+    } else if (level != ComputerLevel::Easy) {
+        engine = Engine::SceneObject::Create("AIPlayer", SceneObjectHandle())
+                     ->AddComponent<EnginePlayer>();
+        engine->SetLevel(level);
+        opponent = engine;
     } else {
         computer =
             Engine::SceneObject::Create("AIPlayer", SceneObjectHandle())->AddComponent<AIPlayer>();
@@ -164,9 +172,13 @@ void LevelManager::CreatePlayers() {
     opponentParams.CheckerBoard = _refs.Board;
     opponentParams.TurnAdapter = LocalTurnAdapter();
     opponentParams.Name = _gameStartUpData.OpponentPlayerData.Name;
+    if (!_gameStartUpData.VsPlayer && _gameStartUpData.ComputerLevel) {
+        opponentParams.Name += std::string(" \u00B7 ") + ComputerLevelName(level);
+    }
     opponentParams.AvatarUrl = _gameStartUpData.OpponentPlayerData.AvatarUrl;
     opponent->Init(opponentParams);
     if (computer) computer->SetDelayMoveTimeBound({AI_MIN_THINK, AI_MAX_THINK});
+    if (engine) engine->SetDelayMoveTimeBound({AI_MIN_THINK, AI_MAX_THINK});
 }
 
 void LevelManager::SetForThisUnitType(::UnitType unitType) {

@@ -27,6 +27,7 @@ GameStartUpData MakeLocalStartUpData(LocalMatchMode mode, ::UnitType myUnitType)
     data.GameProgress = std::make_shared<::GameProgress>();
     data.OpponentPlayerData.Name =
         mode == LocalMatchMode::VsPlayer ? FRIEND_OPPONENT_NAME : COMPUTER_OPPONENT_NAME;
+    if (mode == LocalMatchMode::VsComputer) data.ComputerLevel = StoredComputerLevel();
     const auto avatars = ResourceManager::SampleAvatarUrls();
     if (!avatars.empty()) data.OpponentPlayerData.AvatarUrl = avatars.front();
     return data;

@@ -21,8 +21,10 @@ inline constexpr const char* FRIEND_OPPONENT_NAME = "Player 2";
 
 // The record of a local match: the first room group of the resource manager, a new
 // GameProgress, the opponent named for the mode with the first sample avatar, no rule (the
-// match plays GameManager's selected one). Throws InvalidOperationError when there is no
-// room group.
+// match plays GameManager's selected one); against the computer, the stored level. The
+// stand-in for an online opponent must not carry a level (reset ComputerLevel): it stays
+// the Easy player with no level shown. Throws InvalidOperationError when there is no room
+// group.
 GameStartUpData MakeLocalStartUpData(LocalMatchMode mode,
                                      ::UnitType myUnitType = ::UnitType::Black);
 

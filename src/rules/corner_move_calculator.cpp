@@ -184,6 +184,26 @@ struct CornerMoveCalculator::Impl {
         return k + 1;
     }
 
+    // Whether a free-landing king that lands on box, having just taken piece, can capture
+    // again from there.
+    static bool CanGoOn(CornerMoveCalculator& self, BoxData& box, UnitData* piece,
+                        const SearchParams& p) {
+        self._stack.push_back({nullptr, &box, piece});
+        bool goesOn = false;
+        for (int r : RaysOf(p.direction)) {
+            const int count = RayCount(box.Coordinate, r, self._width, self._height);
+            if (count <= 0) continue;
+            UnitData* next = nullptr;
+            if (FreeLanding(PathOf(self, box.Coordinate, r, count), p.targetType,
+                            StackIgnore{self._stack}, next) >= 0) {
+                goesOn = true;
+                break;
+            }
+        }
+        self._stack.pop_back();
+        return goesOn;
+    }
+
     // Depth-first search for complete capture sequences from start; the sequence so far is
     // on _stack. Finished sequences are copied to _found.
     static void Search(CornerMoveCalculator& self, BoxData& start, const SearchParams& p,
@@ -211,7 +231,16 @@ struct CornerMoveCalculator::Impl {
                 UnitData* piece = nullptr;
                 const int from = FreeLanding(path, p.targetType, StackIgnore{self._stack}, piece);
                 if (from < 0) continue;
-                for (int i = from; i < path.size() && path[i].Unit == nullptr; ++i) {
+                // A capture is carried out in full: when one landing box of this jump lets
+                // the king go on, the boxes where it would have to stop are not offered.
+                // Under a majority rule those shorter sequences lose anyway.
+                int end = from;
+                bool anyGoesOn = false;
+                for (; end < path.size() && path[end].Unit == nullptr; ++end) {
+                    if (!anyGoesOn) anyGoesOn = CanGoOn(self, path[end], piece, p);
+                }
+                for (int i = from; i < end; ++i) {
+                    if (anyGoesOn && !CanGoOn(self, path[i], piece, p)) continue;
                     self._stack.push_back({&start, &path[i], piece});
                     Search(self, path[i], p, true);
                     self._stack.pop_back();

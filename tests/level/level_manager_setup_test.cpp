@@ -16,7 +16,7 @@ TEST_F(LevelTest, AGameAgainstTheComputerPutsTheHumanOnBlackAndTheComputerOnWhit
     EXPECT_EQ(me->Type(), ::UnitType::Black);
     EXPECT_EQ(computer->Type(), ::UnitType::White);
     EXPECT_EQ(me->Name(), "Offline");
-    EXPECT_EQ(computer->Name(), "AI");
+    EXPECT_EQ(computer->Name(), "AI \u00B7 Easy");  // the level the menu chose, beside the name
     EXPECT_EQ(computer->AvatarUrl(), "local/0");
     EXPECT_EQ(computer->DelayMoveTimeBound(), (AIPlayer::DelayBound{0.7f, 1.3f}));
     EXPECT_EQ(handler->BlackPlayer(), level->MyPlayer());

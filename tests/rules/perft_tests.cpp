@@ -73,6 +73,12 @@ TEST(PerftFromStart, CzechMatchesThePublishedTableToDepth8) {
               (Counts{7, 49, 302, 1469, 7361, 36768, 179740, 845931}));
 }
 
+// The first depth where a flying king meets a jump with landing boxes that go on and ones
+// that stop: a capture is carried out in full.
+TEST(PerftFromStartDeep, CzechDepth9MatchesThePublishedTable) {
+    EXPECT_EQ(StartPerft("czech", 9, false).back(), 3963671u);
+}
+
 TEST(PerftFromStart, CanadianStartsWithElevenMoves) {
     EXPECT_EQ(StartPerft("canadian", 3, false), (Counts{11, 121, 1222}));
 }

@@ -75,7 +75,8 @@ TEST(Variants, CzechMakesAKingCaptureBeatAPawnsAndLeavesTheKingsSequencesFree) {
     // The king can take one or two pieces; the pawn (5,1) could take two.
     BoardData board = MakeBoard(8, {BK(0, 0), W(1, 1), W(5, 3), B(5, 1), W(6, 2), W(6, 4)});
     const Texts czech = Legal(Variant("czech"), board);
-    EXPECT_EQ(czech, (Texts{"2,2", "3,3", "4,4", "5,5 7,3", "6,6", "7,7"}));
+    // Of the king's landing boxes behind (1,1) only (5,5) goes on, so it is the only one.
+    EXPECT_EQ(czech, Texts{"5,5 7,3"});
 
     Rule::Fields freeFields;
     freeFields.boardSize = 8;
@@ -86,4 +87,15 @@ TEST(Variants, CzechMakesAKingCaptureBeatAPawnsAndLeavesTheKingsSequencesFree) {
     Texts both = czech;
     both.push_back("7,3 5,5");
     EXPECT_EQ(Legal(freeChoice, board), both);
+}
+
+TEST(Variants, CzechKingsCarryACaptureOutInFullButChooseFreelyBetweenCaptures) {
+    // White king d8, Black men c7 and c5, and one more man on e7: d8xa5 stops where b6 goes
+    // on, so only d8xb6 and its four landings behind c5 count; d8xe7 stays a free choice.
+    BoardData board = MakeBoard(8, {WK(3, 7), B(2, 6), B(2, 4), B(4, 6)});
+    EXPECT_EQ(Legal(Variant("czech"), board, UnitType::White),
+              (Texts{"5,5", "6,4", "7,3", "1,5 3,3", "1,5 4,2", "1,5 5,1", "1,5 6,0"}));
+    // The majority rule already kept only the longest; it does not change.
+    EXPECT_EQ(Legal(Variant("brazilian"), board, UnitType::White),
+              (Texts{"1,5 3,3", "1,5 4,2", "1,5 5,1", "1,5 6,0"}));
 }

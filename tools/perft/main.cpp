@@ -1,6 +1,8 @@
-// draughts-perft [--unique] [--divide] RULE_ID DEPTH: counts move sequences from a variant's
-// start position, to check the move generator against published tables.
+// draughts-perft [--unique] [--divide] [--reference] [--threads N] RULE_ID DEPTH: counts move
+// sequences from a variant's start position, to check the move generators against published
+// tables. The fast generator counts by default; --reference walks the board model's GetMoves.
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -9,15 +11,41 @@
 
 #include "perft.h"
 #include "rules/asset/rules_asset.h"
+#include "search/board_conversion.h"
+#include "search/perft.h"
 
 namespace {
 
 constexpr int kMaxDepth = 64;
+constexpr int kMaxThreads = 256;
 
 int Usage(const char* problem) {
     if (problem != nullptr) std::fprintf(stderr, "draughts-perft: %s\n", problem);
-    std::fprintf(stderr, "usage: draughts-perft [--unique] [--divide] RULE_ID DEPTH\n");
+    std::fprintf(stderr,
+                 "usage: draughts-perft [--unique] [--divide] [--reference] [--threads N] "
+                 "RULE_ID DEPTH\n");
     return 2;
+}
+
+bool ParseNumber(std::string_view text, int low, int high, int& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value >= low &&
+           value <= high;
+}
+
+// The board model's notation of a fast move ("2,2x4,4x6,6"), so both generators divide alike.
+std::string CoordinateText(const Search::Variant& v, const Search::Move& move) {
+    auto square = [&](int s) {
+        const VecInt c = v.Coordinate(s);
+        return std::to_string(c.x) + "," + std::to_string(c.y);
+    };
+    std::string text = square(move.from);
+    if (!move.IsCapture()) return text + "-" + square(move.to);
+    for (int i = 0; i < move.count; ++i) {
+        text += 'x';
+        text += square(move.path[static_cast<std::size_t>(i)]);
+    }
+    return text;
 }
 
 }  // namespace
@@ -25,6 +53,8 @@ int Usage(const char* problem) {
 int main(int argc, char** argv) {
     bool unique = false;
     bool divide = false;
+    bool reference = false;
+    int threads = 1;
     std::vector<std::string_view> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -32,6 +62,13 @@ int main(int argc, char** argv) {
             unique = true;
         } else if (arg == "--divide") {
             divide = true;
+        } else if (arg == "--reference") {
+            reference = true;
+        } else if (arg == "--threads") {
+            if (i + 1 == argc || !ParseNumber(argv[i + 1], 1, kMaxThreads, threads)) {
+                return Usage("--threads takes a whole number from 1 to 256");
+            }
+            ++i;
         } else if (arg == "--help" || arg == "-h") {
             Usage(nullptr);
             return 0;
@@ -42,13 +79,11 @@ int main(int argc, char** argv) {
         }
     }
     if (positional.size() != 2) return Usage("expected a rule id and a depth");
+    if (reference && threads > 1) return Usage("--reference walks on one thread only");
 
     const std::string_view depthText = positional[1];
     int depth = 0;
-    const auto [end, error] =
-        std::from_chars(depthText.data(), depthText.data() + depthText.size(), depth);
-    if (error != std::errc() || end != depthText.data() + depthText.size() || depth < 1 ||
-        depth > kMaxDepth) {
+    if (!ParseNumber(depthText, 1, kMaxDepth, depth)) {
         std::fprintf(stderr,
                      "draughts-perft: bad depth '%.*s': expected a whole number from 1 to %d\n",
                      static_cast<int>(depthText.size()), depthText.data(), kMaxDepth);
@@ -67,18 +102,39 @@ int main(int argc, char** argv) {
             return 1;
         }
 
-        Perft perft(*rule, unique);
-        const std::vector<std::uint64_t> counts = perft.Count(depth);
+        const auto started = std::chrono::steady_clock::now();
+        std::vector<std::uint64_t> counts;
+        std::vector<std::pair<std::string, std::uint64_t>> divisions;
+        if (reference) {
+            Perft perft(*rule, unique);
+            counts = perft.Count(depth);
+            if (divide) {
+                for (const Perft::Division& d : perft.Divide(depth)) divisions.emplace_back(d.Move, d.Count);
+            }
+        } else {
+            const Search::Variant variant(*rule);
+            const Search::Position start = Search::StartPosition(variant);
+            counts = Search::Perft(variant, start, depth, unique, threads);
+            if (divide) {
+                for (const Search::Division& d : Search::Divide(variant, start, depth, unique, threads)) {
+                    divisions.emplace_back(CoordinateText(variant, d.move), d.count);
+                }
+            }
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         for (std::size_t d = 0; d < counts.size(); ++d) {
             std::printf("perft(%zu) = %llu\n", d + 1, static_cast<unsigned long long>(counts[d]));
         }
         if (divide) {
             std::printf("divide(%d):\n", depth);
-            for (const Perft::Division& division : perft.Divide(depth)) {
-                std::printf("  %s: %llu\n", division.Move.c_str(),
-                            static_cast<unsigned long long>(division.Count));
+            for (const auto& [move, count] : divisions) {
+                std::printf("  %s: %llu\n", move.c_str(), static_cast<unsigned long long>(count));
             }
         }
+        // Timing goes to stderr so the counts can be compared as they are.
+        std::fprintf(stderr, "%.3f s, %.1f M leaves/s\n", seconds,
+                     seconds > 0 ? static_cast<double>(counts.back()) / seconds / 1e6 : 0.0);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "draughts-perft: %s\n", e.what());
         return 1;

@@ -1,12 +1,15 @@
-// draughts-selfplay RULE_ID GAMES [--seed N] [--opponent random|computer]
+// draughts-selfplay RULE_ID GAMES [--seed N] [--player LEVEL] [--opponent LEVEL|random]
 //
-// Plays GAMES headless matches of the computer player, as Black and White in turn, against
-// a random mover or against itself, and prints one line per game and a last line
-// "wins W losses L unfinished U". A game still going after 300 moves is unfinished.
+// Plays GAMES headless matches of the computer at the player's level (easy, medium, hard,
+// expert; "computer" is easy), as Black and White in turn, against a random mover or the
+// computer at another level, and prints one line per game and a last line
+// "wins W losses L unfinished U", counted for the player. A game still going after 300
+// moves is unfinished.
 #include <charconv>
 #include <cstdint>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,7 +21,9 @@ namespace {
 
 int Usage(const std::string& error) {
     std::cerr << "draughts-selfplay: " << error << "\n\n"
-              << "usage: draughts-selfplay RULE_ID GAMES [--seed N] [--opponent random|computer]\n";
+              << "usage: draughts-selfplay RULE_ID GAMES [--seed N] [--player LEVEL]"
+                 " [--opponent LEVEL|random]\n"
+                 "LEVEL: easy, medium, hard or expert (computer: easy)\n";
     return 2;
 }
 
@@ -29,6 +34,17 @@ bool ParseNumber(const std::string& text, T& value) {
     return ec == std::errc() && ptr == end;
 }
 
+// A level by its lower-case name; "computer" is the Easy player's old name.
+std::optional<ComputerLevel> ParseLevel(const std::string& text) {
+    if (text == "computer") return ComputerLevel::Easy;
+    for (ComputerLevel level : kComputerLevels) {
+        std::string name = ComputerLevelName(level);
+        name[0] = static_cast<char>(name[0] - 'A' + 'a');
+        if (text == name) return level;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,7 +53,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--seed" || arg == "--opponent") {
+        if (arg == "--seed" || arg == "--opponent" || arg == "--player") {
             if (i + 1 >= args.size()) return Usage(arg + " needs a value");
             const std::string& value = args[++i];
             if (arg == "--seed") {
@@ -45,12 +61,18 @@ int main(int argc, char** argv) {
                 if (!ParseNumber(value, seed))
                     return Usage("--seed: expected a number, not " + value);
                 options.seed = seed;
+            } else if (arg == "--player") {
+                const std::optional<ComputerLevel> level = ParseLevel(value);
+                if (!level) return Usage("--player: expected easy, medium, hard or expert, not " + value);
+                options.player = *level;
             } else if (value == "random") {
                 options.opponent = SelfPlay::Opponent::Random;
-            } else if (value == "computer") {
+            } else if (const std::optional<ComputerLevel> level = ParseLevel(value)) {
                 options.opponent = SelfPlay::Opponent::Computer;
+                options.opponentLevel = *level;
             } else {
-                return Usage("--opponent: expected random or computer, not " + value);
+                return Usage("--opponent: expected random, easy, medium, hard or expert, not " +
+                             value);
             }
         } else if (arg.rfind("--", 0) == 0) {
             return Usage("unknown option " + arg);
@@ -71,6 +93,9 @@ int main(int argc, char** argv) {
     Platform::SetLogToStderr(false);
     try {
         const SelfPlay::Summary summary = SelfPlay::Run(options, std::cout);
+        if (summary.playerSecondsPerMove > 0 || summary.opponentSecondsPerMove > 0)
+            std::cerr << "seconds per move: player " << summary.playerSecondsPerMove
+                      << " opponent " << summary.opponentSecondsPerMove << "\n";
         std::cout << SelfPlay::FormatSummary(summary) << std::endl;
     } catch (const std::invalid_argument& e) {
         return Usage(e.what());

@@ -1,17 +1,21 @@
 #include "self_play.h"
 
 #include <memory>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "board/theme.h"
 #include "content/bundle/content_data.h"
 #include "match/ai_player.h"
+#include "match/engine_player.h"
 #include "match/game_handler.h"
 #include "match/simple_delay_turn_adapter.h"
 #include "match/timer.h"
 #include "platform/engine/backend.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
+#include "platform/services/main_thread_queue.h"
 #include "platform/services/random.h"
 #include "play/level_manager.h"
 #include "random_player.h"
@@ -49,6 +53,7 @@ struct GameState {
     Game::GameOverReason reason = Game::GameOverReason::End;
     int moves = 0;
     Handle<Game::IPlayer> computer;
+    Handle<Game::EnginePlayer> searchers[2];  // [0] the player, [1] the opponent, if they search
 };
 
 // Starts the match on the scene's first frame, once every object is in place.
@@ -81,17 +86,30 @@ Handle<Game::BasePlayer> MakePlayer(Handle<SceneObject> parent, const std::strin
     params.TurnAdapter = LocalAdapter();
     params.Name = name;
     player->Init(params);
-    if constexpr (std::is_same_v<T, Game::AIPlayer>)
+    if constexpr (std::is_same_v<T, Game::AIPlayer> || std::is_same_v<T, Game::EnginePlayer>)
         player->SetDelayMoveTimeBound(
             {Game::LevelManager::AI_MIN_THINK, Game::LevelManager::AI_MAX_THINK});
+    return player;
+}
+
+// The computer of a level, as the level manager makes it.
+Handle<Game::BasePlayer> MakeComputer(Handle<SceneObject> parent, const std::string& name,
+                                      ::UnitType side, Handle<Game::CheckerBoard> board,
+                                      ComputerLevel level, Handle<Game::EnginePlayer>& searcher) {
+    if (level == ComputerLevel::Easy) return MakePlayer<Game::AIPlayer>(parent, name, side, board);
+    Handle<Game::BasePlayer> player = MakePlayer<Game::EnginePlayer>(parent, name, side, board);
+    searcher = Engine::HandleCast<Game::EnginePlayer>(player);
+    searcher->SetLevel(level);
     return player;
 }
 
 // One match in the current scene: the first room group's board, the referee, the timer and
 // the two players as the level manager sets them up against the computer.
 void BuildMatch(const std::shared_ptr<const Model::ThemeData>& theme, const ::Rule& rule,
-                ::UnitType computerSide, Opponent opponent, int moveLimit,
+                ::UnitType computerSide, const Options& options,
                 const std::shared_ptr<GameState>& state) {
+    const Opponent opponent = options.opponent;
+    const int moveLimit = options.moveLimit;
     Handle<SceneObject> root = SceneObject::Create("SelfPlay");
     Handle<Game::GameHandler> handler =
         SceneObject::Create("GameHandler", root)->AddComponent<Game::GameHandler>();
@@ -104,11 +122,12 @@ void BuildMatch(const std::shared_ptr<const Model::ThemeData>& theme, const ::Ru
     const ::UnitType otherSide =
         computerSide == ::UnitType::Black ? ::UnitType::White : ::UnitType::Black;
     Handle<Game::BasePlayer> computer =
-        MakePlayer<Game::AIPlayer>(root, "computer", computerSide, board);
+        MakeComputer(root, "computer", computerSide, board, options.player, state->searchers[0]);
     Handle<Game::BasePlayer> other =
         opponent == Opponent::Random
             ? MakePlayer<RandomPlayer>(root, "random", otherSide, board)
-            : MakePlayer<Game::AIPlayer>(root, "opponent", otherSide, board);
+            : MakeComputer(root, "opponent", otherSide, board, options.opponentLevel,
+                           state->searchers[1]);
     state->computer = computer;
 
     Game::GameHandler::InitParams params;
@@ -136,6 +155,13 @@ void BuildMatch(const std::shared_ptr<const Model::ThemeData>& theme, const ::Ru
         state->stopped = true;
     });
     root->AddComponent<Starter>(handler);
+}
+
+bool Thinking(const GameState& state) {
+    for (const Handle<Game::EnginePlayer>& searcher : state.searchers) {
+        if (const Game::EnginePlayer* player = searcher.Get(); player && player->Thinking()) return true;
+    }
+    return false;
 }
 
 const char* SideName(::UnitType side) {
@@ -195,19 +221,32 @@ Summary Run(const Options& options, std::ostream& out) {
     std::shared_ptr<GameState> state;
     ::UnitType computerSide = ::UnitType::Black;
     Engine::SceneManager::Register(SCENE, [&] {
-        BuildMatch(theme, *rule, computerSide, options.opponent, options.moveLimit, state);
+        BuildMatch(theme, *rule, computerSide, options, state);
     });
     // Every turn ends in a move or in time-up after 30 s, so a game cannot outlast this.
     const double maxSeconds = (options.moveLimit + 2) * (Game::LevelManager::TURN_TIME + 5.0);
 
+    double thinking[2] = {0, 0};
+    int searches[2] = {0, 0};
     for (int number = 1; number <= options.games; ++number) {
         computerSide = number % 2 == 1 ? ::UnitType::Black : ::UnitType::White;
         state = std::make_shared<GameState>();
         Engine::SceneManager::LoadScene(SCENE);
         runtime.Step();  // the scene is built at the end of this frame
         const double started = Engine::Time::time();
-        while (!state->over && !state->stopped && Engine::Time::time() - started < maxSeconds)
+        while (!state->over && !state->stopped && Engine::Time::time() - started < maxSeconds) {
+            // The virtual clock must not run on while a search thinks in real time: the turn
+            // clock would run out under it.
+            while (Thinking(*state) && Platform::MainThread().Empty())
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             runtime.Step();
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (const Game::EnginePlayer* searcher = state->searchers[i].Get()) {
+                thinking[i] += searcher->ThinkingSeconds();
+                searches[i] += searcher->Searches();
+            }
+        }
 
         GameRecord game;
         game.number = number;
@@ -233,6 +272,8 @@ Summary Run(const Options& options, std::ostream& out) {
         out << FormatGame(game, options.opponent) << std::endl;
     }
     Engine::SceneManager::Register(SCENE, nullptr);
+    if (searches[0] > 0) summary.playerSecondsPerMove = thinking[0] / searches[0];
+    if (searches[1] > 0) summary.opponentSecondsPerMove = thinking[1] / searches[1];
     return summary;
 }
 

@@ -8,6 +8,7 @@
 
 #include "match/match_states.h"
 #include "rules/unit_type.h"
+#include "shell/flow/computer_level.h"
 
 namespace SelfPlay {
 
@@ -19,6 +20,9 @@ struct Options {
     int games = 0;
     std::optional<std::uint32_t> seed;  // none: the shared generator is left as it is
     SelfPlay::Opponent opponent = SelfPlay::Opponent::Random;
+    // The levels of the player whose results count and of a computer opponent.
+    ComputerLevel player = ComputerLevel::Easy;
+    ComputerLevel opponentLevel = ComputerLevel::Easy;
     // A game still going after this many moves (one side's move each) is unfinished.
     int moveLimit = 300;
     // Virtual seconds per frame: large, so a match runs in few frames, yet the delays and
@@ -40,6 +44,8 @@ struct GameRecord {
 // The totals of a run, and every game in the order played.
 struct Summary {
     int wins = 0, losses = 0, unfinished = 0;
+    // Average wall-clock seconds per move of the searching levels (0 for Easy and random).
+    double playerSecondsPerMove = 0, opponentSecondsPerMove = 0;
     std::vector<GameRecord> games;
 };
 

@@ -3,12 +3,14 @@
 // in which stake group and under which rule. The main menu, matchmaking and the opponent
 // search build it; the match scene takes it once from GameManager.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "economy/data/game_room_group_info.h"
 #include "platform/realtime/realtime_client.h"
 #include "rules/rule.h"
 #include "rules/unit_type.h"
+#include "shell/flow/computer_level.h"
 #include "shell/flow/game_progress.h"
 
 struct GameStartUpData {
@@ -30,6 +32,9 @@ struct GameStartUpData {
     const ::Rule* Rule = nullptr;                  // may be empty; rules live for the run
     std::shared_ptr<::GameProgress> GameProgress;  // may be empty
     PlayerData OpponentPlayerData;
+    // Against the computer: the level the player chose, shown beside the computer's name.
+    // Empty for the stand-in of an online opponent, which plays Easy and shows no level.
+    std::optional<::ComputerLevel> ComputerLevel;
 
     // The board theme of the stake group, or null without a group.
     const Model::ThemeData* Theme() const {

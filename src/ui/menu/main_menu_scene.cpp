@@ -20,6 +20,7 @@
 #include "ui/busy_spinner.h"
 #include "ui/disc_image.h"
 #include "ui/game_scenes.h"
+#include "ui/menu/computer_level_choice.h"
 #include "ui/menu/flag_painter.h"
 #include "ui/menu/menu_drawables.h"
 #include "ui/menu/menu_panels_layout.h"
@@ -251,6 +252,8 @@ MainMenuSceneParts BuildMainMenuSceneParts() {
                                            "Sharpen your game against the AI", false);
     Handle<Button> vsPlayer =
         ModeButton(modes, "VsPlayer", 236, "Vs Friend", "Two players on one device", false);
+    Register(buttons, "ComputerLevel", AddComputerLevelChoice(vsComputer->SceneObjectHandle()),
+             [] {});
 
     // The side panels' row.
     Handle<SceneObject> row = CreateUiObject("IconRow", canvas, {18, 1148, 684, 116});

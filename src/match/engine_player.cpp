@@ -1,0 +1,141 @@
+#include "match/engine_player.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "match/board_conversions.h"
+#include "platform/services/errors.h"
+#include "platform/services/log.h"
+#include "platform/services/main_thread_queue.h"
+#include "platform/services/random.h"
+#include "search/board_conversion.h"
+
+namespace Game {
+
+Search::Limits LevelLimits(ComputerLevel level) {
+    Search::Limits limits;
+    switch (level) {
+        case ComputerLevel::Easy:
+        case ComputerLevel::Medium:
+            // Shallow, and blurred enough that a beginner can win.
+            limits.maxDepth = 3;
+            limits.maxNodes = 20000;
+            limits.noise = 60;
+            limits.maxSeconds = 0.3;
+            break;
+        case ComputerLevel::Hard:
+            limits.maxDepth = 8;
+            limits.maxNodes = 150000;
+            limits.maxSeconds = 0.5;
+            break;
+        case ComputerLevel::Expert:
+            limits.maxNodes = 1200000;
+            limits.maxSeconds = 1.0;
+            break;
+    }
+    return limits;
+}
+
+// The search thread and its engine; shared with the thread so either may end first.
+struct EnginePlayer::Worker {
+    explicit Worker(const Search::Variant& variant) : engine(variant, 19) {}
+    Search::Engine engine;
+    std::thread thread;
+};
+
+EnginePlayer::~EnginePlayer() {
+    StopThinking();
+}
+
+void EnginePlayer::OnDestroy() {
+    StopThinking();
+}
+
+bool EnginePlayer::Thinking() const {
+    return _worker && _worker->thread.joinable() && !_answered;
+}
+
+void EnginePlayer::StopThinking() {
+    if (!_worker) return;
+    _worker->engine.Stop();
+    if (_worker->thread.joinable()) _worker->thread.join();
+}
+
+void EnginePlayer::TurnStarted() {
+    const Handle<ICheckerBoard> view = CheckBoard();
+    ::MoveCalculator* calculator = MoveCalculator();
+    if (!view || !calculator) return;
+    Search::Position position;
+    try {
+        if (!_variant) _variant = std::make_unique<Search::Variant>(calculator->Rule());
+        _board = ExtensionFunctions::ToBoardData(*view);
+        position = Search::FromBoard(*_variant, _board, Type());
+    } catch (const std::exception& e) {
+        Platform::LogWarning(std::string("The computer cannot read the board: ") + e.what());
+        return;
+    }
+    StopThinking();
+    if (!_worker) _worker = std::make_shared<Worker>(*_variant);
+    _worker->engine.Allow();
+
+    const std::uint64_t turn = ++_turn;
+    _delayOver = false;
+    _answered = false;
+    const auto [low, high] = std::minmax({_delayMoveTimeBound.first, _delayMoveTimeBound.second});
+    Invoke(
+        "ThinkingDelay",
+        [this, turn] {
+            if (turn != _turn) return;
+            _delayOver = true;
+            PlayWhenReady();
+        },
+        Platform::RandomRange(low, high));
+
+    Search::Limits limits = LevelLimits(_level);
+    limits.seed = static_cast<std::uint64_t>(Platform::RandomRange(0, 2147483647));
+    Handle<EnginePlayer> self = SelfAs<EnginePlayer>();
+    std::shared_ptr<Worker> worker = _worker;
+    // The worker touches only its own engine and the position copy; the answer goes to the
+    // main thread, where a player that is gone by then simply drops it.
+    worker->thread = std::thread([worker, position, limits, self, turn] {
+        Search::Result result = worker->engine.Think(position, limits);
+        Platform::MainThread().Post([self, turn, result] {
+            if (EnginePlayer* player = self.Get()) player->Answered(turn, result);
+        });
+    });
+}
+
+void EnginePlayer::Answered(std::uint64_t turn, const Search::Result& result) {
+    if (turn != _turn) return;
+    if (_worker && _worker->thread.joinable()) _worker->thread.join();
+    _answered = true;
+    _answer = result;
+    _thinkingSeconds += result.seconds;
+    ++_searches;
+    PlayWhenReady();
+}
+
+void EnginePlayer::PlayWhenReady() {
+    if (!_delayOver || !_answered) return;
+    _answered = false;
+    _delayOver = false;
+    if (!_answer.hasMove || !_variant) return;
+    const Handle<ICheckerBoard> view = CheckBoard();
+    if (!view) return;
+    MoveInfo info;
+    try {
+        info = ExtensionFunctions::FromMoveInfoData(*view, Search::ToMoveInfo(*_variant, _answer.best, _board));
+    } catch (const std::exception& e) {
+        Platform::LogWarning(std::string("The computer's move no longer fits the board: ") + e.what());
+        return;
+    }
+    auto request = std::make_shared<MoveRequest>();
+    request->Unit = info.Unit;
+    request->Moves = info.Moves;
+    const MoveTaskPtr task = RequestForMove(request);
+    if (!task) return;
+    MakeMoves(info.Unit, task->Moves, [task] { task->MarkAsComplete(); });
+}
+
+}  // namespace Game

@@ -1,0 +1,89 @@
+#pragma once
+// The search engine: principal variation search with iterative deepening, a transposition
+// table, capture quiescence, hash-move / killer / history ordering and node and time budgets.
+// One engine searches one position at a time; Stop() may be called from any thread.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "search/evaluation.h"
+#include "search/move_generator.h"
+#include "search/position.h"
+
+namespace Search {
+
+struct Limits {
+    int maxDepth = 64;
+    std::uint64_t maxNodes = 0;  // 0: no limit
+    double maxSeconds = 0;       // 0: no limit; a cap, so the answer stays deterministic below it
+    // Imprecision: each first move's score gets a random offset in [-noise, noise], drawn
+    // from seed, so weaker levels make human-looking mistakes.
+    int noise = 0;
+    std::uint64_t seed = 0;
+};
+
+struct Iteration {
+    int depth = 0;
+    int score = 0;
+    std::uint64_t nodes = 0;
+    double seconds = 0;
+    std::vector<Move> pv;
+};
+
+struct Result {
+    bool hasMove = false;
+    Move best;
+    Iteration last;        // the last completed iteration
+    double seconds = 0;    // the whole search
+};
+
+constexpr int kWin = 100000;  // minus the plies to the win
+
+class Engine {
+public:
+    explicit Engine(const Variant& variant, int hashBits = 20);
+
+    // history: the hashes of the positions of the game so far (repetitions score as draws).
+    Result Think(const Position& position, const Limits& limits,
+                 const std::vector<std::uint64_t>& history = {},
+                 const std::function<void(const Iteration&)>& onIteration = {});
+    // Ends the running search, or the next one before it starts: a stop is never lost to a
+    // search that had not begun yet. Allow() lets searches run again.
+    void Stop() { _stop.store(true, std::memory_order_relaxed); }
+    void Allow() { _stop.store(false, std::memory_order_relaxed); }
+
+private:
+    struct Entry {
+        std::uint64_t key = 0;
+        std::int32_t score = 0;
+        std::int16_t depth = -1;
+        std::uint8_t bound = 0;
+        std::uint8_t from = 0, to = 0;
+        std::uint32_t takenKey = 0;
+    };
+    struct Aborted {};
+
+    int Pvs(const Position& p, int depth, int alpha, int beta, int ply);
+    int Quiescence(const Position& p, int alpha, int beta, int ply);
+    void Order(MoveList& moves, const Entry* entry, int ply);
+    void Tick();
+    bool Repeated(std::uint64_t hash) const;
+    std::vector<Move> PrincipalVariation(const Position& p, int depth);
+
+    const Variant& _v;
+    Evaluation _eval;
+    std::vector<Entry> _table;
+    std::uint64_t _mask;
+    std::vector<MoveList> _lists;
+    std::vector<std::array<Move, 2>> _killers;
+    std::vector<int> _history;
+    std::vector<std::uint64_t> _path;
+    std::atomic<bool> _stop{false};
+    Limits _limits;
+    std::uint64_t _nodes = 0;
+    Move _rootBest;
+    double _started = 0;
+};
+
+}  // namespace Search

@@ -1,0 +1,34 @@
+#pragma once
+// The static evaluation of a quiet position, in hundredths of a man, for the side to move.
+#include <array>
+
+#include "search/position.h"
+
+namespace Search {
+
+// What a position is worth: material (a king worth more where kings fly), advancement and
+// tempo, the back rank, the centre, runaway pawns, and a little endgame knowledge (a lone
+// king against few kings is a draw where kings fly, more so on the main diagonal; elsewhere
+// the lone king is driven to the edge).
+class Evaluation {
+public:
+    explicit Evaluation(const Variant& variant);
+    int operator()(const Position& position) const;
+
+    int ManValue() const { return 100; }
+    int KingValue() const { return _kingValue; }
+
+private:
+    int Side(const Position& p, Search::Side side) const;
+
+    const Variant& _v;
+    int _kingValue;
+    std::array<std::array<int, kMaxSquares>, 2> _advance{};  // rows gained, per side
+    std::array<Bits, 2> _backRank{};
+    Bits _centre = 0;
+    Bits _edge = 0;
+    Bits _mainDiagonal = 0;
+    std::array<std::array<Bits, kMaxSquares>, 2> _cone{};  // squares ahead up to the far row
+};
+
+}  // namespace Search

@@ -1,0 +1,110 @@
+// draughts-analyse RULE_ID [--depth D | --time S] [--position FEN]: searches one position and
+// prints every iteration (depth, score, nodes, nodes per second, principal variation) and the
+// best move, in square numbers (see README).
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "rules/asset/rules_asset.h"
+#include "search/engine.h"
+
+namespace {
+
+int Usage(const std::string& problem) {
+    if (!problem.empty()) std::fprintf(stderr, "draughts-analyse: %s\n", problem.c_str());
+    std::fprintf(stderr,
+                 "usage: draughts-analyse RULE_ID [--depth D | --time S] [--position FEN]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string ruleId;
+    std::string fen;
+    int depth = 0;
+    double seconds = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--depth") {
+            if (!hasValue) return Usage("--depth takes a number");
+            const std::string_view text = argv[++i];
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), depth);
+            if (error != std::errc() || end != text.data() + text.size() || depth < 1 || depth > 100) {
+                return Usage("--depth takes a whole number from 1 to 100");
+            }
+        } else if (arg == "--time") {
+            if (!hasValue) return Usage("--time takes seconds");
+            try {
+                std::size_t used = 0;
+                seconds = std::stod(argv[++i], &used);
+                if (used != std::string_view(argv[i]).size() || !(seconds > 0) || seconds > 3600) throw 0;
+            } catch (...) {
+                return Usage("--time takes seconds, more than 0 and at most 3600");
+            }
+        } else if (arg == "--position") {
+            if (!hasValue) return Usage("--position takes a FEN");
+            fen = argv[++i];
+        } else if (arg == "--help" || arg == "-h") {
+            Usage("");
+            return 0;
+        } else if (arg.starts_with("-")) {
+            std::string problem = "unknown option '";
+            problem += arg;
+            problem += '\'';
+            return Usage(problem);
+        } else if (ruleId.empty()) {
+            ruleId = arg;
+        } else {
+            return Usage("expected one rule id");
+        }
+    }
+    if (ruleId.empty()) return Usage("expected a rule id");
+    if (depth > 0 && seconds > 0) return Usage("give --depth or --time, not both");
+    if (depth == 0 && seconds == 0) seconds = 1;
+
+    try {
+        const Rule* rule = Rules::Default().Find(ruleId);
+        if (rule == nullptr) {
+            std::string known;
+            for (const Rule& r : Rules::Default()) known += (known.empty() ? "" : ", ") + r.Id();
+            std::fprintf(stderr, "draughts-analyse: unknown rule id '%s'; known ids: %s\n",
+                         ruleId.c_str(), known.c_str());
+            return 1;
+        }
+        const Search::Variant variant(*rule);
+        const Search::Position position =
+            fen.empty() ? Search::StartPosition(variant) : Search::FromFen(variant, fen);
+        std::printf("position %s\n", Search::ToFen(variant, position).c_str());
+        Search::Engine engine(variant);
+        Search::Limits limits;
+        if (depth > 0) limits.maxDepth = depth;
+        limits.maxSeconds = seconds;
+        const Search::Result result = engine.Think(
+            position, limits, {}, [&variant](const Search::Iteration& it) {
+                std::string pv;
+                for (const Search::Move& m : it.pv) {
+                    pv += ' ';
+                    pv += Search::MoveText(variant, m);
+                }
+                const double nps = it.seconds > 0 ? static_cast<double>(it.nodes) / it.seconds : 0;
+                std::printf("depth %d score %d nodes %llu nps %.0f time %.3f pv%s\n", it.depth,
+                            it.score, static_cast<unsigned long long>(it.nodes), nps, it.seconds,
+                            pv.c_str());
+                std::fflush(stdout);
+            });
+        if (!result.hasMove) {
+            std::printf("no legal move: the side to move has lost\n");
+            return 0;
+        }
+        std::printf("bestmove %s score %d\n", Search::MoveText(variant, result.best).c_str(),
+                    result.last.score);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "draughts-analyse: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
