@@ -78,8 +78,10 @@ void GamePlayPanel::Init(const InitParams& item) {
     if (_opponentAvatar) {
         AvatarUI::ViewModel model;
         if (opponentPlayer) model = {opponentPlayer->Name(), opponentPlayer->AvatarUrl()};
-        // Never the same sample face as the player's own tile.
-        if (model.ImageUrl.empty()) model.ImageUrl = RandomSampleAvatarUrl(myUrl);
+        // Never the same sample face as the player's own tile; on one device not even the
+        // same chosen one, so two people tell their tiles apart.
+        if (model.ImageUrl.empty() || (model.ImageUrl == myUrl && !NetworkMatch()))
+            model.ImageUrl = RandomSampleAvatarUrl(myUrl);
         _opponentAvatar->SetMViewModel(model);
     }
     GiveTimerUI(myPlayer, _playerAvatar);
@@ -88,9 +90,23 @@ void GamePlayPanel::Init(const InitParams& item) {
 }
 
 void GamePlayPanel::GameHandlerOnTurnStart(Handle<IPlayer> player) {
-    if (!_fadePanel) return;
     const bool othersTurn = player && player->Type() != _myUnitType;
-    _fadePanel->sceneObject().SetActive(othersTurn);
+    const bool oneDevice = TwoPeopleOnOneDevice();
+    if (_fadePanel) _fadePanel->sceneObject().SetActive(othersTurn && !oneDevice);
+    if (!oneDevice || !player) return;
+    if (_playerAvatar) _playerAvatar->SetDimmed(othersTurn);
+    if (_opponentAvatar) _opponentAvatar->SetDimmed(!othersTurn);
+}
+
+bool GamePlayPanel::TwoPeopleOnOneDevice() {
+    auto levelManager = ILevelManager::Instance();
+    return levelManager && levelManager->GameStartUpData().VsPlayer &&
+           !levelManager->GameStartUpData().IsNetworkMode;
+}
+
+bool GamePlayPanel::NetworkMatch() {
+    auto levelManager = ILevelManager::Instance();
+    return levelManager && levelManager->GameStartUpData().IsNetworkMode;
 }
 
 void GamePlayPanel::ExitGame() {
@@ -102,7 +118,11 @@ void GamePlayPanel::ExitGame() {
     if (dialog->Showing()) return;  // already asking (a second tap or the back key)
     Shared::UI::AlertDialog::ViewModel model;
     model.Title = EXIT_TITLE;
-    model.Message = EXIT_MESSAGE;
+    // Warn of a loss only when something is at stake (online the stake is always taken).
+    auto levelManager = ILevelManager::Instance();
+    const bool staked = levelManager && (levelManager->GameStartUpData().IsNetworkMode ||
+                                         levelManager->GameStartUpData().StakeTaken > 0);
+    model.Message = staked ? EXIT_MESSAGE : EXIT_MESSAGE_NO_STAKE;
     model.Buttons.push_back({EXIT_NO, nullptr});
     model.Buttons.push_back({EXIT_YES, [] {
                                  if (auto levelManager = ILevelManager::Instance())

@@ -24,7 +24,8 @@ struct GamePlayPanelInitParams {
 // and makes them the players' turn-time displays, dims the screen while the player of the
 // other colour is to move, stops both countdowns at game over, and asks for confirmation
 // before leaving the match (exit button and back key). The players are the game handler's
-// two: the one of MyPlayerUnitType and the other.
+// two: the one of MyPlayerUnitType and the other. With two people on one device nobody's
+// turn dims the board: only the idle player's tile dims, and the two get different faces.
 //
 // The dimming layer is only a picture: it catches no taps, so with two people on one device
 // the second one can still play through it.
@@ -37,6 +38,8 @@ public:
     // The exit dialog.
     static constexpr const char* EXIT_TITLE = "Are you sure?";
     static constexpr const char* EXIT_MESSAGE = "Bet will be lost when you quit the game";
+    // When no stake was taken for the match (offline, a restart, too few coins).
+    static constexpr const char* EXIT_MESSAGE_NO_STAKE = "The match ends without a result";
     static constexpr const char* EXIT_NO = "No";
     static constexpr const char* EXIT_YES = "Yes";
 
@@ -54,7 +57,8 @@ public:
     bool Initialized() const override { return _initialized; }
     void Init(const InitParams& item) override;
 
-    // Dims the screen when `player`'s colour is not the local player's, clears it otherwise.
+    // Dims the screen when `player`'s colour is not the local player's, clears it otherwise;
+    // with two people on one device it dims the idle player's tile instead.
     void GameHandlerOnTurnStart(Handle<IPlayer> player);
     // The exit button: "Are you sure?" with "No" (only closes) and "Yes" (leave the match).
     void ExitGame();
@@ -73,6 +77,8 @@ private:
     // the match is over (the game-over panel has its own buttons).
     void OnBackKey();
     void StopListeningToGameHandler();
+    static bool TwoPeopleOnOneDevice();
+    static bool NetworkMatch();
 
     Engine::Handle<Engine::Image> _fadePanel;
     Handle<AvatarUI> _playerAvatar;

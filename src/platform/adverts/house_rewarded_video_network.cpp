@@ -4,6 +4,7 @@
 
 #include "platform/adverts/house_ad_overlay.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/screen_cover.h"
 #include "platform/render/palette.h"
 #include "platform/services/log.h"
 #include "platform/services/main_thread_queue.h"
@@ -92,6 +93,7 @@ void HouseRewardedVideoNetwork::Show(const std::string& placementId) {
     const Vec2 screen = overlayRect->size;
     _screen = AddPanel(overlay, "HouseRewardedVideo", {0, 0, screen.x, screen.y}, kScreenBack);
     _screen->AddComponent<TapBlocker>();
+    _screen->AddComponent<ScreenCover>();
     AddAdTag(_screen, {28, 40}, _testMode);
     AddLabel(_screen, "Title", {60, 300, screen.x - 120, 60}, "Draughts Online", FontSize::Title,
              true, Palette::Card);

@@ -11,7 +11,9 @@
 namespace Engine {
 namespace {
 
-constexpr float kMaxDeltaTime = 0.1f;  // a stall (breakpoint, dragged window) is not a leap
+// A stall (breakpoint, dragged window) is not a leap; above the idle loop's longest wait.
+constexpr float kMaxDeltaTime = 0.25f;
+constexpr double kFrameSeconds = 1.0 / 60;
 
 }  // namespace
 
@@ -102,6 +104,11 @@ std::vector<InputEvent> SdlBackend::PollEvents() {
                     events.push_back({InputEvent::Kind::Back, {}});
                 break;
             case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    e.window.event == SDL_WINDOWEVENT_RESTORED)
+                    _exposed = true;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                     e.window.event == SDL_WINDOWEVENT_MINIMIZED)
                     pause(true);
@@ -134,6 +141,28 @@ float SdlBackend::NextDeltaTime() {
     return std::clamp(dt, 0.0f, kMaxDeltaTime);
 }
 
+void SdlBackend::WaitForFrame(double idleSeconds) {
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    if (_options.fixedDeltaTime <= 0 && _frameStartCounter != 0) {
+        const double since = double(SDL_GetPerformanceCounter() - _frameStartCounter) / frequency;
+        const double left = std::max(kFrameSeconds, idleSeconds) - since;
+        // SDL's wait returns at the first event without taking it off the queue.
+        if (left >= 0.001) SDL_WaitEventTimeout(nullptr, int(left * 1000));
+    }
+    _frameStartCounter = SDL_GetPerformanceCounter();
+}
+
+Painter* SdlBackend::BeginFingerprint() {
+    if (!_fingerprinter)
+        _fingerprinter = Painter::Fingerprinting(_options.logicalWidth, _options.logicalHeight);
+    _fingerprinter->BeginFingerprint();
+    return _fingerprinter.get();
+}
+
+unsigned long long SdlBackend::EndFingerprint() {
+    return _fingerprinter ? _fingerprinter->Fingerprint() : 0;
+}
+
 Painter* SdlBackend::BeginFrame() {
     _painter->Clear(clearColor);
     return _painter.get();
@@ -143,6 +172,7 @@ void SdlBackend::EndFrame() {
     _screenshots.WriteAllFrom(_renderer);  // before presenting: the back buffer is then undefined
     _painter->EndFrame();
     SDL_RenderPresent(_renderer);
+    _exposed = false;
 }
 
 }  // namespace Engine

@@ -2,6 +2,7 @@
 // The record that starts a match (scene MainScene): who plays which colour, against whom,
 // in which stake group and under which rule. The main menu, matchmaking and the opponent
 // search build it; the match scene takes it once from GameManager.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,9 @@ struct GameStartUpData {
     const ::Rule* Rule = nullptr;                  // may be empty; rules live for the run
     std::shared_ptr<::GameProgress> GameProgress;  // may be empty
     PlayerData OpponentPlayerData;
+    // Coins actually taken from the account as this match's stake (0 when none was: offline,
+    // too few coins, a restart). The game-over panel tells the player from it.
+    std::int32_t StakeTaken = 0;
 
     // The board theme of the stake group, or null without a group.
     const Model::ThemeData* Theme() const {
