@@ -39,6 +39,39 @@ struct Painter::Caches {
             }
         }
     }
+    // Texture memory of shapes and texts above `budget` goes, least recently used first,
+    // never what this frame drew.
+    void KeepWithin(std::size_t budget, std::uint64_t frame) {
+        auto bytes = [](const CachedTexture& t) { return std::size_t(t.w) * t.h * 4; };
+        std::size_t total = 0;
+        for (const auto& [key, t] : shapes) total += bytes(t);
+        for (const auto& [key, t] : texts) total += bytes(t);
+        while (total > budget) {
+            auto oldestShape = shapes.end();
+            for (auto it = shapes.begin(); it != shapes.end(); ++it)
+                if (oldestShape == shapes.end() ||
+                    it->second.lastUsed < oldestShape->second.lastUsed)
+                    oldestShape = it;
+            auto oldestText = texts.end();
+            for (auto it = texts.begin(); it != texts.end(); ++it)
+                if (oldestText == texts.end() || it->second.lastUsed < oldestText->second.lastUsed)
+                    oldestText = it;
+            const bool shapeFirst = oldestShape != shapes.end() &&
+                                    (oldestText == texts.end() ||
+                                     oldestShape->second.lastUsed <= oldestText->second.lastUsed);
+            CachedTexture* victim = shapeFirst                  ? &oldestShape->second
+                                    : oldestText != texts.end() ? &oldestText->second
+                                                                : nullptr;
+            if (!victim || victim->lastUsed + 1 >= frame) return;  // all in use
+            total -= bytes(*victim);
+            SDL_DestroyTexture(victim->texture);
+            if (shapeFirst)
+                shapes.erase(oldestShape);
+            else
+                texts.erase(oldestText);
+        }
+    }
+
     template <class Map>
     static void DestroyAll(Map& map) {
         for (auto& [key, cached] : map) SDL_DestroyTexture(cached.texture);
@@ -52,6 +85,9 @@ struct Painter::Caches {
 };
 
 namespace {
+
+// Shape and text textures kept for reuse, at most (a few full-screen cards' worth).
+constexpr std::size_t kTextureBudgetBytes = 24u << 20;
 
 int Quarter(float v) {
     return int(std::lround(v * 4.0f));
@@ -412,8 +448,10 @@ void Painter::EndFrame() {
     _clips.clear();
     _opacity.clear();
     ApplyClip();
+    // A panel's show animation rasterises a new card shape every frame; those go soon.
     Caches::Evict(_caches->texts, _frame, 120);
-    Caches::Evict(_caches->shapes, _frame, 600);
+    Caches::Evict(_caches->shapes, _frame, 60);
+    _caches->KeepWithin(kTextureBudgetBytes, _frame);
     for (auto it = _caches->sprites.begin(); it != _caches->sprites.end();) {
         if (it->second.sprite.expired() || it->second.lastUsed + 600 < _frame) {
             SDL_DestroyTexture(it->second.texture);

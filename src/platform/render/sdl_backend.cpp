@@ -3,7 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 
 #include "platform/render/painter.h"
 #include "platform/services/log.h"
@@ -14,6 +17,30 @@ namespace {
 // A stall (breakpoint, dragged window) is not a leap; above the idle loop's longest wait.
 constexpr float kMaxDeltaTime = 0.25f;
 constexpr double kFrameSeconds = 1.0 / 60;
+
+// A Linux desktop without a GPU device (a server, a container, CI under Xvfb).
+bool NoGpuOnThisDesktop() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0))
+        return false;
+    std::error_code ec;
+    return !std::filesystem::exists("/dev/dri", ec);
+}
+
+// Whether the current OpenGL context is a software rasteriser, by its GL_RENDERER string.
+bool OnSoftwareGl() {
+    if (!SDL_GL_GetCurrentContext()) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString(kGlRenderer);
+    if (!name) return false;
+    const std::string renderer(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (renderer.find(soft) != std::string::npos) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -44,7 +71,21 @@ SdlBackend::SdlBackend(SdlBackendOptions options) : _options(std::move(options))
         throw std::runtime_error("Cannot open a window: " + error);
     }
     Uint32 flags = SDL_RENDERER_ACCELERATED | (_options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    _renderer = SDL_CreateRenderer(_window, -1, flags);
+    if (NoGpuOnThisDesktop()) {
+        // Without a GPU, OpenGL is drawn by the CPU as well, at the cost of a rasteriser
+        // and a copy of every texture: SDL's own software renderer does the same for less.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!_renderer) _renderer = SDL_CreateRenderer(_window, -1, flags);
+    if (_renderer && OnSoftwareGl()) {
+        // OpenGL drawn by the CPU (Mesa's llvmpipe under Xvfb, say) only adds a copy of
+        // every texture and the rasteriser's memory to SDL's own software renderer.
+        Platform::Log("OpenGL is drawn in software here: using SDL's software renderer");
+        SDL_DestroyRenderer(_renderer);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!_renderer) _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
     if (!_renderer) {
         std::string error = SDL_GetError();
