@@ -203,6 +203,16 @@ MatchScreen BuildMatchScreen() {
         face->shadow = true;
     }
     screen.gamePlayPanel = play->AddComponent<GamePlayPanel>(fade, player, opponent);
+    // Players' hints: a dark pill above the player's tile.
+    Handle<SceneObject> hint = CreateUiObject("Hint", play, MatchScreenLayout::HINT);
+    Handle<Image> pill = hint->AddComponent<Image>();
+    pill->color = Color{0x1A, 0x16, 0x12, 220};
+    pill->cornerRadius = MatchScreenLayout::HINT.h / 2;
+    Handle<Text> hintText = Style::AddLabel(
+        hint, "HintText", {0, 0, MatchScreenLayout::HINT.w, MatchScreenLayout::HINT.h}, "",
+        FontSize::Body, true, Palette::Card);
+    hintText->wrap = false;
+    screen.gamePlayPanel->SetHintLabel(hintText);
     Handle<GamePlayPanel> panel = screen.gamePlayPanel;
     screen.exitButton->onClick.AddListener([panel] {
         if (panel) panel->ExitGame();
