@@ -27,6 +27,7 @@ void AddOnce(std::vector<Handle<IBox>>& list, const Handle<IBox>& box) {
 
 void Player::TurnStarted() {
     _currentMoveInfos.clear();
+    _requestedThisTurn = false;
     const Handle<ICheckerBoard> board = CheckBoard();
     if (board && MoveCalculator()) {
         BoardData model = ExtensionFunctions::ToBoardData(*board);
@@ -57,7 +58,8 @@ bool Player::MustCapture() const {
 }
 
 void Player::BoxOnClickedWhileCapturing(Handle<IBox> box) {
-    if (!box || MovedInThisTurn() || Contains(_targetedBoxes, box)) return;
+    // (MovedInThisTurn stays set from the first move on; this turn's own flag says more.)
+    if (!box || _requestedThisTurn || Contains(_targetedBoxes, box)) return;
     // A tap on one of its own pieces is the piece's to answer (UnitOnClicked).
     if (const Handle<IUnit> unit = box->Unit())
         if (unit->UnitType() == Type()) return;
@@ -132,7 +134,7 @@ void Player::UnitOnClicked(Handle<IUnit> unit) {
     const bool canMove = std::any_of(
         _currentMoveInfos.begin(), _currentMoveInfos.end(),
         [&](const auto& infos) { return !infos.empty() && infos.front().Unit == unit; });
-    if (!canMove && !MovedInThisTurn() && MustCapture()) HintMustCapture();
+    if (!canMove && !_requestedThisTurn && MustCapture()) HintMustCapture();
 }
 
 void Player::ClearHighlightsAndTargets() {
@@ -208,6 +210,7 @@ void Player::HighlightedBoxOnClicked(Handle<IBox> box) {
     if (!task) return;  // selection, highlights and targets stay
 
     const Handle<IUnit> unit = _selectedUnit;
+    _requestedThisTurn = true;
     StopShake();  // the piece must leave from where it stands
     StopListenBoxesForHint();
     SetSelectedUnit({});

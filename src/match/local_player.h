@@ -82,6 +82,7 @@ private:
     // The pieces shaking now and where they stand, to put them back when it is cut short.
     std::vector<std::pair<Handle<IUnit>, Engine::Vec3>> _shaking;
     Engine::RoutineHandle _shake;
+    bool _requestedThisTurn = false;  // a move of this turn was accepted
 };
 
 }  // namespace Game
