@@ -12,6 +12,7 @@
 #include "match/ai_player.h"
 #include "match/local_player.h"
 #include "match/simple_delay_turn_adapter.h"
+#include "platform/adverts/house_ad_overlay.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/screen_cover.h"
@@ -63,6 +64,7 @@ void LevelManager::Awake() {
 }
 
 void LevelManager::OnDestroy() {
+    if (_started && !_settled) Platform::HouseAds::SetMatchInPlay(false);  // left mid-match
     // Leaving before the game-over interstitial came: it shows now, over what comes next.
     if (_gameOverAdPending) ShowGameOverAd();
     if (_gameOverToken != 0)
@@ -218,6 +220,7 @@ void LevelManager::StartTheGame() {
             manager->OverTheGame(result.Winner == manager->_myPlayer);
     });
     handler->StartTheGame();
+    Platform::HouseAds::SetMatchInPlay(true);
     if (auto ads = AdsManager::Instance()) ads->ShowBannerAd();
     GameStart.Invoke();
 }
@@ -240,6 +243,7 @@ void LevelManager::OverTheGame(bool win) {
         Platform::LogWarning("Nobody is logged in: the result of the match is not recorded");
     }
 
+    Platform::HouseAds::SetMatchInPlay(false);
     if (auto ads = AdsManager::Instance()) ads->DestroyBannerAd();
     GameOver.Invoke(win);
     _gameOverAdPending = true;

@@ -105,7 +105,7 @@ void HouseInterstitialAd::LoadAd(const AdRequest&) {
 void HouseInterstitialAd::Show() {
     if (!IsLoaded() || _card) return;
     Handle<SceneObject> overlay = Overlay();
-    if (!overlay) return;
+    if (!overlay || !TakeFullScreenSlot()) return;
     const Rect screen = OverlayRect();
 
     _card = AddPanel(overlay, "HouseInterstitial", screen, Palette::Dim);

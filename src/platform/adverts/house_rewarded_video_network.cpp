@@ -88,6 +88,8 @@ void HouseRewardedVideoNetwork::Show(const std::string& placementId) {
     if (Showing()) return Refuse(placementId, "a video is already showing");
     Handle<SceneObject> overlay = Overlay();
     if (!overlay) return Refuse(placementId, "there is no screen to show the video on");
+    // The video between screens is capped like the interstitial; the rewarded one is asked for.
+    if (placementId == _defaultPlacement && !TakeFullScreenSlot()) return;
 
     Handle<RectTransform> overlayRect = overlay->GetComponent<RectTransform>();
     const Vec2 screen = overlayRect->size;
