@@ -2,10 +2,13 @@
 #include "menu_fixture.h"
 #include "platform/ui/text.h"
 #include "rules/rules.h"
+#include "shell/pref_manager.h"
+#include "ui/alert_dialog.h"
 #include "ui/menu/flag_painter.h"
 #include "ui/menu/help_pages.h"
 #include "ui/menu/help_panel.h"
 #include "ui/menu/settings_panel.h"
+#include "ui/shared_ui_manager.h"
 
 namespace MenuTests {
 namespace {
@@ -136,6 +139,31 @@ TEST_F(SettingsAndHelpTest, TheHelpPanelShowsPageZeroFirstThenOnlyThePageChosen)
         auto title = help->Rules[size_t(i)]->FindChild("Title")->GetComponent<Engine::Text>();
         EXPECT_EQ(title->text, MainMenu::MakeHelpPage(id, Rules::Default().Find(id)).title);
     }
+}
+
+}  // namespace
+}  // namespace MenuTests
+
+namespace MenuTests {
+namespace {
+
+TEST_F(SettingsAndHelpTest, RemovingAdvertsAsksFirstWithThePriceOfTheTestStore) {
+    LogIn(1000);
+    OpenMenu();
+    parts.panel->OnClickSettingsButton();
+    RunFor(0.3f);
+    TapNamed("RemoveAds");
+    auto dialog = Shared::UIManager::AlertDialog();
+    ASSERT_TRUE(dialog->Showing());
+    EXPECT_EQ(dialog->MViewModel().Title, "Remove adverts?");
+    EXPECT_NE(dialog->MViewModel().Message.find("for free. Test purchase: no payment is taken."),
+              std::string::npos)
+        << dialog->MViewModel().Message;
+    EXPECT_EQ(PrefManager::GetInt("AdRemoved", 0), 0) << "nothing changes before the answer";
+    dialog->OnClickedButton(dialog->MViewModel().Buttons.at(1).Action);
+    RunFor(0.3f);
+    EXPECT_EQ(PrefManager::GetInt("AdRemoved", 0), 1);
+    EXPECT_FALSE(parts.buttons["RemoveAds"]->sceneObject().ActiveSelf());
 }
 
 }  // namespace
