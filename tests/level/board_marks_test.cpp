@@ -55,5 +55,15 @@ TEST_F(BoardMarksTest, APlayersHintShowsForAMomentOnTheMatchScreen) {
     EXPECT_EQ(panel->ShownHint(), "");
 }
 
+TEST_F(BoardMarksTest, TheOfflinePlayerHasOneFaceInTheMenuAndInEveryMatch) {
+    for (int match = 0; match < 3; ++match) {
+        StartMatch(match == 1 ? LocalMatchMode::VsPlayer : LocalMatchMode::VsComputer);
+        Handle<GamePlayPanel> panel = level->UIManager()->GamePlayPanel();
+        EXPECT_EQ(panel->PlayerAvatar()->MViewModel().ImageUrl, account->AvatarUrl());
+        EXPECT_EQ(account->AvatarUrl(), Auth::AuthManager::OFFLINE_AVATAR_URL);
+        EXPECT_NE(panel->OpponentAvatar()->MViewModel().ImageUrl, account->AvatarUrl());
+    }
+}
+
 }  // namespace
 }  // namespace LevelTests

@@ -168,3 +168,28 @@ TEST_F(SettingsAndHelpTest, RemovingAdvertsAsksFirstWithThePriceOfTheTestStore) 
 
 }  // namespace
 }  // namespace MenuTests
+
+namespace MenuTests {
+namespace {
+
+TEST_F(SettingsAndHelpTest, HelpOpensOnThePageOfTheSelectedRuleEveryTime) {
+    LogIn(1000);
+    OpenMenu();
+    auto help = parts.manager->HelpPanel();
+    for (const auto& [ruleId, page] :
+         {std::pair{"czech", 7}, std::pair{"international", 1}, std::pair{"american", 0}}) {
+        SCOPED_TRACE(ruleId);
+        GameManager::SetSelectedRule(*::Rules::Default().Find(ruleId));
+        parts.panel->OnClickHelpButton();
+        Frames(1);
+        EXPECT_EQ(help->SelectedPage(), page);
+        help->OnSelectionEnglish();  // a page chosen in the panel stays while it is open
+        Frames(1);
+        EXPECT_EQ(help->SelectedPage(), 6);
+        help->Close();
+        RunFor(0.3f);
+    }
+}
+
+}  // namespace
+}  // namespace MenuTests
