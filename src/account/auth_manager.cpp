@@ -96,7 +96,9 @@ Model::PlayerPtr AuthManager::CreateOfflinePlayer() {
     auto player = std::make_shared<Model::Player>();
     player->SetId(OFFLINE_ID);
     player->SetName(OFFLINE_ID);
-    player->SetAvatarUrl("");
+    // A face of its own, the same in the menu and in every match (without one each match
+    // drew a random sample and the menu showed an empty circle).
+    player->SetAvatarUrl(OFFLINE_AVATAR_URL);
     player->SetPlayerData(Model::PlayerData{INITIAL_COINS});
     player->SetPlayerStatics(Model::PlayerStatics{});
     return player;

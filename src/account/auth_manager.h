@@ -40,6 +40,8 @@ public:
     // The coins of a new account and of the offline player.
     static constexpr std::int32_t INITIAL_COINS = 1000;
     static constexpr const char* OFFLINE_ID = "Offline";
+    // The built-in avatar of the offline player.
+    static constexpr const char* OFFLINE_AVATAR_URL = "local/0";
     // A new account is named "Guest{n}" with n drawn from [0, GUEST_NAME_NUMBERS).
     static constexpr std::int32_t GUEST_NAME_NUMBERS = 50000;
     // The name tried when the display-name write did not take.

@@ -67,6 +67,15 @@ int App::Run(const std::string& program, const std::vector<std::string>& args) {
         }
     }
 
+    // A font that cannot be opened would start a game without any text.
+    for (const auto& [option, path] :
+         {std::pair{"--font", options.fontPath}, std::pair{"--bold-font", options.boldFontPath}})
+        if (!path.empty())
+            if (std::string error = Engine::Fonts::CheckFontFile(path); !error.empty()) {
+                std::cerr << program << ": " << option << ": " << error << "\n";
+                return 2;
+            }
+
     // 3. The data folder and the log inside it.
     std::string dataDir =
         ResolveDataDir(options, [](const char* name) { return std::getenv(name); });

@@ -29,7 +29,9 @@ bool AvatarUI::Active() const {
 void AvatarUI::SetActive(bool active) {
     SetShown(_timerActive, active);
     SetShown(_timerDeactive, !active);
-    if (active) SetValue(0);
+    // A new turn shows the full turn at once: a zero would flash (count "0", empty bar) for
+    // the frame before the player first writes the time left.
+    if (active) SetValue(_turnTime);
 }
 
 float AvatarUI::Value() const {
@@ -63,6 +65,19 @@ void AvatarUI::SetUnitType(::UnitType type) {
 void AvatarUI::SetKillsIcon(Engine::Handle<Shared::UI::DiscImage> icon) {
     _killsIcon = std::move(icon);
     SetUnitType(_unitType);
+}
+
+void AvatarUI::SetDimLayer(Engine::Handle<Engine::Image> layer) {
+    _dimLayer = std::move(layer);
+    SetShown(_dimLayer, false);
+}
+
+void AvatarUI::SetDimmed(bool dimmed) {
+    SetShown(_dimLayer, dimmed);
+}
+
+bool AvatarUI::Dimmed() const {
+    return _dimLayer && _dimLayer->sceneObject().ActiveSelf();
 }
 
 void AvatarUI::SetMViewModel(ViewModel model) {

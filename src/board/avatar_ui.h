@@ -47,7 +47,8 @@ public:
     // IProgressBar.
     // Whether the countdown bar is shown (in the hierarchy).
     bool Active() const override;
-    // Shows the running-turn marker (true) or the idle one (false); true also zeroes Value.
+    // Shows the running-turn marker (true) or the idle one (false); true also fills the
+    // count and the bar with the whole turn time.
     void SetActive(bool active) override;
     // Reads the bar back: the fraction of the turn still left (1 - the spent part).
     float Value() const override;
@@ -58,6 +59,11 @@ public:
     // Also gives the captured-piece icon (when there is one) the colour of the other side.
     void SetUnitType(::UnitType type) override;
     void SetKillsIcon(Engine::Handle<Shared::UI::DiscImage> icon);
+    // A layer over the whole tile that dims it (the idle player's tile with two people on
+    // one device); hidden unless SetDimmed(true).
+    void SetDimLayer(Engine::Handle<Engine::Image> layer);
+    void SetDimmed(bool dimmed);
+    bool Dimmed() const;
 
     // Seconds of a full bar; the match screen gives it the game handler's turn time.
     float TurnTime() const { return _turnTime; }
@@ -81,6 +87,7 @@ private:
     Engine::Handle<Engine::Image> _timerDeactive;
     Engine::Handle<Engine::Text> _kills;
     Engine::Handle<Shared::UI::DiscImage> _killsIcon;
+    Engine::Handle<Engine::Image> _dimLayer;
     ViewModel _mViewModel;
     ::UnitType _unitType = ::UnitType::Black;
     float _turnTime = 30;

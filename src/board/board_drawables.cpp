@@ -81,14 +81,35 @@ void SquareDrawable::Draw(Engine::Painter& painter) {
 void HighlightDrawable::Draw(Engine::Painter& painter) {
     ScreenBox box = BoxOf(*this);
     if (!box.valid) return;
+    // A square the move only passes through: a fainter wash, so the tap targets stand out.
+    const Engine::Color wash =
+        style == HighlightStyle::Path ? WithAlpha(overlay, overlay.a * 2 / 5) : overlay;
     if (box.AxisAligned())
-        painter.FillRect(box.Snapped(), overlay);
+        painter.FillRect(box.Snapped(), wash);
     else
-        FillTurned(painter, box, overlay);
+        FillTurned(painter, box, wash);
+    if (style != HighlightStyle::Target) return;
     // The dot: the overlay's own colour, much less transparent, so it reads on dark squares.
     float side = std::min(box.size.x, box.size.y);
     Engine::Color dot = WithAlpha(Darker(overlay, 0.85f), std::max<int>(overlay.a * 2, 190));
     painter.FillCircle(box.centre, std::max(2.0f, side * 0.15f), dot);
+}
+
+void LastMoveDrawable::Draw(Engine::Painter& painter) {
+    ScreenBox box = BoxOf(*this);
+    if (!box.valid) return;
+    const float side = std::min(box.size.x, box.size.y);
+    // Inside the square's edge, so the wood shows round it and the board reads as before.
+    const float inset = std::max(2.0f, side * 0.12f);
+    const float thickness = std::max(2.0f, side * 0.06f);
+    if (box.AxisAligned()) {
+        Engine::Rect r = box.Snapped();
+        painter.DrawRoundedRect({r.x + inset, r.y + inset, r.w - 2 * inset, r.h - 2 * inset},
+                                side * 0.08f, COLOUR, thickness);
+    } else {
+        painter.FillRoundedRectRotated(box.centre, box.size, 0, box.degrees,
+                                       WithAlpha(COLOUR, COLOUR.a / 2));
+    }
 }
 
 void PieceDrawable::Draw(Engine::Painter& painter) {

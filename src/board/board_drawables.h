@@ -5,6 +5,7 @@
 // from the top-left whatever the board's turn, so a board turned for a White player looks
 // the same as one seen by Black.
 #include "board/board_look.h"
+#include "match/i_box.h"
 #include "platform/engine/drawable.h"
 #include "platform/engine/math.h"
 
@@ -17,10 +18,19 @@ public:
     void Draw(Engine::Painter& painter) override;
 };
 
-// A highlighted square: a translucent overlay and a dot that marks it as a tap target.
+// A highlighted square: a translucent overlay, with a dot on a tap target; a square a move
+// only passes through gets a fainter overlay and no dot.
 class HighlightDrawable : public Engine::Drawable {
 public:
     Engine::Color overlay;
+    HighlightStyle style = HighlightStyle::Target;
+    void Draw(Engine::Painter& painter) override;
+};
+
+// The last move's start or end square: a warm frame inside the square, under the pieces.
+class LastMoveDrawable : public Engine::Drawable {
+public:
+    static constexpr Engine::Color COLOUR{0xF2, 0xB1, 0x34, 0xC8};
     void Draw(Engine::Painter& painter) override;
 };
 

@@ -8,6 +8,7 @@ namespace {
 
 // The highlight sits just above the square and below any piece on it.
 constexpr float HIGHLIGHT_DEPTH = -0.0001f;
+constexpr float LAST_MOVE_DEPTH = -0.00005f;  // under the highlight
 
 }  // namespace
 
@@ -22,8 +23,14 @@ Handle<Box> Box::Create(Handle<Engine::SceneObject> parent, const BoardLook& loo
     highlight->AddComponent<HighlightDrawable>()->overlay = look.Highlight;
     highlight->SetActive(false);
 
+    Handle<Engine::SceneObject> lastMove = Engine::SceneObject::Create("LastMove", object);
+    lastMove->transform().localPosition = {0, 0, LAST_MOVE_DEPTH};
+    lastMove->AddComponent<LastMoveDrawable>();
+    lastMove->SetActive(false);
+
     Handle<Box> box = object->AddComponent<Box>();
     box->SetPictures(look.Squares, renderer, highlight);
+    box->SetLastMoveObject(lastMove);
     collider->onTap.AddListener([weak = box] {
         if (Box* self = weak.Get()) self->OnPointerDown();
     });
@@ -63,6 +70,25 @@ void Box::SetUnit(Handle<IUnit> unit) {
 
 bool Box::Highlighted() const {
     return _highlightedGO && _highlightedGO->ActiveSelf();
+}
+
+void Box::SetHighlightStyle(HighlightStyle style) {
+    if (!_highlightedGO) return;
+    if (auto drawable = _highlightedGO->GetComponent<HighlightDrawable>()) drawable->style = style;
+}
+
+HighlightStyle Box::GetHighlightStyle() const {
+    auto drawable = _highlightedGO ? _highlightedGO->GetComponent<HighlightDrawable>()
+                                   : Handle<HighlightDrawable>();
+    return drawable ? drawable->style : HighlightStyle::Target;
+}
+
+bool Box::LastMoveMarked() const {
+    return _lastMoveGO && _lastMoveGO->ActiveSelf();
+}
+
+void Box::SetLastMoveMarked(bool marked) {
+    if (_lastMoveGO) _lastMoveGO->SetActive(marked);
 }
 
 void Box::SetHighlighted(bool highlighted) {

@@ -38,6 +38,12 @@ public:
     void SetCoordinate(VecInt coordinate) override { _coordinate = coordinate; }
     bool Highlighted() const override;
     void SetHighlighted(bool highlighted) override;
+    void SetHighlightStyle(HighlightStyle style) override;
+    HighlightStyle GetHighlightStyle() const;
+
+    // The frame that marks the last move's start and end squares.
+    bool LastMoveMarked() const;
+    void SetLastMoveMarked(bool marked);
 
     // The engine's press on the square's tap area: fires Clicked with this square.
     void OnPointerDown();
@@ -45,12 +51,14 @@ public:
     // Set up by the template: the two pictures, what draws them and the highlight object.
     void SetPictures(const std::array<SquarePicture, 2>& blackAndWhite,
                      Handle<SquareDrawable> renderer, Handle<Engine::SceneObject> highlighted);
+    void SetLastMoveObject(Handle<Engine::SceneObject> lastMove) { _lastMoveGO = lastMove; }
 
 private:
     Event<Handle<IBox>> _clicked;
     std::array<SquarePicture, 2> _blackAndWhiteSprites{};
     Handle<SquareDrawable> _spriteRenderer;
     Handle<Engine::SceneObject> _highlightedGO;
+    Handle<Engine::SceneObject> _lastMoveGO;
     Handle<IUnit> _unit;
     VecInt _coordinate;
 };

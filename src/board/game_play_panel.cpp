@@ -4,15 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "board/box.h"
 #include "board/i_level_manager.h"
 #include "content/resource_manager.h"
 #include "match/base_player.h"
+#include "match/local_player.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
 #include "platform/services/errors.h"
 #include "platform/services/log.h"
 #include "platform/services/random.h"
 #include "platform/ui/image.h"
+#include "platform/ui/text.h"
 #include "ui/alert_dialog.h"
 #include "ui/shared_ui_manager.h"
 
@@ -78,19 +81,84 @@ void GamePlayPanel::Init(const InitParams& item) {
     if (_opponentAvatar) {
         AvatarUI::ViewModel model;
         if (opponentPlayer) model = {opponentPlayer->Name(), opponentPlayer->AvatarUrl()};
-        // Never the same sample face as the player's own tile.
-        if (model.ImageUrl.empty()) model.ImageUrl = RandomSampleAvatarUrl(myUrl);
+        // Never the same sample face as the player's own tile; on one device not even the
+        // same chosen one, so two people tell their tiles apart.
+        if (model.ImageUrl.empty() || (model.ImageUrl == myUrl && !NetworkMatch()))
+            model.ImageUrl = RandomSampleAvatarUrl(myUrl);
         _opponentAvatar->SetMViewModel(model);
     }
     GiveTimerUI(myPlayer, _playerAvatar);
     GiveTimerUI(opponentPlayer, _opponentAvatar);
+    ListenToPlayer(myPlayer);
+    ListenToPlayer(opponentPlayer);
     _initialized = true;
 }
 
+void GamePlayPanel::ListenToPlayer(const Handle<IPlayer>& player) {
+    if (!player) return;
+    Handle<GamePlayPanel> self = SelfAs<GamePlayPanel>();
+    _moveListeners.emplace_back(player, player->OnPlayerRequestAcceptedToMove().Add(
+                                            [self](Handle<IPlayer>, MoveRequestPtr request) {
+                                                if (GamePlayPanel* panel = self.Get())
+                                                    panel->MarkLastMove(request);
+                                            }));
+    if (auto local = Engine::HandleCast<Game::Player>(player))
+        _hintListeners.emplace_back(player, local->Hint.Add([self](const std::string& text) {
+            if (GamePlayPanel* panel = self.Get()) panel->ShowHint(text);
+        }));
+}
+
+void GamePlayPanel::MarkLastMove(const MoveRequestPtr& request) {
+    for (const auto& box : _lastMove)
+        if (auto square = Engine::HandleCast<Game::Box>(box)) square->SetLastMoveMarked(false);
+    _lastMove.clear();
+    if (!request || request->Moves.empty()) return;
+    _lastMove = {request->Moves.front().StartBox, request->Moves.back().EndBox};
+    for (const auto& box : _lastMove)
+        if (auto square = Engine::HandleCast<Game::Box>(box)) square->SetLastMoveMarked(true);
+}
+
+void GamePlayPanel::SetHintLabel(Engine::Handle<Engine::Text> label) {
+    _hintLabel = std::move(label);
+    if (_hintLabel) _hintLabel->sceneObject().Parent()->SetActive(false);
+}
+
+std::string GamePlayPanel::ShownHint() const {
+    if (!_hintLabel || !_hintLabel->sceneObject().ActiveInHierarchy()) return {};
+    return _hintLabel->text;
+}
+
+void GamePlayPanel::ShowHint(const std::string& text) {
+    if (!_hintLabel) return;
+    _hintLabel->text = text;
+    _hintLabel->sceneObject().Parent()->SetActive(true);
+    CancelInvoke("HideHint");
+    Invoke(
+        "HideHint",
+        [this] {
+            if (_hintLabel) _hintLabel->sceneObject().Parent()->SetActive(false);
+        },
+        HINT_SECONDS);
+}
+
 void GamePlayPanel::GameHandlerOnTurnStart(Handle<IPlayer> player) {
-    if (!_fadePanel) return;
     const bool othersTurn = player && player->Type() != _myUnitType;
-    _fadePanel->sceneObject().SetActive(othersTurn);
+    const bool oneDevice = TwoPeopleOnOneDevice();
+    if (_fadePanel) _fadePanel->sceneObject().SetActive(othersTurn && !oneDevice);
+    if (!oneDevice || !player) return;
+    if (_playerAvatar) _playerAvatar->SetDimmed(othersTurn);
+    if (_opponentAvatar) _opponentAvatar->SetDimmed(!othersTurn);
+}
+
+bool GamePlayPanel::TwoPeopleOnOneDevice() {
+    auto levelManager = ILevelManager::Instance();
+    return levelManager && levelManager->GameStartUpData().VsPlayer &&
+           !levelManager->GameStartUpData().IsNetworkMode;
+}
+
+bool GamePlayPanel::NetworkMatch() {
+    auto levelManager = ILevelManager::Instance();
+    return levelManager && levelManager->GameStartUpData().IsNetworkMode;
 }
 
 void GamePlayPanel::ExitGame() {
@@ -102,7 +170,11 @@ void GamePlayPanel::ExitGame() {
     if (dialog->Showing()) return;  // already asking (a second tap or the back key)
     Shared::UI::AlertDialog::ViewModel model;
     model.Title = EXIT_TITLE;
-    model.Message = EXIT_MESSAGE;
+    // Warn of a loss only when something is at stake (online the stake is always taken).
+    auto levelManager = ILevelManager::Instance();
+    const bool staked = levelManager && (levelManager->GameStartUpData().IsNetworkMode ||
+                                         levelManager->GameStartUpData().StakeTaken > 0);
+    model.Message = staked ? EXIT_MESSAGE : EXIT_MESSAGE_NO_STAKE;
     model.Buttons.push_back({EXIT_NO, nullptr});
     model.Buttons.push_back({EXIT_YES, [] {
                                  if (auto levelManager = ILevelManager::Instance())
@@ -155,6 +227,12 @@ void GamePlayPanel::OnDestroy() {
 }
 
 void GamePlayPanel::StopListeningToGameHandler() {
+    for (const auto& [player, token] : _moveListeners)
+        if (player) player->OnPlayerRequestAcceptedToMove().Remove(token);
+    _moveListeners.clear();
+    for (const auto& [player, token] : _hintListeners)
+        if (auto local = Engine::HandleCast<Game::Player>(player)) local->Hint.Remove(token);
+    _hintListeners.clear();
     if (!_gameHandler) return;
     _gameHandler->TurnStart().Remove(_turnStartToken);
     _gameHandler->TurnEnd().Remove(_turnEndToken);

@@ -1,8 +1,14 @@
 #pragma once
 // The in-match part of the match screen.
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "board/avatar_ui.h"
+#include "match/i_box.h"
 #include "match/i_game_handler.h"
 #include "match/i_player.h"
+#include "match/move_request.h"
 #include "platform/engine/component.h"
 #include "platform/engine/handle.h"
 #include "rules/unit_type.h"
@@ -11,7 +17,8 @@
 
 namespace Engine {
 class Image;
-}
+class Text;
+}  // namespace Engine
 
 namespace Game {
 
@@ -24,7 +31,10 @@ struct GamePlayPanelInitParams {
 // and makes them the players' turn-time displays, dims the screen while the player of the
 // other colour is to move, stops both countdowns at game over, and asks for confirmation
 // before leaving the match (exit button and back key). The players are the game handler's
-// two: the one of MyPlayerUnitType and the other.
+// two: the one of MyPlayerUnitType and the other. With two people on one device nobody's
+// turn dims the board: only the idle player's tile dims, and the two get different faces.
+// It marks the last move's start and end squares until the next move, and shows a player's
+// hint (Game::Player's Hint) for HINT_SECONDS.
 //
 // The dimming layer is only a picture: it catches no taps, so with two people on one device
 // the second one can still play through it.
@@ -37,14 +47,26 @@ public:
     // The exit dialog.
     static constexpr const char* EXIT_TITLE = "Are you sure?";
     static constexpr const char* EXIT_MESSAGE = "Bet will be lost when you quit the game";
+    // When no stake was taken for the match (offline, a restart, too few coins).
+    static constexpr const char* EXIT_MESSAGE_NO_STAKE = "The match ends without a result";
     static constexpr const char* EXIT_NO = "No";
     static constexpr const char* EXIT_YES = "Yes";
+
+    // Seconds a hint from a player ("You must capture") stays on screen.
+    static constexpr float HINT_SECONDS = 1.6f;
 
     GamePlayPanel(Engine::Handle<Engine::Image> fadePanel, Handle<AvatarUI> playerAvatar,
                   Handle<AvatarUI> opponentAvatar)
         : _fadePanel(std::move(fadePanel)),
           _playerAvatar(std::move(playerAvatar)),
           _opponentAvatar(std::move(opponentAvatar)) {}
+
+    // The label that shows players' hints (hidden until one comes); may stay empty.
+    void SetHintLabel(Engine::Handle<Engine::Text> label);
+    // The hint shown now, or empty.
+    std::string ShownHint() const;
+    // The last move's start and end squares, marked until the next move.
+    const std::vector<Handle<IBox>>& LastMoveBoxes() const { return _lastMove; }
 
     Handle<IGameHandler> GameHandler() const { return _gameHandler; }
     // Once only: a second call throws NotImplementedError GAME_HANDLER_TWICE_ERROR.
@@ -54,7 +76,8 @@ public:
     bool Initialized() const override { return _initialized; }
     void Init(const InitParams& item) override;
 
-    // Dims the screen when `player`'s colour is not the local player's, clears it otherwise.
+    // Dims the screen when `player`'s colour is not the local player's, clears it otherwise;
+    // with two people on one device it dims the idle player's tile instead.
     void GameHandlerOnTurnStart(Handle<IPlayer> player);
     // The exit button: "Are you sure?" with "No" (only closes) and "Yes" (leave the match).
     void ExitGame();
@@ -73,6 +96,11 @@ private:
     // the match is over (the game-over panel has its own buttons).
     void OnBackKey();
     void StopListeningToGameHandler();
+    void ListenToPlayer(const Handle<IPlayer>& player);
+    void MarkLastMove(const MoveRequestPtr& request);
+    void ShowHint(const std::string& text);
+    static bool TwoPeopleOnOneDevice();
+    static bool NetworkMatch();
 
     Engine::Handle<Engine::Image> _fadePanel;
     Handle<AvatarUI> _playerAvatar;
@@ -87,6 +115,12 @@ private:
     EventToken _turnEndToken = 0;
     EventToken _gameOverToken = 0;
     int _backKeyToken = 0;
+
+    Engine::Handle<Engine::Text> _hintLabel;
+    std::vector<Handle<IBox>> _lastMove;
+    // Listeners on the players: their accepted moves and their hints.
+    std::vector<std::pair<Handle<IPlayer>, EventToken>> _moveListeners;
+    std::vector<std::pair<Handle<IPlayer>, EventToken>> _hintListeners;
 };
 
 }  // namespace Game

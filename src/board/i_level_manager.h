@@ -2,6 +2,8 @@
 // What the match screen needs of the match's conductor. The level manager lives in a later
 // library than the match screen, so it implements this interface and registers itself here
 // when it is created; the screen never names the level manager's own type.
+#include <cstdint>
+
 #include "match/i_game_handler.h"
 #include "match/i_player.h"
 #include "platform/engine/handle.h"
@@ -32,6 +34,9 @@ public:
     virtual const ::GameStartUpData& GameStartUpData() const = 0;
     // Leaves the match for the main menu (the stake is lost).
     virtual void CancelGame() = 0;
+    // The coins credited to the account when the match was settled: 0 before, and when
+    // none were (a loss, a refused credit).
+    virtual std::int32_t CoinsWon() const { return 0; }
 
 private:
     static inline Handle<ILevelManager> _instance;

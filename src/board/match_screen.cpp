@@ -93,6 +93,11 @@ Handle<AvatarUI> BuildTile(Handle<SceneObject> parent, const std::string& name, 
     Handle<AvatarUI> avatar =
         tile->AddComponent<AvatarUI>(nameTxt, picture, bar, count, running, idle, kills);
     avatar->SetKillsIcon(killsIcon);
+    // Last, so it lies over the whole tile.
+    Handle<Image> dim = CreateUiObject("Dim", tile, {0, 0, rect.w, rect.h})->AddComponent<Image>();
+    dim->color = MatchScreenLayout::FADE;
+    dim->cornerRadius = Image::kCardRadius;
+    avatar->SetDimLayer(dim);
     return avatar;
 }
 
@@ -142,8 +147,9 @@ GameOverParts BuildGameOverPanel(Handle<SceneObject> canvas) {
         BuildResultGroup(card, "LostGroup", "You Lost", "Stake lost", false, kWidth);
 
     // The stake: a coin and the amount, the same for a win and a loss.
-    AddPiece(card, "Coin", {kWidth / 2 - 90, 300, 44, 44}, Palette::Gold, Color::Hex(0xB98A22),
-             false);
+    Handle<SceneObject> coin = AddPiece(card, "Coin", {kWidth / 2 - 90, 300, 44, 44}, Palette::Gold,
+                                        Color::Hex(0xB98A22), false)
+                                   ->SceneObjectHandle();
     Handle<Text> coinTxt = Style::AddLabel(card, "CoinText", {kWidth / 2 - 34, 292, 200, 60}, "0",
                                            FontSize::Title, true, Palette::Ink);
     coinTxt->alignment = TextAlign::Left;
@@ -162,6 +168,8 @@ GameOverParts BuildGameOverPanel(Handle<SceneObject> canvas) {
 
     parts.panel =
         panelObject->AddComponent<SinglePlayer::GameOverPanel>(winGroup, lostGroup, coinTxt);
+    parts.panel->SetCoinParts({winGroup->FindChild("Caption")->GetComponent<Text>(),
+                               lostGroup->FindChild("Caption")->GetComponent<Text>(), coin});
     parts.panel->anim = panelObject->AddComponent<Animator>();
     Handle<SinglePlayer::GameOverPanel> panel = parts.panel;
     parts.restart->onClick.AddListener([panel] {
@@ -196,6 +204,16 @@ MatchScreen BuildMatchScreen() {
         face->shadow = true;
     }
     screen.gamePlayPanel = play->AddComponent<GamePlayPanel>(fade, player, opponent);
+    // Players' hints: a dark pill above the player's tile.
+    Handle<SceneObject> hint = CreateUiObject("Hint", play, MatchScreenLayout::HINT);
+    Handle<Image> pill = hint->AddComponent<Image>();
+    pill->color = Color{0x1A, 0x16, 0x12, 220};
+    pill->cornerRadius = MatchScreenLayout::HINT.h / 2;
+    Handle<Text> hintText = Style::AddLabel(
+        hint, "HintText", {0, 0, MatchScreenLayout::HINT.w, MatchScreenLayout::HINT.h}, "",
+        FontSize::Body, true, Palette::Card);
+    hintText->wrap = false;
+    screen.gamePlayPanel->SetHintLabel(hintText);
     Handle<GamePlayPanel> panel = screen.gamePlayPanel;
     screen.exitButton->onClick.AddListener([panel] {
         if (panel) panel->ExitGame();

@@ -18,6 +18,7 @@ struct MatchScreenLayout {
     static constexpr Engine::Rect EXIT_BUTTON{16, 30, 88, 88};
     static constexpr Engine::Rect OPPONENT_TILE{120, 42, 584, 64};
     static constexpr Engine::Rect PLAYER_TILE{16, 1112, 688, 64};
+    static constexpr Engine::Rect HINT{180, 1030, 360, 64};  // players' hints, over the trays
     static constexpr Engine::Color FADE{0, 0, 0, 72};  // the dimming while the other side moves
 };
 

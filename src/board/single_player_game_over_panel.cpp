@@ -13,17 +13,21 @@ namespace Game::SinglePlayer {
 void GameOverPanel::SetMViewModel(ViewModel model) {
     if (_winGroup) _winGroup->SetActive(model.IsWin);
     if (_lostGroup) _lostGroup->SetActive(!model.IsWin);
+    auto levelManager = ILevelManager::Instance();
+    if (!levelManager) Platform::LogWarning("GameOverPanel: no level manager to read the coins of");
+    // What moved: the credit of a win, or the stake taken at the start of a lost match.
+    const std::int32_t coins = !levelManager ? 0
+                               : model.IsWin ? levelManager->CoinsWon()
+                                             : levelManager->GameStartUpData().StakeTaken;
     if (_coinTxt) {
-        auto levelManager = ILevelManager::Instance();
-        const auto& group =
-            levelManager ? levelManager->GameStartUpData().GameRoomGroupInfo : nullptr;
-        if (group) {
-            _coinTxt->text = std::to_string(group->BetAmount());
-        } else {
-            Platform::LogWarning("GameOverPanel: the match has no room group, no stake to show");
-            _coinTxt->text = std::to_string(0);  // a literal here trips GCC 12's -Wrestrict
-        }
+        _coinTxt->text = std::to_string(coins);
+        _coinTxt->sceneObject().SetActive(coins > 0);
     }
+    if (_coinParts.coinIcon) _coinParts.coinIcon->SetActive(coins > 0);
+    if (_coinParts.winCaption)
+        _coinParts.winCaption->text = coins > 0 ? COINS_WON_CAPTION : NO_COINS_CAPTION;
+    if (_coinParts.lostCaption)
+        _coinParts.lostCaption->text = coins > 0 ? STAKE_LOST_CAPTION : NO_COINS_CAPTION;
     _mViewModel = model;
 }
 
@@ -34,8 +38,10 @@ void GameOverPanel::OnClickRestart() {
         return;
     }
     if (!TakeLeave()) return;
-    // A copy: the load replaces the scene that owns the level manager's record.
-    const ::GameStartUpData data = levelManager->GameStartUpData();
+    // A copy: the load replaces the scene that owns the level manager's record. A restart
+    // takes no new stake.
+    ::GameStartUpData data = levelManager->GameStartUpData();
+    data.StakeTaken = 0;
     GameManager::StartTheGame(data);
 }
 

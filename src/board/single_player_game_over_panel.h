@@ -10,11 +10,24 @@ class Text;
 
 namespace Game::SinglePlayer {
 
-// Shows the win or the loss with the match's stake (the room group's BetAmount, for a win
-// and a loss alike) and offers a restart of the same match or the way back to the menu.
-// It reaches the match through the registered level manager (ILevelManager).
+// Shows the win or the loss with what really happened to the player's coins in the match:
+// the coins won, the stake that was taken and is lost, or that no coins changed (offline,
+// a restart, too few coins for the stake). It offers a restart of the same match (which
+// takes no stake) or the way back to the menu, and reaches the match through the
+// registered level manager (ILevelManager).
 class GameOverPanel : public GameOverPanelBase {
 public:
+    static constexpr const char* COINS_WON_CAPTION = "Coins won";
+    static constexpr const char* STAKE_LOST_CAPTION = "Stake lost";
+    static constexpr const char* NO_COINS_CAPTION = "No coins were won or lost";
+
+    // The parts that say what happened to the coins; any may be empty.
+    struct CoinParts {
+        Engine::Handle<Engine::Text> winCaption;
+        Engine::Handle<Engine::Text> lostCaption;
+        Engine::Handle<Engine::SceneObject> coinIcon;
+    };
+
     GameOverPanel(Engine::Handle<Engine::SceneObject> winGroup,
                   Engine::Handle<Engine::SceneObject> lostGroup,
                   Engine::Handle<Engine::Text> coinTxt)
@@ -22,7 +35,9 @@ public:
           _lostGroup(std::move(lostGroup)),
           _coinTxt(std::move(coinTxt)) {}
 
-    // Shows the group of the result and writes the stake.
+    void SetCoinParts(CoinParts parts) { _coinParts = std::move(parts); }
+
+    // Shows the group of the result and what it did to the coins.
     void SetMViewModel(ViewModel model) override;
 
     // The match scene loads again with the same start-up record (mode, colours, opponent).
@@ -38,6 +53,7 @@ private:
     Engine::Handle<Engine::SceneObject> _winGroup;
     Engine::Handle<Engine::SceneObject> _lostGroup;
     Engine::Handle<Engine::Text> _coinTxt;
+    CoinParts _coinParts;
     bool _leaving = false;
 };
 

@@ -5,6 +5,8 @@
 
 #include "account/auth_manager.h"
 #include "platform/services/log.h"
+#include "ui/alert_dialog.h"
+#include "ui/shared_ui_manager.h"
 
 namespace {
 std::shared_ptr<CoinStore>& StoreSlot() {
@@ -17,6 +19,26 @@ void TestCoinStore::Purchase(const Model::ICoinItem& item, Completion done) {
     ++_purchases;
     Platform::Log("Test store: \"" + item.Name() + "\" granted without payment");
     if (done) done(true, {});
+}
+
+void CoinShop::ConfirmPurchase(const std::string& title, const std::string& what,
+                               const std::string& price, const std::string& confirmCaption,
+                               std::function<void()> buy) {
+    auto dialog = Shared::UIManager::AlertDialog();
+    if (!dialog) {
+        Platform::LogWarning("CoinShop: no dialog to confirm a purchase with; buying at once");
+        if (buy) buy();
+        return;
+    }
+    if (dialog->Showing()) return;  // one question at a time
+    Shared::UI::AlertDialog::ViewModel model;
+    model.Title = title;
+    model.Message = what + " for " + price + ".";
+    if (Store() && Store()->IsTestStore()) model.Message += std::string(" ") + TEST_PURCHASE_NOTE;
+    model.Buttons.push_back({CANCEL, nullptr});
+    model.Buttons.push_back({confirmCaption, std::move(buy)});
+    dialog->SetMViewModel(std::move(model));
+    dialog->Show(true, nullptr);
 }
 
 Model::PlayerPtr CoinShop::Player() {

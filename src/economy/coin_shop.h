@@ -23,12 +23,20 @@ public:
     using Completion = std::function<void(bool paid, const std::string& error)>;
     virtual ~CoinStore() = default;
     virtual void Purchase(const Model::ICoinItem& item, Completion done) = 0;
+    // The price as the store shows it ("0,99 €"), of a pack and of removing the adverts.
+    virtual std::string PriceOf(const Model::ICoinItem& item) const = 0;
+    virtual std::string RemoveAdsPrice() const = 0;
+    // A store that takes no payment (its purchases say so before they are made).
+    virtual bool IsTestStore() const { return false; }
 };
 
 // Approves every purchase at once, free of charge: for desktop builds and tests only.
 class TestCoinStore : public CoinStore {
 public:
     void Purchase(const Model::ICoinItem& item, Completion done) override;
+    std::string PriceOf(const Model::ICoinItem&) const override { return "free"; }
+    std::string RemoveAdsPrice() const override { return "free"; }
+    bool IsTestStore() const override { return true; }
     int Purchases() const { return _purchases; }
 
 private:
@@ -62,6 +70,15 @@ public:
     // The store purchases go through; a TestCoinStore until set. Null: no store.
     static const std::shared_ptr<CoinStore>& Store();
     static void SetStore(std::shared_ptr<CoinStore> store);
+
+    // Asks before a purchase, with its price: `title` ("Buy Coin Stack?"), then `what` and the
+    // price ("5000 coins for free."), and with a test store TEST_PURCHASE_NOTE. `buy` runs on
+    // the confirming button only. Without the shared dialog it buys at once (with a warning).
+    static constexpr const char* TEST_PURCHASE_NOTE = "Test purchase: no payment is taken.";
+    static constexpr const char* CANCEL = "Cancel";
+    static void ConfirmPurchase(const std::string& title, const std::string& what,
+                                const std::string& price, const std::string& confirmCaption,
+                                std::function<void()> buy);
 
 private:
     static inline std::string _lastError;

@@ -125,6 +125,18 @@ void CoinsItemsPanel::CoinsItemTileUIOnClicked(CoinsItemTileUI& sender,
     if (_buying || !Buyable()) return;  // one purchase at a time
     auto item = sender.MViewModel().CoinItem;
     if (!item) return;
+    const auto& store = CoinShop::Store();
+    if (!store) return Buy(item);  // the purchase fails and says why
+    auto self = SelfAs<CoinsItemsPanel>();
+    CoinShop::ConfirmPurchase("Buy " + item->Name() + "?",
+                              std::to_string(CoinShop::PackCoins(*item)) + " coins",
+                              store->PriceOf(*item), BUY_CAPTION, [self, item] {
+                                  if (self) self->Buy(item);
+                              });
+}
+
+void CoinsItemsPanel::Buy(std::shared_ptr<Model::ICoinItem> item) {
+    if (_buying || !Buyable() || !item) return;
     _buying = true;
     _failure.clear();
     auto progress = ProgressPanel();

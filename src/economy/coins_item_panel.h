@@ -22,6 +22,7 @@ class Text;
 class CoinsItemsPanel : public Shared::UI::ShowHidable {
 public:
     static constexpr const char* LOGIN_NOTICE = "Log in to get coins.";
+    static constexpr const char* BUY_CAPTION = "Buy";
 
     using TileTemplate =
         std::function<Engine::Handle<CoinsItemTileUI>(Engine::Handle<Engine::SceneObject>)>;
@@ -60,6 +61,8 @@ protected:
     void Update() override;
 
 private:
+    // The purchase itself, once the player confirmed it.
+    void Buy(std::shared_ptr<Model::ICoinItem> item);
     void BuildTiles();
     void RefreshLook();
 

@@ -10,6 +10,10 @@ namespace Game {
 
 class IUnit;
 
+// How a highlighted square is marked: the selected piece's own square, a square a move
+// passes through (fainter), or a final square to tap (with a dot).
+enum class HighlightStyle { Origin, Path, Target };
+
 // One square. The board view hands out the same object for the same square for the whole
 // match: moves compare squares by identity.
 class IBox : public ISceneObject {
@@ -28,6 +32,8 @@ public:
     // Marked as a possible target of the selected piece.
     virtual bool Highlighted() const = 0;
     virtual void SetHighlighted(bool highlighted) = 0;
+    // The mark a highlighted square shows; views without styles ignore it.
+    virtual void SetHighlightStyle(HighlightStyle) {}
 };
 
 }  // namespace Game

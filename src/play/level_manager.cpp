@@ -13,10 +13,15 @@
 #include "match/engine_player.h"
 #include "match/local_player.h"
 #include "match/simple_delay_turn_adapter.h"
+#include "platform/adverts/house_ad_overlay.h"
+#include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
+#include "platform/engine/screen_cover.h"
 #include "platform/services/errors.h"
 #include "platform/services/log.h"
 #include "shell/flow/game_manager.h"
+#include "ui/alert_dialog.h"
+#include "ui/shared_ui_manager.h"
 
 namespace Game {
 namespace {
@@ -60,6 +65,9 @@ void LevelManager::Awake() {
 }
 
 void LevelManager::OnDestroy() {
+    if (_started && !_settled) Platform::HouseAds::SetMatchInPlay(false);  // left mid-match
+    // Leaving before the game-over interstitial came: it shows now, over what comes next.
+    if (_gameOverAdPending) ShowGameOverAd();
     if (_gameOverToken != 0)
         if (Game::GameHandler* handler = _refs.GameHandler.Get())
             handler->GameOver().Remove(_gameOverToken);
@@ -123,9 +131,33 @@ void LevelManager::SetUp() {
 
     if (_refs.UIManager) _refs.UIManager->Init();
 
-    if (!IsNetworkMode())
-        Invoke(
-            START_INVOKE, [this] { StartTheGame(); }, START_DELAY);
+    if (!IsNetworkMode()) StartRoutine(StartWhenSeen());
+}
+
+bool LevelManager::BoardCovered() {
+    if (Engine::ScreenCover::Any()) return true;
+    auto dialog = Shared::UIManager::AlertDialog();
+    return dialog && dialog->Showing();
+}
+
+Engine::Routine LevelManager::StartWhenSeen() {
+    // The start delay runs only while the board is seen: a match-start advert still up when
+    // the scene opens puts it off.
+    float seen = 0;
+    while (seen + 1e-4f < START_DELAY) {
+        co_await Engine::NextFrame();
+        if (!BoardCovered()) seen += Engine::Time::deltaTime();
+    }
+    StartTheGame();
+}
+
+void LevelManager::Update() {
+    if (IsNetworkMode() || !_started || _settled || _cancelled || !BoardCovered()) return;
+    // Give back the step the countdown takes later in this frame.
+    Game::Timer* timer = _refs.Timer.Get();
+    if (timer && timer->Running() && timer->TimeLeft() > 0)
+        timer->SetTimeLeft(
+            std::min(timer->Duration(), timer->TimeLeft() + Engine::Time::deltaTime()));
 }
 
 void LevelManager::CreatePlayers() {
@@ -200,6 +232,7 @@ void LevelManager::StartTheGame() {
             manager->OverTheGame(result.Winner == manager->_myPlayer);
     });
     handler->StartTheGame();
+    Platform::HouseAds::SetMatchInPlay(true);
     if (auto ads = AdsManager::Instance()) ads->ShowBannerAd();
     GameStart.Invoke();
 }
@@ -210,19 +243,30 @@ void LevelManager::OverTheGame(bool win) {
 
     if (const Model::PlayerPtr account = Auth::AuthManager::Player()) {
         if (win) {
-            if (const auto& group = _gameStartUpData.GameRoomGroupInfo)
+            if (const auto& group = _gameStartUpData.GameRoomGroupInfo) {
+                // The balance changes at once; a refused credit leaves it as it was.
+                const std::int64_t before = account->Coins();
                 account->AddCoins(group->BetAmount());
+                _coinsWon = std::int32_t(std::max<std::int64_t>(0, account->Coins() - before));
+            }
         }
         account->UpdatePlayerStats(StaticsAfterMatch(account->PlayerStatics(), win));
     } else {
         Platform::LogWarning("Nobody is logged in: the result of the match is not recorded");
     }
 
-    if (auto ads = AdsManager::Instance()) {
-        ads->DestroyBannerAd();
-        ads->ShowFullScreenAd();
-    }
+    Platform::HouseAds::SetMatchInPlay(false);
+    if (auto ads = AdsManager::Instance()) ads->DestroyBannerAd();
     GameOver.Invoke(win);
+    _gameOverAdPending = true;
+    Invoke(
+        GAME_OVER_AD_INVOKE, [this] { ShowGameOverAd(); }, GAME_OVER_AD_DELAY);
+}
+
+void LevelManager::ShowGameOverAd() {
+    if (!_gameOverAdPending) return;
+    _gameOverAdPending = false;
+    if (auto ads = AdsManager::Instance()) ads->ShowFullScreenAd();
 }
 
 void LevelManager::CancelGame() {

@@ -11,6 +11,7 @@
 #include "match/game_handler.h"
 #include "match/timer.h"
 #include "platform/engine/component.h"
+#include "platform/engine/routine.h"
 #include "rules/rule.h"
 #include "shell/event.h"
 #include "shell/flow/game_start_up_data.h"
@@ -33,8 +34,14 @@ struct LevelManagerSceneRefs {
 // of the mode under its own object ("Player" and "OtherPlayer" or "AIPlayer"), initialises
 // the game handler and the match screen and, in the local modes, starts the match after
 // START_DELAY seconds. At game over it pays the stake on a win, writes the statistics,
-// swaps the banner for an interstitial and fires GameOver (true: the local player won).
-// With two people on one device the local player is the first one (Black).
+// removes the banner, fires GameOver (true: the local player won) and shows the
+// interstitial GAME_OVER_AD_DELAY later, so the result is seen first (at once when the
+// player leaves sooner). With two people on one device the local player is the first one
+// (Black).
+//
+// In the local modes nothing that covers the board costs the player time: the START_DELAY
+// counts only while the board is seen, and the turn clock is held while it is covered.
+// (Online the two devices keep one clock; it is not held.)
 class LevelManager : public Engine::Component, public ILevelManager {
 public:
     using SceneRefs = LevelManagerSceneRefs;
@@ -44,7 +51,13 @@ public:
     static constexpr float TURN_ADAPTER_DELAY = 0.1f;
     static constexpr float AI_MIN_THINK = 0.7f, AI_MAX_THINK = 1.3f;
     static constexpr std::int32_t EXPERIENCE_PER_GAME = 100;
-    static constexpr const char* START_INVOKE = "StartTheGame";
+    // Seconds the game-over panel shows alone before the match's interstitial covers it.
+    static constexpr float GAME_OVER_AD_DELAY = 1.5f;
+    static constexpr const char* GAME_OVER_AD_INVOKE = "ShowGameOverAd";
+
+    // Whether the player can see the board: no covering layer (an advert, a full-screen
+    // panel) and no dialog over the match.
+    static bool BoardCovered();
 
     explicit LevelManager(SceneRefs refs) : _refs(std::move(refs)) {}
 
@@ -65,6 +78,7 @@ public:
     // Leaves for the main menu: banner removed, progress terminated (once), the match
     // stopped so it can no longer settle, then the main menu loads.
     void CancelGame() override;
+    std::int32_t CoinsWon() const override { return _coinsWon; }
 
     bool IsNetworkMode() const { return _gameStartUpData.IsNetworkMode; }
     // The selected rule variant; null only when there are no rules.
@@ -87,12 +101,15 @@ public:
 
 protected:
     void Awake() override;
+    void Update() override;
     void OnDestroy() override;
 
 private:
     void SetUp();
     void TakeStartUpData();
     void CreatePlayers();
+    Engine::Routine StartWhenSeen();
+    void ShowGameOverAd();
 
     SceneRefs _refs;
     ::GameStartUpData _gameStartUpData;
@@ -106,6 +123,8 @@ private:
     bool _started = false;
     bool _settled = false;    // OverTheGame ran
     bool _cancelled = false;  // CancelGame ran
+    bool _gameOverAdPending = false;
+    std::int32_t _coinsWon = 0;
 
     static inline Handle<LevelManager> _instance;
 };

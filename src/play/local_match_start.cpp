@@ -1,5 +1,6 @@
 #include "play/local_match_start.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "account/auth_manager.h"
@@ -34,10 +35,17 @@ GameStartUpData MakeLocalStartUpData(LocalMatchMode mode, ::UnitType myUnitType)
 }
 
 void StartLocalMatch(const GameStartUpData& data, bool online) {
+    GameStartUpData started = data;
+    started.StakeTaken = 0;
     if (online && data.GameRoomGroupInfo)
-        if (const Model::PlayerPtr& account = Auth::AuthManager::Player())
+        if (const Model::PlayerPtr& account = Auth::AuthManager::Player()) {
+            // The balance changes at once (the backend write follows), so what was really
+            // taken shows in it; a refused stake takes nothing.
+            const std::int32_t before = account->Coins();
             account->ConsumeCoins(data.GameRoomGroupInfo->HalfBetAmount());
-    GameManager::StartTheGame(data);
+            started.StakeTaken = std::max(0, before - account->Coins());
+        }
+    GameManager::StartTheGame(started);
 }
 
 }  // namespace Game

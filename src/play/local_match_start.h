@@ -30,7 +30,7 @@ GameStartUpData MakeLocalStartUpData(LocalMatchMode mode,
 
 // Takes half the room group's stake from the current account when the device is online
 // (nothing when the coins do not suffice: the match starts either way), then starts the
-// match (GameManager::StartTheGame).
+// match (GameManager::StartTheGame) with StakeTaken set to the coins really taken.
 void StartLocalMatch(const GameStartUpData& data, bool online);
 
 }  // namespace Game

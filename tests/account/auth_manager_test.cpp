@@ -56,7 +56,7 @@ TEST_F(AuthManagerTest, TheOfflinePlayerStartsFromTheSameValuesEveryTime) {
     auto offline = AuthManager::CreateOfflinePlayer();
     EXPECT_EQ(offline->Id(), "Offline");
     EXPECT_EQ(offline->Name(), "Offline");
-    EXPECT_EQ(offline->AvatarUrl(), "");
+    EXPECT_EQ(offline->AvatarUrl(), "local/0") << "a face of its own, never an empty circle";
     EXPECT_EQ(offline->Coins(), 1000);
     EXPECT_EQ(offline->Coins(), AuthManager::INITIAL_COINS);
     EXPECT_EQ(offline->PlayerStatics(), (Model::PlayerStatics{0, 0, 0}));

@@ -4,6 +4,8 @@
 // by name.
 #include <gtest/gtest.h>
 
+#include "platform/adverts/house_ad_overlay.h"
+
 #include <memory>
 #include <string>
 
@@ -28,6 +30,8 @@ protected:
         videos = std::make_shared<Platform::FakeRewardedVideoNetwork>();
         Platform::SetBannerAdNetwork(banners);
         Platform::SetRewardedVideoNetwork(videos);
+        // The house adverts' screens are under test here; their frequency cap has its own.
+        Platform::HouseAds::SetFrequencyCap({0, 0});
         auto owned = std::make_unique<Engine::HeadlessBackend>(kStep);
         backend = owned.get();
         Engine::RuntimeOptions options;
@@ -36,6 +40,8 @@ protected:
     }
     void TearDown() override {
         runtime.reset();
+        Platform::HouseAds::SetFrequencyCap({});
+        Platform::HouseAds::SetMatchInPlay(false);
         Platform::SetBannerAdNetwork(nullptr);
         Platform::SetRewardedVideoNetwork(nullptr);
         Platform::SetPreferences(nullptr);

@@ -210,6 +210,71 @@ TEST_F(HouseInterstitialTest, TheBannerIsAStripAlongTheBottomUntilDestroyed) {
 
 // The manager with the house networks themselves: the rewarded video credits the player when
 // the countdown ends, and the interstitial it shows at a match end can be closed.
+// The frequency cap: a menu a player can use, an advert now and then.
+class HouseFrequencyCapTest : public HouseVideoTest {
+protected:
+    void SetUp() override {
+        HouseVideoTest::SetUp();
+        Platform::HouseAds::SetFrequencyCap({60, 90});
+        network->Initialize("game", false);
+    }
+    bool CardShown() const {
+        return static_cast<bool>(Engine::SceneObject::Find("HouseInterstitial"));
+    }
+    bool VideoShown() const {
+        return static_cast<bool>(Engine::SceneObject::Find("HouseRewardedVideo"));
+    }
+    std::shared_ptr<Platform::IInterstitialAd> Loaded() {
+        auto ad = interstitials.CreateInterstitial("unit");
+        ad->LoadAd({});
+        Frames(1);
+        return ad;
+    }
+    Platform::HouseBannerAdNetwork interstitials;
+};
+
+TEST_F(HouseFrequencyCapTest, InterstitialsWaitForTheQuietStartTheIntervalAndTheEndOfAMatch) {
+    auto ad = Loaded();
+    RunFor(30);
+    ad->Show();
+    Frames(1);
+    EXPECT_FALSE(CardShown()) << "the first minute after start is quiet";
+    EXPECT_TRUE(ad->IsLoaded()) << "a declined advert stays loaded for later";
+    network->Show(network->DefaultPlacement());
+    Frames(1);
+    EXPECT_FALSE(VideoShown()) << "the video between screens is capped alike";
+
+    RunFor(31);
+    ad->Show();
+    Frames(1);
+    ASSERT_TRUE(CardShown());
+    TapObject("HouseInterstitialClose");
+    Frames(1);
+
+    auto next = Loaded();
+    RunFor(60);
+    next->Show();
+    network->Show(network->DefaultPlacement());
+    Frames(1);
+    EXPECT_FALSE(CardShown()) << "at most one every 90 s";
+    EXPECT_FALSE(VideoShown());
+    network->Show("rewardedVideo");
+    Frames(1);
+    EXPECT_TRUE(VideoShown()) << "the rewarded video is shown on request, whatever the cap";
+    TapObject("HouseVideoClose");
+    Frames(1);
+
+    RunFor(31);
+    Platform::HouseAds::SetMatchInPlay(true);
+    next->Show();
+    Frames(1);
+    EXPECT_FALSE(CardShown()) << "none while a match is played";
+    Platform::HouseAds::SetMatchInPlay(false);
+    next->Show();
+    Frames(1);
+    EXPECT_TRUE(CardShown());
+}
+
 class HouseNetworksWithManagerTest : public AdsTest {
 protected:
     void SetUp() override {

@@ -97,11 +97,12 @@ protected:
 };
 
 TEST_F(ClickSoundTest, TwoFastTapsPlayTwoOverlappingClicks) {
-    Tap();
-    Tap();  // both in the same frame
-    Frames(1);
-    Tap();  // and one in the next
-    Frames(1);
+    // One a frame (a press reported twice in one frame is one press), each click still
+    // sounding when the next starts.
+    for (int i = 0; i < 3; ++i) {
+        Tap();
+        Frames(1);
+    }
     EXPECT_EQ(Played(), (Names{"click.wav", "click.wav", "click.wav"}));
     for (const auto& played : audio->PlayedSounds()) EXPECT_EQ(played.volume, 1.0f);
 }

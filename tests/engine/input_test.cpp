@@ -46,6 +46,40 @@ TEST_F(InputTest, ATapReachesOnlyTheNearestCollider) {
     EXPECT_EQ(Tap({50, 50}), (Lines{"near"}));
 }
 
+// A close button whose advert goes the moment it is tapped.
+class ClosingButton : public Collider {
+public:
+    explicit ClosingButton(std::vector<std::string>& log) : _log(log) {}
+    bool HitTest(Vec2 point) const override { return Rect{0, 0, 100, 100}.Contains(point); }
+    void OnTap(Vec2) override {
+        _log.push_back("advert closed");
+        SceneObject::Destroy(SceneObjectHandle());
+    }
+
+private:
+    std::vector<std::string>& _log;
+};
+
+TEST_F(InputTest, APressReportedTwiceInAFrameReachesOnlyTheOverlayThatClosesOnIt) {
+    Target("store plus", 5);
+    auto advert = SceneObject::Create("advert");
+    advert->transform().localPosition.z = 1;
+    advert->AddComponent<ClosingButton>(log);
+
+    fake->InjectTap({50, 50});
+    fake->InjectTap({52, 49});  // the same press again, a hair off
+    Frames(1);
+    EXPECT_EQ(TakeLog(), (Lines{"advert closed"})) << "the store under the advert must not open";
+
+    // Taps far apart in one frame are separate presses, and a later frame's tap is new.
+    Target("right", 1, {}, {300, 0, 100, 100});
+    fake->InjectTap({50, 50});
+    fake->InjectTap({350, 50});
+    Frames(1);
+    EXPECT_EQ(TakeLog(), (Lines{"store plus", "right"}));
+    EXPECT_EQ(Tap({50, 50}), (Lines{"store plus"}));
+}
+
 TEST_F(InputTest, UserInterfaceCollidersComeBeforeTheWorldWhateverTheirDepth) {
     Target("board", -10);
     auto canvas = SceneObject::Create("canvas");

@@ -62,15 +62,19 @@ TEST_F(SettlementTest, AWinAddsExactlyTheStakeAHundredExperienceAndOneWonGame) {
     level->OverTheGame(true);
     EXPECT_EQ(account->Coins(), Auth::AuthManager::INITIAL_COINS + bet);
     EXPECT_EQ(account->PlayerStatics(), (Model::PlayerStatics{100, 1, 1}));
-    // The banner goes and an interstitial is shown.
+    // The banner goes and the result shows at once; the interstitial only after it.
     ASSERT_EQ(banners->banners.size(), 1u);
     EXPECT_EQ(banners->banners[0]->destroys, 1);
     ASSERT_FALSE(banners->interstitials.empty());
-    EXPECT_EQ(banners->interstitials.back()->shows, 1);
+    EXPECT_EQ(banners->interstitials.back()->shows, 0);
     EXPECT_EQ(results, std::vector<bool>{true});
     Frames(1);
     EXPECT_TRUE(Panel()->Showing());
     EXPECT_TRUE(Panel()->MViewModel().IsWin);
+    Seconds(LevelManager::GAME_OVER_AD_DELAY - 0.1);
+    EXPECT_EQ(banners->interstitials.back()->shows, 0);
+    Seconds(0.2);
+    EXPECT_EQ(banners->interstitials.back()->shows, 1);
 
     // A second report of the same match settles nothing more.
     level->OverTheGame(true);

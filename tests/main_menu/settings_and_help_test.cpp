@@ -2,10 +2,13 @@
 #include "menu_fixture.h"
 #include "platform/ui/text.h"
 #include "rules/rules.h"
+#include "shell/pref_manager.h"
+#include "ui/alert_dialog.h"
 #include "ui/menu/flag_painter.h"
 #include "ui/menu/help_pages.h"
 #include "ui/menu/help_panel.h"
 #include "ui/menu/settings_panel.h"
+#include "ui/shared_ui_manager.h"
 
 namespace MenuTests {
 namespace {
@@ -135,6 +138,56 @@ TEST_F(SettingsAndHelpTest, TheHelpPanelShowsPageZeroFirstThenOnlyThePageChosen)
         const std::string_view id = MainMenu::FlagPainter::kVariants[size_t(i)];
         auto title = help->Rules[size_t(i)]->FindChild("Title")->GetComponent<Engine::Text>();
         EXPECT_EQ(title->text, MainMenu::MakeHelpPage(id, Rules::Default().Find(id)).title);
+    }
+}
+
+}  // namespace
+}  // namespace MenuTests
+
+namespace MenuTests {
+namespace {
+
+TEST_F(SettingsAndHelpTest, RemovingAdvertsAsksFirstWithThePriceOfTheTestStore) {
+    LogIn(1000);
+    OpenMenu();
+    parts.panel->OnClickSettingsButton();
+    RunFor(0.3f);
+    TapNamed("RemoveAds");
+    auto dialog = Shared::UIManager::AlertDialog();
+    ASSERT_TRUE(dialog->Showing());
+    EXPECT_EQ(dialog->MViewModel().Title, "Remove adverts?");
+    EXPECT_NE(dialog->MViewModel().Message.find("for free. Test purchase: no payment is taken."),
+              std::string::npos)
+        << dialog->MViewModel().Message;
+    EXPECT_EQ(PrefManager::GetInt("AdRemoved", 0), 0) << "nothing changes before the answer";
+    dialog->OnClickedButton(dialog->MViewModel().Buttons.at(1).Action);
+    RunFor(0.3f);
+    EXPECT_EQ(PrefManager::GetInt("AdRemoved", 0), 1);
+    EXPECT_FALSE(parts.buttons["RemoveAds"]->sceneObject().ActiveSelf());
+}
+
+}  // namespace
+}  // namespace MenuTests
+
+namespace MenuTests {
+namespace {
+
+TEST_F(SettingsAndHelpTest, HelpOpensOnThePageOfTheSelectedRuleEveryTime) {
+    LogIn(1000);
+    OpenMenu();
+    auto help = parts.manager->HelpPanel();
+    for (const auto& [ruleId, page] :
+         {std::pair{"czech", 7}, std::pair{"international", 1}, std::pair{"american", 0}}) {
+        SCOPED_TRACE(ruleId);
+        GameManager::SetSelectedRule(*::Rules::Default().Find(ruleId));
+        parts.panel->OnClickHelpButton();
+        Frames(1);
+        EXPECT_EQ(help->SelectedPage(), page);
+        help->OnSelectionEnglish();  // a page chosen in the panel stays while it is open
+        Frames(1);
+        EXPECT_EQ(help->SelectedPage(), 6);
+        help->Close();
+        RunFor(0.3f);
     }
 }
 

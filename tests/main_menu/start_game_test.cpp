@@ -45,15 +45,21 @@ TEST_F(StartGameTest, ALocalMatchStartsAfterTheLoadingScreenAndTheAdvertWithItsR
         const auto groups = ResourceManager::GameRoomGroupInfos();
         ASSERT_FALSE(groups.empty());
 
+        // A moment of loading screen, the advert asked for, a moment more, the match.
+        using Panel = MainMenu::MainMenuPanel;
         TapNamed(c.button);
         EXPECT_TRUE(parts.panel->LoadingScreen()->ActiveSelf());
-        RunFor(1.9f);
         EXPECT_EQ(InterstitialShows(), advertsBefore);
-        RunFor(0.2f);
-        EXPECT_EQ(InterstitialShows(), advertsBefore + 1);
-        RunFor(1.8f);
-        EXPECT_EQ(MatchRecord(), nullptr);
-        RunFor(0.2f);
+        int frames = 0;
+        while (!MatchRecord() && frames < 100) {
+            Frames(1);
+            ++frames;
+        }
+        EXPECT_EQ(InterstitialShows(), advertsBefore + 1) << "the advert is asked for first";
+        EXPECT_LE(frames * kStep, Panel::LOCAL_LOADING_SECONDS + Panel::LOCAL_ADVERT_SECONDS + 0.1f)
+            << "well under a second";
+        EXPECT_GE(frames * kStep,
+                  Panel::LOCAL_LOADING_SECONDS + Panel::LOCAL_ADVERT_SECONDS - 0.1f);
 
         EXPECT_EQ(LoadedScenes(), std::vector<Scene>{Scene::MainScene});
         const GameStartUpData* record = MatchRecord();

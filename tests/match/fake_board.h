@@ -30,6 +30,8 @@ public:
     void SetCoordinate(VecInt c) override { _coordinate = c; }
     bool Highlighted() const override { return _highlighted; }
     void SetHighlighted(bool h) override { _highlighted = h; }
+    void SetHighlightStyle(HighlightStyle style) override { _style = style; }
+    HighlightStyle GetHighlightStyle() const { return _style; }
 
 private:
     Event<Handle<IBox>> _clicked;
@@ -38,6 +40,7 @@ private:
     Handle<IUnit> _unit;
     VecInt _coordinate;
     bool _highlighted = false;
+    HighlightStyle _style = HighlightStyle::Target;
 };
 
 class FakeUnit : public Engine::Component, public IUnit {

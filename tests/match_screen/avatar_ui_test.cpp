@@ -57,7 +57,8 @@ TEST_F(AvatarUITest, ActiveSwapsTheMarkersAndRestartsTheCount) {
     EXPECT_TRUE(tile->Active());
     EXPECT_TRUE(Running(tile));
     EXPECT_FALSE(Idle(tile));
-    EXPECT_EQ(CountOf(tile), "0");
+    EXPECT_EQ(CountOf(tile), "30") << "a new turn shows the whole turn, never a zero";
+    EXPECT_FLOAT_EQ(tile->Value(), 1) << "and a full bar";
     tile->SetValue(17);
     tile->SetActive(false);
     EXPECT_FALSE(tile->Active());

@@ -26,16 +26,43 @@ protected:
 // An online panel stand-in, to see which one the screen opens.
 class OnlinePanel : public GameOverPanelBase {};
 
-TEST_F(GameOverPanelTest, ShowsTheResultWithTheStakeForWinAndLossAlike) {
-    for (bool win : {true, false}) {
-        SCOPED_TRACE(win ? "win" : "loss");
+TEST_F(GameOverPanelTest, SaysWhatReallyHappenedToTheCoins) {
+    // The room group's stake is 250 throughout: the panel shows only coins that moved.
+    struct Case {
+        const char* what;
+        bool win;
+        std::int32_t stakeTaken, coinsWon;
+        const char* caption;
+        const char* coins;  // empty: no amount shown
+    };
+    for (const Case& c : {
+             Case{"offline loss: no stake was taken", false, 0, 0, "No coins were won or lost", ""},
+             Case{"online loss: the half stake is gone", false, 125, 0, "Stake lost", "125"},
+             Case{"a win pays the whole stake", true, 125, 250, "Coins won", "250"},
+             Case{"a win whose credit was refused", true, 0, 0, "No coins were won or lost", ""},
+         }) {
+        SCOPED_TRACE(c.what);
+        levelManager->data.StakeTaken = c.stakeTaken;
+        levelManager->coinsWon = c.coinsWon;
         if (panel->Showing()) panel->Hide(false, nullptr);
-        ILevelManager::GameOver.Invoke(win);
+        ILevelManager::GameOver.Invoke(c.win);
         EXPECT_TRUE(panel->Showing());
-        EXPECT_EQ(panel->MViewModel().IsWin, win);
-        EXPECT_EQ(Shown("WinGroup"), win);
-        EXPECT_EQ(Shown("LostGroup"), !win);
-        EXPECT_EQ(CoinText(), "250");
+        EXPECT_EQ(panel->MViewModel().IsWin, c.win);
+        EXPECT_EQ(Shown("WinGroup"), c.win);
+        EXPECT_EQ(Shown("LostGroup"), !c.win);
+        const char* group = c.win ? "WinGroup" : "LostGroup";
+        EXPECT_EQ(panel->sceneObject()
+                      .FindChild(group)
+                      ->FindChild("Caption")
+                      ->GetComponent<Engine::Text>()
+                      ->text,
+                  c.caption);
+        const bool amount = *c.coins != 0;
+        EXPECT_EQ(Shown("CoinText"), amount);
+        EXPECT_EQ(Shown("Coin"), amount);
+        if (amount) {
+            EXPECT_EQ(CoinText(), c.coins);
+        }
     }
 }
 

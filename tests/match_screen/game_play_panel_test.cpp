@@ -73,6 +73,28 @@ TEST_F(GamePlayPanelTest, ScreenDimsExactlyOnTheTurnsOfTheOtherColour) {
     }
 }
 
+TEST_F(GamePlayPanelTest, TwoPeopleOnOneDeviceKeepTheBoardBrightAndDimOnlyTheIdleTile) {
+    const std::string face = ResourceManager::SampleAvatarUrls().front();
+    MakeFakeMatch(::UnitType::Black, "Ann", face, "Player 2", face);
+    levelManager->data.VsPlayer = true;
+    InitScreen();
+    Handle<AvatarUI> mine = screen.gamePlayPanel->PlayerAvatar();
+    Handle<AvatarUI> theirs = screen.gamePlayPanel->OpponentAvatar();
+    EXPECT_NE(theirs->MViewModel().ImageUrl, mine->MViewModel().ImageUrl)
+        << "the two people get different faces";
+    EXPECT_EQ(mine->MViewModel().ImageUrl, face);
+    for (int turn = 0; turn < 2; ++turn) {
+        handler->turnStart.Invoke(opponent);
+        EXPECT_FALSE(FadeShown()) << "Player 2 may move: the board stays bright";
+        EXPECT_TRUE(mine->Dimmed());
+        EXPECT_FALSE(theirs->Dimmed());
+        handler->turnStart.Invoke(myPlayer);
+        EXPECT_FALSE(FadeShown());
+        EXPECT_FALSE(mine->Dimmed());
+        EXPECT_TRUE(theirs->Dimmed());
+    }
+}
+
 TEST_F(GamePlayPanelTest, DimmingLayerLetsTapsThroughToTheBoard) {
     MakeFakeMatch(::UnitType::Black, "Ann", "", "Bob", "");
     InitScreen();
@@ -153,6 +175,7 @@ protected:
 };
 
 TEST_F(ExitDialogTest, ExitButtonAsksWithTheDialogTexts) {
+    levelManager->data.StakeTaken = 50;
     Tap(screen.exitButton);
     ASSERT_TRUE(dialog->Showing());
     EXPECT_EQ(dialog->MViewModel().Title, "Are you sure?");

@@ -102,11 +102,13 @@ public:
     Handle<IPlayer> OpponentPlayer() const override { return opponentPlayer; }
     const ::GameStartUpData& GameStartUpData() const override { return data; }
     void CancelGame() override { ++cancels; }
+    std::int32_t CoinsWon() const override { return coinsWon; }
 
     Handle<IGameHandler> gameHandler;
     Handle<IPlayer> myPlayer, opponentPlayer;
     ::GameStartUpData data;
     int cancels = 0;
+    std::int32_t coinsWon = 0;
 };
 
 // A player of the real referee that never moves: its turns end by the clock.

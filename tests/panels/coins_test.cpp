@@ -121,6 +121,16 @@ protected:
         Engine::SceneObject::Create("ResourceManager")
             ->AddComponent<ResourceManager>(std::move(content));
     }
+    // A tap on a pack and "Buy" in the question that follows.
+    void BuyWithTap(const Engine::Handle<Engine::Button>& tile) {
+        Tap(tile);
+        auto dialog = Shared::UIManager::AlertDialog();
+        ASSERT_TRUE(dialog->Showing()) << "a purchase is confirmed first";
+        dialog->OnClickedButton(dialog->MViewModel().Buttons.at(1).Action);
+        // The question closes first (its "Hide"), then the purchase runs.
+        for (int i = 0; i < 40 && dialog->Showing(); ++i) Frames(1);
+        ASSERT_FALSE(dialog->Showing());
+    }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (const auto& tile : panel->Tiles())
@@ -151,7 +161,7 @@ TEST_F(CoinStoreTest, ATapCreditsThePackWithTheFractionDroppedBehindTheBusyOverl
     panel->Show(false, nullptr);
     Frames(2);
     ASSERT_EQ(panel->Tiles().size(), 3u);
-    Tap(panel->Tiles()[0]->TileButton());
+    BuyWithTap(panel->Tiles()[0]->TileButton());
     EXPECT_EQ(me->Coins(), 1099);  // 99.9 credits 99
     auto progress = Shared::UIManager::ProgressPanel();
     EXPECT_TRUE(progress->Showing());
@@ -159,8 +169,30 @@ TEST_F(CoinStoreTest, ATapCreditsThePackWithTheFractionDroppedBehindTheBusyOverl
     Frames(12);  // the backend write answers, the overlay's "Hide" runs out
     EXPECT_FALSE(progress->Showing());
     EXPECT_EQ(backend->FindAccount(me->Id())->UserData.at("Coins"), "1099");
-    Tap(panel->Tiles()[2]->TileButton());
+    BuyWithTap(panel->Tiles()[2]->TileButton());
     EXPECT_EQ(me->Coins(), 1349);
+}
+
+TEST_F(CoinStoreTest, APurchaseAsksFirstWithThePriceAndCancelBuysNothing) {
+    AddResourceManager();
+    auto me = LogInLocal("Me", {}, 1000);
+    panel = CoinsItemsPanel::Create(canvas);
+    panel->Show(false, nullptr);
+    Frames(2);
+    Tap(panel->Tiles()[1]->TileButton());
+    auto dialog = Shared::UIManager::AlertDialog();
+    ASSERT_TRUE(dialog->Showing());
+    EXPECT_EQ(dialog->MViewModel().Title, "Buy Big Chest?");
+    EXPECT_EQ(dialog->MViewModel().Message,
+              "5000 coins for free. Test purchase: no payment is taken.");
+    ASSERT_EQ(dialog->MViewModel().Buttons.size(), 2u);
+    EXPECT_EQ(dialog->MViewModel().Buttons[0].Title, CoinShop::CANCEL);
+    EXPECT_EQ(dialog->MViewModel().Buttons[1].Title, CoinsItemsPanel::BUY_CAPTION);
+    EXPECT_EQ(me->Coins(), 1000) << "nothing is bought before the answer";
+    dialog->OnClickedButton(dialog->MViewModel().Buttons[0].Action);
+    for (int i = 0; i < 40 && dialog->Showing(); ++i) Frames(1);
+    EXPECT_FALSE(dialog->Showing());
+    EXPECT_EQ(me->Coins(), 1000);
 }
 
 TEST_F(CoinStoreTest, WithoutAPlayerTheTilesAreDimmedAndATapBuysNothing) {
@@ -183,7 +215,7 @@ TEST_F(CoinStoreTest, WithoutAPlayerTheTilesAreDimmedAndATapBuysNothing) {
     Frames(1);
     EXPECT_TRUE(group->interactable);
     EXPECT_EQ(panel->NoticeTxt()->text, "");
-    Tap(panel->Tiles()[1]->TileButton());
+    BuyWithTap(panel->Tiles()[1]->TileButton());
     EXPECT_EQ(me->Coins(), 5010);
 }
 

@@ -127,9 +127,56 @@ TEST_F(LocalPlayerTest, APieceThatMayNotMoveShowsNothingAndPlaysNoSound) {
     TapPiece({5, 1});
     EXPECT_TRUE(black_->SelectedUnit() == UnitOn({5, 1}));
     EXPECT_TRUE(Lit().empty()) << "the old highlights went, no new ones came";
-    EXPECT_TRUE(Listened().empty());
+    EXPECT_TRUE(black_->TargetedBoxes().empty());
     EXPECT_EQ(SelectionSounds(), 1);
     EXPECT_TRUE(capture.Contains("Move Info Count:0"));
+}
+
+TEST_F(LocalPlayerTest, ACaptureMarksItsPathFainterThanItsTargetAndAWrongTapHintsAndShakes) {
+    BuildFriendMatch("american");
+    // Black must capture with (1,1) over (2,2) to (3,3); (5,5) may not move. White's only
+    // reply, (7,7)-(6,6), then gives Black a capture again.
+    ArrangeOnScreen({{{1, 1}, "B"}, {{5, 5}, "B"}, {{2, 2}, "W"}, {{7, 7}, "W"}});
+    StartAndWaitForBlack();
+    std::vector<std::string> hints;
+    black_->Hint.Add([&](const std::string& text) { hints.push_back(text); });
+
+    TapPiece({1, 1});
+    auto style = [&](VecInt c) { return board->BoxAt(c)->GetHighlightStyle(); };
+    EXPECT_EQ(Lit(), (std::vector<VecInt>{{1, 1}, {2, 2}, {3, 3}}));
+    EXPECT_EQ(style({1, 1}), HighlightStyle::Origin);
+    EXPECT_EQ(style({2, 2}), HighlightStyle::Path) << "the captured piece's square is passed";
+    EXPECT_EQ(style({3, 3}), HighlightStyle::Target);
+    EXPECT_TRUE(hints.empty());
+
+    // Not silent: a piece that may not move, an empty square, the opponent's piece.
+    const Vec3 at = UnitOn({1, 1})->SceneTransform().localPosition;
+    const Vec3 still = UnitOn({5, 5})->SceneTransform().localPosition;
+    TapPiece({5, 5});
+    TapSquare({6, 6});
+    TapSquare({2, 2});
+    EXPECT_EQ(hints, (std::vector<std::string>(3, Game::Player::MUST_CAPTURE_HINT)));
+    for (int i = 0; i < 3; ++i) runtime->Step();
+    EXPECT_NE(UnitOn({1, 1})->SceneTransform().localPosition.x, at.x) << "the piece shakes";
+    EXPECT_EQ(UnitOn({5, 5})->SceneTransform().localPosition, still)
+        << "only the piece that must move shakes";
+    for (int i = 0; i < PauseFrames(Game::Player::SHAKE_SECONDS) + 1; ++i) runtime->Step();
+    EXPECT_EQ(UnitOn({1, 1})->SceneTransform().localPosition, at) << "and comes back exactly";
+
+    // The capture itself: no hint.
+    TapPiece({1, 1});
+    TapSquare({3, 3});
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(hints.size(), 3u);
+
+    // A later turn hints again, though the player has moved before.
+    RunUntil([this] { return handler->CurrentPlayer() == whitePlayer && timer->Running(); });
+    TapPiece({7, 7});
+    TapSquare({6, 6});
+    ASSERT_EQ(requests.size(), 2u);
+    RunUntil([this] { return handler->CurrentPlayer() == blackPlayer && timer->Running(); });
+    TapSquare({0, 6});
+    EXPECT_EQ(hints.size(), 4u);
 }
 
 TEST_F(LocalPlayerTest, ATapOnATargetRequestsExactlyThatAlternativeAndTheHandlerMovesThePiece) {

@@ -17,6 +17,7 @@
 #include "app/draughts_app.h"
 #include "app/script.h"
 #include "platform/services/data_folder_lock.h"
+#include "platform/render/fonts.h"
 #include "platform/services/log.h"
 #include "render_fixture.h"
 
@@ -350,6 +351,31 @@ TEST_F(ProgramRunTest, ASecondGameOnTheSameDataFolderSaysSoAndStops) {
     EXPECT_TRUE(Platform::DataFolderLock::Acquire(dir.File("e"), error)) << error;
     held.reset();
     EXPECT_EQ(Run({"--headless", "--frames", "2", "--data-dir", dir.File("d")}), 0);
+}
+
+TEST_F(ProgramRunTest, AFontThatCannotBeOpenedIsRefusedAtStartWithItsReason) {
+    { std::ofstream(dir.File("notafont.ttf")) << "plain text, not a font\n"; }
+    struct Case {
+        const char* option;
+        std::string path;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"--font", dir.File("missing.ttf"), "no such file"},
+                          Case{"--bold-font", dir.File("notafont.ttf"), "not a font"},
+                          Case{"--font", dir.Path(), "not a regular file"}}) {
+        SCOPED_TRACE(c.path);
+        testing::internal::CaptureStderr();
+        const int status =
+            Run({"--headless", "--frames", "2", "--data-dir", dir.File("d"), c.option, c.path});
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 2);
+        EXPECT_NE(err.find(c.option), std::string::npos) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("d"))) << "refused before anything was set up";
+    EXPECT_EQ(Run({"--headless", "--frames", "2", "--data-dir", dir.File("d"), "--font",
+                   Engine::Fonts::kDefaultRegular}),
+              0);
 }
 
 TEST_F(ProgramRunTest, AScreenshotThatCannotBeWrittenFailsTheRun) {

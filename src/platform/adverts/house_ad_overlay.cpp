@@ -3,6 +3,7 @@
 #include "platform/engine/drawable.h"
 #include "platform/engine/runtime.h"
 #include "platform/render/palette.h"
+#include "platform/services/log.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
@@ -17,6 +18,10 @@ namespace {
 // The handle reads empty once its runtime has destroyed the object, so a new runtime (a new
 // test, say) gets a fresh overlay.
 Handle<SceneObject> overlay;
+
+FrequencyCap cap;
+bool matchInPlay = false;
+double lastShownAt = -1;  // engine time of the last full-screen advert; < 0: none yet
 }  // namespace
 
 Creative& CreativeSlot() {
@@ -30,6 +35,42 @@ void SetCreative(Creative creative) {
 
 const Creative& CurrentCreative() {
     return CreativeSlot();
+}
+
+void SetFrequencyCap(FrequencyCap value) {
+    cap = value;
+}
+
+const FrequencyCap& CurrentFrequencyCap() {
+    return cap;
+}
+
+void SetMatchInPlay(bool inPlay) {
+    matchInPlay = inPlay;
+}
+
+bool MatchInPlay() {
+    return matchInPlay;
+}
+
+bool TakeFullScreenSlot() {
+    const double now = Time::time();
+    if (lastShownAt > now) lastShownAt = -1;  // a new runtime: its clock started again
+    std::string reason;
+    if (matchInPlay)
+        reason = "a match is being played";
+    else if (now + 1e-6 < cap.quietStartSeconds)
+        reason =
+            "the app started less than " + std::to_string(int(cap.quietStartSeconds)) + " s ago";
+    else if (lastShownAt >= 0 && now - lastShownAt + 1e-6 < cap.minIntervalSeconds)
+        reason =
+            "the last one was less than " + std::to_string(int(cap.minIntervalSeconds)) + " s ago";
+    if (!reason.empty()) {
+        Platform::Log("House ads: a full-screen advert was declined (" + reason + ")");
+        return false;
+    }
+    lastShownAt = now;
+    return true;
 }
 
 Handle<SceneObject> Overlay() {

@@ -51,4 +51,21 @@ const Creative& CurrentCreative();
 // A small "Ad" tag, as every advert carries.
 void AddAdTag(Engine::Handle<Engine::SceneObject> parent, Engine::Vec2 topLeft, bool testMode);
 
+// The frequency cap of our house network's full-screen adverts (the interstitial and the
+// video of the default placement; the rewarded video is always shown on request), as real
+// networks let publishers set it: none in the first quietStartSeconds after the app started
+// (engine time), at most one every minIntervalSeconds, none while a match is played. A
+// capped request is declined quietly: the advert stays loaded for a later request.
+struct FrequencyCap {
+    double quietStartSeconds = 60;
+    double minIntervalSeconds = 90;
+};
+void SetFrequencyCap(FrequencyCap cap);  // {0, 0}: only the match rule is left
+const FrequencyCap& CurrentFrequencyCap();
+// Set by the match while its turns run.
+void SetMatchInPlay(bool inPlay);
+bool MatchInPlay();
+// Whether a full-screen advert may show now; when it may, the show is counted.
+bool TakeFullScreenSlot();
+
 }  // namespace Platform::HouseAds

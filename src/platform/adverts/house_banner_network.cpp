@@ -1,6 +1,7 @@
 #include "platform/adverts/house_banner_network.h"
 
 #include "platform/adverts/house_ad_overlay.h"
+#include "platform/engine/screen_cover.h"
 #include "platform/render/palette.h"
 #include "platform/services/log.h"
 #include "platform/services/main_thread_queue.h"
@@ -92,11 +93,12 @@ void HouseInterstitialAd::LoadAd(const AdRequest&) {
 void HouseInterstitialAd::Show() {
     if (!IsLoaded() || _card) return;
     Handle<SceneObject> overlay = Overlay();
-    if (!overlay) return;
+    if (!overlay || !TakeFullScreenSlot()) return;
     const Rect screen = OverlayRect();
 
     _card = AddPanel(overlay, "HouseInterstitial", screen, Palette::Dim);
     _card->AddComponent<TapBlocker>();  // nothing behind the advert reacts while it shows
+    _card->AddComponent<ScreenCover>();
     const Rect cardRect{60, 200, screen.w - 120, 860};
     Handle<SceneObject> card =
         AddPanel(_card, "Card", cardRect, Palette::Card, Image::kCardRadius, true);

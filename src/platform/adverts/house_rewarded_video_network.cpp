@@ -4,6 +4,7 @@
 
 #include "platform/adverts/house_ad_overlay.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/screen_cover.h"
 #include "platform/render/palette.h"
 #include "platform/services/log.h"
 #include "platform/services/main_thread_queue.h"
@@ -87,11 +88,14 @@ void HouseRewardedVideoNetwork::Show(const std::string& placementId) {
     if (Showing()) return Refuse(placementId, "a video is already showing");
     Handle<SceneObject> overlay = Overlay();
     if (!overlay) return Refuse(placementId, "there is no screen to show the video on");
+    // The video between screens is capped like the interstitial; the rewarded one is asked for.
+    if (placementId == _defaultPlacement && !TakeFullScreenSlot()) return;
 
     Handle<RectTransform> overlayRect = overlay->GetComponent<RectTransform>();
     const Vec2 screen = overlayRect->size;
     _screen = AddPanel(overlay, "HouseRewardedVideo", {0, 0, screen.x, screen.y}, kScreenBack);
     _screen->AddComponent<TapBlocker>();
+    _screen->AddComponent<ScreenCover>();
     AddAdTag(_screen, {28, 40}, _testMode);
     AddLabel(_screen, "Title", {60, 300, screen.x - 120, 60}, CurrentCreative().title, FontSize::Title,
              true, Palette::Card);

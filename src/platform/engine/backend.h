@@ -33,6 +33,20 @@ public:
     virtual void RequestScreenshot(const std::string& pngPath) = 0;
     virtual bool IsHeadless() const = 0;
 
+    // The idle loop. A back end that skips unchanged frames (a window keeps the last one on
+    // screen) hands out a painter that only sums up a frame's drawing: the runtime draws
+    // each frame into it first and paints the frame only when the sum differs from the
+    // last frame's. Null: every frame is painted as BeginFrame allows.
+    virtual Painter* BeginFingerprint() { return nullptr; }
+    // The sum of what was drawn since BeginFingerprint.
+    virtual unsigned long long EndFingerprint() { return 0; }
+    // A frame to paint even if unchanged: a screenshot is pending, the window was exposed.
+    virtual bool RedrawNeeded() const { return false; }
+    // Waits before the next frame: at least until the frame rate's next slot, at most
+    // `idleSeconds` (0: not idle), and no longer once input arrives. Back ends on a virtual
+    // clock return at once.
+    virtual void WaitForFrame(double idleSeconds) { (void)idleSeconds; }
+
     // Tests and scripts feed input through these (the SDL back end also accepts them).
     void InjectTap(Vec2 logicalPosition) {
         _injected.push_back({InputEvent::Kind::Tap, logicalPosition});

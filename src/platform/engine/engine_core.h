@@ -74,6 +74,16 @@ struct Runtime::Impl {
         std::size_t order;
     };
     std::vector<DrawItem> drawOrder;
+
+    // The idle loop: the fingerprint of the last frame's drawing, whether it changed, the
+    // frame counts, and the wait before the next frame (0: not idle).
+    bool skipsUnchanged = false;
+    unsigned long long lastFingerprint = 0;
+    bool haveFingerprint = false;
+    bool frameChanged = true;
+    long changedFrames = 0;
+    long paintedFrames = 0;
+    double idleWait = 0;
     std::vector<std::weak_ptr<SceneObject>> destroyObjectsWork;
     std::vector<std::weak_ptr<Component>> destroyComponentsWork;
 };

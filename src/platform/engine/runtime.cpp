@@ -122,6 +122,10 @@ Runtime::Runtime(std::unique_ptr<Backend> backend, RuntimeOptions options)
 Runtime::~Runtime() {
     if (g_current != this) return;
     auto& rt = *_impl;
+    if (rt.skipsUnchanged && rt.frameCount > 0)
+        Platform::Log("Frame loop: " + std::to_string(rt.frameCount) + " frames, " +
+                      std::to_string(rt.changedFrames) + " changed, " +
+                      std::to_string(rt.paintedFrames) + " painted");
     // Tear everything down while the runtime can still be reached from the callbacks.
     for (int round = 0; round < 8 && !(rt.sceneRoots.empty() && rt.persistentRoots.empty());
          ++round) {
@@ -174,6 +178,16 @@ void Runtime::RemovePauseListener(int token) {
     std::erase_if(_impl->pauseListeners, [&](const auto& l) { return l.token == token; });
 }
 
+long Runtime::ChangedFrames() const {
+    return _impl->changedFrames;
+}
+long Runtime::PaintedFrames() const {
+    return _impl->paintedFrames;
+}
+double Runtime::IdleWait() const {
+    return _impl->idleWait;
+}
+
 void Runtime::Run(long maxFrames) {
     for (long frames = 0; (maxFrames <= 0 || frames < maxFrames) && Step(); ++frames) {
     }
@@ -205,6 +219,17 @@ void DeliverTap(Runtime::Impl& rt, Vec2 point) {
     }
     if (best) EngineCore::Guard("OnTap", [&] { best->OnTap(point); });
     rt.walk.clear();
+}
+
+// A second tap on (about) the same point within one frame is the same press reported twice
+// (a bounce, a mouse and a touch copy). Delivered again it would reach whatever lay under
+// a target that closed on the first one -- the store's "+" under an advert's close button.
+bool SamePressAgain(const std::vector<Vec2>& tapped, Vec2 point) {
+    constexpr float kRadius = Runtime::SAME_PRESS_RADIUS;
+    return std::any_of(tapped.begin(), tapped.end(), [&](Vec2 p) {
+        const float dx = p.x - point.x, dy = p.y - point.y;
+        return dx * dx + dy * dy <= kRadius * kRadius;
+    });
 }
 
 void DrawFrame(Runtime::Impl& rt, Painter& painter) {
@@ -249,18 +274,52 @@ void AdvanceSceneLoads(Runtime::Impl& rt) {
     if (activating) EngineCore::SetLoadProgress(*activating, 1.0f, true);
 }
 
+// How long the next frame may wait: 0 when something needs it at once (a routine waiting
+// for the next frame, a scene change, worker results), else until the next due routine or
+// invocation, at most IDLE_WAIT_MAX.
+double IdleWaitFor(Runtime::Impl& rt) {
+    if (rt.hasPendingScene || !rt.asyncLoads.empty() || !Platform::MainThread().Empty() ||
+        !rt.destroyObjects.empty() || !rt.destroyComponents.empty())
+        return 0;
+    double wait = Runtime::IDLE_WAIT_MAX;
+    const double now = rt.time;
+    for (const auto& routine : rt.routines) {
+        if (routine->done) continue;
+        switch (routine->wait) {
+            case WaitKind::NextFrame:
+            case WaitKind::EndOfFrame:
+            case WaitKind::None:
+                return 0;
+            case WaitKind::Seconds:
+                wait = std::min(wait, routine->resumeAt - now);
+                break;
+            case WaitKind::Condition:
+            case WaitKind::Routine:
+                break;  // looked at again at the idle rate
+        }
+    }
+    for (const auto& invocation : rt.invocations)
+        if (!invocation->cancelled) wait = std::min(wait, invocation->dueAt - now);
+    return wait > 0.001 ? wait : 0;
+}
+
 }  // namespace
 
 bool Runtime::Step() {
     if (_quit) return false;
     auto& rt = *_impl;
+    _backend->WaitForFrame(rt.idleWait);
     rt.deltaTime = std::max(0.0f, _backend->NextDeltaTime());
 
     // 1-2. Worker results, then input.
     Platform::MainThread().Drain();
-    for (const InputEvent& event : _backend->PollEvents()) {
+    const std::vector<InputEvent> input = _backend->PollEvents();
+    std::vector<Vec2> tappedThisFrame;
+    for (const InputEvent& event : input) {
         switch (event.kind) {
             case InputEvent::Kind::Tap:
+                if (SamePressAgain(tappedThisFrame, event.position)) break;
+                tappedThisFrame.push_back(event.position);
                 DeliverTap(rt, event.position);
                 break;
             case InputEvent::Kind::Back:
@@ -300,15 +359,30 @@ bool Runtime::Step() {
         if (c->_started && c->IsActiveAndEnabled() && !c->IsDestroyed())
             EngineCore::Guard("LateUpdate", [&] { EngineCore::CallLateUpdate(*c); });
     rt.walk.clear();
-    if (Painter* painter = _backend->BeginFrame()) {
+    bool paint = true;
+    Painter* fingerprinter = _backend->BeginFingerprint();
+    const bool skipsUnchanged = fingerprinter != nullptr;
+    rt.skipsUnchanged = rt.skipsUnchanged || skipsUnchanged;
+    if (skipsUnchanged) {
+        DrawFrame(rt, *fingerprinter);
+        const unsigned long long fingerprint = _backend->EndFingerprint();
+        rt.frameChanged = !rt.haveFingerprint || fingerprint != rt.lastFingerprint;
+        rt.lastFingerprint = fingerprint;
+        rt.haveFingerprint = true;
+        if (rt.frameChanged) ++rt.changedFrames;
+        paint = rt.frameChanged || _backend->RedrawNeeded();
+    }
+    if (Painter* painter = paint ? _backend->BeginFrame() : nullptr) {
         DrawFrame(rt, *painter);
         _backend->EndFrame();
+        if (skipsUnchanged) ++rt.paintedFrames;
     }
     EngineCore::RunEndOfFrameRoutines(rt);
 
     // 6-7. Destruction, scene change, clock.
     EngineCore::EndOfFrameDestruction(rt);
     AdvanceSceneLoads(rt);
+    rt.idleWait = skipsUnchanged && !rt.frameChanged && input.empty() ? IdleWaitFor(rt) : 0;
     rt.time += rt.deltaTime;
     ++rt.frameCount;
     return !_quit;

@@ -6,12 +6,20 @@
 //
 // One frame, in order:
 //   1. drain Platform::MainThread() (worker results), poll the back end's input
-//   2. deliver taps to the topmost collider, then the back key
+//   2. deliver taps to the topmost collider (a press reported twice in a frame only once),
+//      then the back key
 //   3. Start of components not started yet, then Update of every active component
 //   4. resume routines whose wait is over; fire due invocations
 //   5. LateUpdate; draw (when the back end draws); resume EndOfFrame routines
 //   6. destroy what was destroyed this frame (OnDisable, OnDestroy, children first)
 //   7. apply a pending scene change; advance the clock
+//
+// The idle loop: with a back end that skips unchanged frames (the window), each frame's
+// drawing is first summed up by a fingerprinting painter and painted only when it differs
+// from the last one. When nothing changed, no input came and no routine waits for the next
+// frame, the next frame waits for input or for the next due routine or invocation (at most
+// IDLE_WAIT_MAX), so an idle screen costs next to nothing; while anything moves, frames run
+// at the back end's frame rate.
 #include <functional>
 #include <memory>
 #include <string>
@@ -88,6 +96,18 @@ public:
     void Quit() { _quit = true; }
 
     Backend& backend() { return *_backend; }
+
+    // The longest wait of an idle frame: time-driven changes that no routine announces
+    // (an Update that reads the clock) show at most this late.
+    static constexpr double IDLE_WAIT_MAX = 0.1;
+    // Taps of one frame this close together (logical pixels) are one press, delivered once.
+    static constexpr float SAME_PRESS_RADIUS = 24;
+    // Frames whose picture differed from the one before, and frames painted by the back
+    // end; both count only with a back end that skips unchanged frames.
+    long ChangedFrames() const;
+    long PaintedFrames() const;
+    // The wait asked for before the next frame (0: the next frame runs at once).
+    double IdleWait() const;
     const RuntimeOptions& Options() const { return _options; }
 
     // Back key listeners (Escape on desktop), fired in the order of adding.

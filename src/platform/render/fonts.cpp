@@ -2,6 +2,8 @@
 
 #include <SDL_ttf.h>
 
+#include <filesystem>
+
 #include <map>
 #include <set>
 #include <string>
@@ -56,6 +58,21 @@ const std::string& Fonts::RegularPath() {
 }
 const std::string& Fonts::BoldPath() {
     return Cache().bold;
+}
+
+std::string Fonts::CheckFontFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return "no such file: " + path;
+    if (!std::filesystem::is_regular_file(path, ec)) return "not a regular file: " + path;
+    FontCache& cache = Cache();
+    if (!cache.ttfReady) {
+        if (TTF_Init() != 0) return std::string("cannot start SDL2_ttf: ") + TTF_GetError();
+        cache.ttfReady = true;
+    }
+    TTF_Font* font = TTF_OpenFont(path.c_str(), FontSize::Body);
+    if (!font) return "not a font SDL2_ttf can open: " + path + " (" + TTF_GetError() + ")";
+    TTF_CloseFont(font);
+    return {};
 }
 
 TTF_Font* Fonts::Get(int pixelSize, bool bold) {

@@ -2,7 +2,7 @@
 // The game's type: DejaVu Sans, regular and bold, opened with SDL2_ttf at each size on first
 // use. The file paths are a setting (SetFontPaths, the program's --font and --bold-font
 // options); the defaults are where Debian's fonts-dejavu-core puts them. A font that cannot
-// be opened is reported once in the log and its text is not drawn; nothing else fails.
+// be opened later is reported once in the log and its text is not drawn.
 #include <string>
 #include <string_view>
 
@@ -29,6 +29,10 @@ struct Fonts {
     static void SetFontPaths(const std::string& regular, const std::string& bold);
     static const std::string& RegularPath();
     static const std::string& BoldPath();
+
+    // Empty when `path` names a font file SDL2_ttf can open; otherwise why not (missing, not
+    // a regular file, or not a font). The program refuses such a path at start.
+    static std::string CheckFontFile(const std::string& path);
 
     // The opened font, or null when its file cannot be opened.
     static TTF_Font* Get(int pixelSize, bool bold);

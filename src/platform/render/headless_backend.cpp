@@ -37,6 +37,16 @@ Painter& HeadlessBackend::FramePainter() {
     return *_painter;
 }
 
+Painter* HeadlessBackend::BeginFingerprint() {
+    if (!_fingerprinter) _fingerprinter = Painter::Fingerprinting(_width, _height);
+    _fingerprinter->BeginFingerprint();
+    return _fingerprinter.get();
+}
+
+unsigned long long HeadlessBackend::EndFingerprint() {
+    return _fingerprinter ? _fingerprinter->Fingerprint() : 0;
+}
+
 Painter* HeadlessBackend::BeginFrame() {
     if (!_drawEveryFrame && !_screenshots.Pending()) return nullptr;
     EnsureTarget();

@@ -28,6 +28,11 @@ public:
     void EndFrame() override;
     void RequestScreenshot(const std::string& pngPath) override { _screenshots.Request(pngPath); }
     bool IsHeadless() const override { return true; }
+    // Every frame is fingerprinted, so the runtime counts the frames whose picture changed
+    // (nothing more is painted for it: only screenshots and SetDrawEveryFrame paint).
+    Painter* BeginFingerprint() override;
+    unsigned long long EndFingerprint() override;
+    bool RedrawNeeded() const override { return _drawEveryFrame || _screenshots.Pending(); }
 
     // Draw every frame (tests that read pixels), not only for screenshots.
     void SetDrawEveryFrame(bool draw) { _drawEveryFrame = draw; }
@@ -51,6 +56,7 @@ private:
     SDL_Surface* _surface = nullptr;
     SDL_Renderer* _renderer = nullptr;
     std::unique_ptr<Painter> _painter;
+    std::unique_ptr<Painter> _fingerprinter;
     ScreenshotQueue _screenshots;
 };
 

@@ -39,6 +39,39 @@ struct Painter::Caches {
             }
         }
     }
+    // Texture memory of shapes and texts above `budget` goes, least recently used first,
+    // never what this frame drew.
+    void KeepWithin(std::size_t budget, std::uint64_t frame) {
+        auto bytes = [](const CachedTexture& t) { return std::size_t(t.w) * t.h * 4; };
+        std::size_t total = 0;
+        for (const auto& [key, t] : shapes) total += bytes(t);
+        for (const auto& [key, t] : texts) total += bytes(t);
+        while (total > budget) {
+            auto oldestShape = shapes.end();
+            for (auto it = shapes.begin(); it != shapes.end(); ++it)
+                if (oldestShape == shapes.end() ||
+                    it->second.lastUsed < oldestShape->second.lastUsed)
+                    oldestShape = it;
+            auto oldestText = texts.end();
+            for (auto it = texts.begin(); it != texts.end(); ++it)
+                if (oldestText == texts.end() || it->second.lastUsed < oldestText->second.lastUsed)
+                    oldestText = it;
+            const bool shapeFirst = oldestShape != shapes.end() &&
+                                    (oldestText == texts.end() ||
+                                     oldestShape->second.lastUsed <= oldestText->second.lastUsed);
+            CachedTexture* victim = shapeFirst                  ? &oldestShape->second
+                                    : oldestText != texts.end() ? &oldestText->second
+                                                                : nullptr;
+            if (!victim || victim->lastUsed + 1 >= frame) return;  // all in use
+            total -= bytes(*victim);
+            SDL_DestroyTexture(victim->texture);
+            if (shapeFirst)
+                shapes.erase(oldestShape);
+            else
+                texts.erase(oldestText);
+        }
+    }
+
     template <class Map>
     static void DestroyAll(Map& map) {
         for (auto& [key, cached] : map) SDL_DestroyTexture(cached.texture);
@@ -52,6 +85,9 @@ struct Painter::Caches {
 };
 
 namespace {
+
+// Shape and text textures kept for reuse, at most (a few full-screen cards' worth).
+constexpr std::size_t kTextureBudgetBytes = 24u << 20;
 
 int Quarter(float v) {
     return int(std::lround(v * 4.0f));
@@ -79,10 +115,37 @@ Painter::Painter(SDL_Renderer* renderer, int logicalWidth, int logicalHeight)
       _width(logicalWidth),
       _height(logicalHeight),
       _caches(std::make_unique<Caches>()) {
-    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    if (_renderer) SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
 }
 
 Painter::~Painter() = default;
+
+std::unique_ptr<Painter> Painter::Fingerprinting(int logicalWidth, int logicalHeight) {
+    auto painter = std::make_unique<Painter>(nullptr, logicalWidth, logicalHeight);
+    painter->_fingerprinting = true;
+    painter->BeginFingerprint();
+    return painter;
+}
+
+void Painter::BeginFingerprint() {
+    _fingerprint = 1469598103934665603ull;  // FNV-1a offset basis
+    _clips.clear();
+    _opacity.clear();
+    _clipEmpty = false;
+}
+
+void Painter::MixBytes(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        _fingerprint ^= bytes[i];
+        _fingerprint *= 1099511628211ull;  // FNV-1a prime
+    }
+}
+
+template <class... T>
+void Painter::Mix(const T&... values) {
+    (MixBytes(&values, sizeof(values)), ...);
+}
 
 Color Painter::Faded(Color color) const {
     color.a = std::uint8_t(std::lround(color.a * std::clamp(Opacity(), 0.0f, 1.0f)));
@@ -90,6 +153,7 @@ Color Painter::Faded(Color color) const {
 }
 
 void Painter::Clear(Color color) {
+    if (_fingerprinting) return Mix('C', color);
     SDL_SetRenderDrawColor(_renderer, color.r, color.g, color.b, color.a);
     SDL_RenderClear(_renderer);
 }
@@ -97,6 +161,7 @@ void Painter::Clear(Color color) {
 void Painter::FillRect(Rect rect, Color color) {
     color = Faded(color);
     if (Clipped() || color.a == 0 || rect.w <= 0 || rect.h <= 0) return;
+    if (_fingerprinting) return Mix('R', rect, color);
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(_renderer, color.r, color.g, color.b, color.a);
     SDL_FRect r{rect.x, rect.y, rect.w, rect.h};
@@ -116,6 +181,7 @@ void Painter::DrawShape(Rect box, float radius, float ring, float softness, floa
                         Color color) {
     color = Faded(color);
     if (Clipped() || color.a == 0 || box.w <= 0 || box.h <= 0) return;
+    if (_fingerprinting) return Mix('S', box, radius, ring, softness, degrees, color);
     ShapeSpec shape{box.w, box.h, radius, ring, softness};
     auto key = std::make_tuple(Quarter(box.w), Quarter(box.h), Quarter(radius), Quarter(ring),
                                Quarter(softness));
@@ -196,6 +262,7 @@ void Painter::FillDisc(Vec2 centre, float radius, Color fill, Color rim, float r
 void Painter::DrawLine(Vec2 from, Vec2 to, Color color, float thickness) {
     color = Faded(color);
     if (Clipped() || color.a == 0) return;
+    if (_fingerprinting) return Mix('L', from, to, color, thickness);
     if (thickness <= 1.0f) {
         aalineRGBA(_renderer, Sint16(std::lround(from.x)), Sint16(std::lround(from.y)),
                    Sint16(std::lround(to.x)), Sint16(std::lround(to.y)), color.r, color.g, color.b,
@@ -213,6 +280,8 @@ void Painter::DrawSprite(const SpritePtr& sprite, Vec2 position, Vec2 size, floa
                          Color tint) {
     tint = Faded(tint);
     if (!sprite || Clipped() || tint.a == 0) return;
+    if (_fingerprinting)
+        return Mix('P', sprite->Id(), sprite->Version(), position, size, degrees, tint);
     CachedTexture& cached = _caches->sprites[sprite->Id()];
     if (cached.texture && cached.version != sprite->Version()) {
         SDL_DestroyTexture(cached.texture);
@@ -250,6 +319,16 @@ void Painter::DrawSpriteIn(const SpritePtr& sprite, Rect rect, Color tint) {
 
 Vec2 Painter::DrawText(std::string_view text, Rect box, const TextStyle& style) {
     if (text.empty()) return {};
+    if (_fingerprinting) {
+        // The drawn size is not worked out here: a caller laying out by it still asks the
+        // same of every frame, which is all a fingerprint needs.
+        const Color color = Faded(style.color);
+        if (Clipped() || color.a == 0) return {};
+        MixBytes(text.data(), text.size());
+        Mix('T', box, style.size, style.bold, color, style.align, style.verticalAlign,
+            style.wrapWidth, style.scale);
+        return {};
+    }
     TTF_Font* font = Fonts::Get(style.size, style.bold);
     if (!font) return {};
     int wrap = style.wrapWidth > 0 ? std::max(1, int(style.wrapWidth)) : 0;
@@ -303,6 +382,11 @@ Vec2 Painter::DrawText(std::string_view text, Rect box, const TextStyle& style) 
 }
 
 void Painter::ApplyClip() {
+    if (_fingerprinting) {
+        _clipEmpty = !_clips.empty() && (_clips.back().w <= 0 || _clips.back().h <= 0);
+        if (_clips.empty()) return Mix('c');
+        return Mix('c', _clips.back());
+    }
     if (_clips.empty()) {
         _clipEmpty = false;
         SDL_RenderSetClipRect(_renderer, nullptr);
@@ -349,6 +433,7 @@ void Painter::PopOpacity() {
 }
 
 Color Painter::ReadPixel(int x, int y) {
+    if (_fingerprinting) return {0, 0, 0, 0};
     SDL_RenderFlush(_renderer);
     std::uint8_t p[4] = {0, 0, 0, 0};
     SDL_Rect r{x, y, 1, 1};
@@ -357,13 +442,16 @@ Color Painter::ReadPixel(int x, int y) {
 }
 
 void Painter::EndFrame() {
+    if (_fingerprinting) return BeginFingerprint();
     ++_frame;
     // A frame's leftovers (an unbalanced push) must not leak into the next frame.
     _clips.clear();
     _opacity.clear();
     ApplyClip();
+    // A panel's show animation rasterises a new card shape every frame; those go soon.
     Caches::Evict(_caches->texts, _frame, 120);
-    Caches::Evict(_caches->shapes, _frame, 600);
+    Caches::Evict(_caches->shapes, _frame, 60);
+    _caches->KeepWithin(kTextureBudgetBytes, _frame);
     for (auto it = _caches->sprites.begin(); it != _caches->sprites.end();) {
         if (it->second.sprite.expired() || it->second.lastUsed + 600 < _frame) {
             SDL_DestroyTexture(it->second.texture);

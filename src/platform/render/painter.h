@@ -37,6 +37,9 @@ struct TextStyle {
 class Painter {
 public:
     Painter(SDL_Renderer* renderer, int logicalWidth, int logicalHeight);
+    // A painter that draws nothing and only sums up what it was asked to draw, so the frame
+    // loop can tell a frame that looks like the last one (and skip painting it) cheaply.
+    static std::unique_ptr<Painter> Fingerprinting(int logicalWidth, int logicalHeight);
     ~Painter();
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
@@ -91,6 +94,11 @@ public:
     // Called by the back end after a frame: frees textures not used for a while.
     void EndFrame();
 
+    // Fingerprinting painters: starts a new sum, and reads it (equal sums, equal pictures).
+    bool IsFingerprinting() const { return _fingerprinting; }
+    void BeginFingerprint();
+    std::uint64_t Fingerprint() const { return _fingerprint; }
+
 private:
     struct ShapeKey;
     struct CachedTexture;
@@ -103,8 +111,15 @@ private:
     void DrawShape(Rect box, float radius, float ring, float softness, float degrees, Color color);
     void ApplyClip();
 
+    // Mixes raw values into the fingerprint.
+    template <class... T>
+    void Mix(const T&... values);
+    void MixBytes(const void* data, std::size_t size);
+
     SDL_Renderer* _renderer;
     int _width, _height;
+    bool _fingerprinting = false;
+    std::uint64_t _fingerprint = 0;
     std::vector<Rect> _clips;
     bool _clipEmpty = false;
     std::vector<float> _opacity;

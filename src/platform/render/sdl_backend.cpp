@@ -3,7 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 
 #include "platform/render/painter.h"
 #include "platform/services/log.h"
@@ -11,7 +14,33 @@
 namespace Engine {
 namespace {
 
-constexpr float kMaxDeltaTime = 0.1f;  // a stall (breakpoint, dragged window) is not a leap
+// A stall (breakpoint, dragged window) is not a leap; above the idle loop's longest wait.
+constexpr float kMaxDeltaTime = 0.25f;
+constexpr double kFrameSeconds = 1.0 / 60;
+
+// A Linux desktop without a GPU device (a server, a container, CI under Xvfb).
+bool NoGpuOnThisDesktop() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0))
+        return false;
+    std::error_code ec;
+    return !std::filesystem::exists("/dev/dri", ec);
+}
+
+// Whether the current OpenGL context is a software rasteriser, by its GL_RENDERER string.
+bool OnSoftwareGl() {
+    if (!SDL_GL_GetCurrentContext()) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString(kGlRenderer);
+    if (!name) return false;
+    const std::string renderer(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (renderer.find(soft) != std::string::npos) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -42,7 +71,21 @@ SdlBackend::SdlBackend(SdlBackendOptions options) : _options(std::move(options))
         throw std::runtime_error("Cannot open a window: " + error);
     }
     Uint32 flags = SDL_RENDERER_ACCELERATED | (_options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    _renderer = SDL_CreateRenderer(_window, -1, flags);
+    if (NoGpuOnThisDesktop()) {
+        // Without a GPU, OpenGL is drawn by the CPU as well, at the cost of a rasteriser
+        // and a copy of every texture: SDL's own software renderer does the same for less.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!_renderer) _renderer = SDL_CreateRenderer(_window, -1, flags);
+    if (_renderer && OnSoftwareGl()) {
+        // OpenGL drawn by the CPU (Mesa's llvmpipe under Xvfb, say) only adds a copy of
+        // every texture and the rasteriser's memory to SDL's own software renderer.
+        Platform::Log("OpenGL is drawn in software here: using SDL's software renderer");
+        SDL_DestroyRenderer(_renderer);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!_renderer) _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
     if (!_renderer) {
         std::string error = SDL_GetError();
@@ -102,6 +145,11 @@ std::vector<InputEvent> SdlBackend::PollEvents() {
                     events.push_back({InputEvent::Kind::Back, {}});
                 break;
             case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    e.window.event == SDL_WINDOWEVENT_RESTORED)
+                    _exposed = true;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                     e.window.event == SDL_WINDOWEVENT_MINIMIZED)
                     pause(true);
@@ -134,6 +182,28 @@ float SdlBackend::NextDeltaTime() {
     return std::clamp(dt, 0.0f, kMaxDeltaTime);
 }
 
+void SdlBackend::WaitForFrame(double idleSeconds) {
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    if (_options.fixedDeltaTime <= 0 && _frameStartCounter != 0) {
+        const double since = double(SDL_GetPerformanceCounter() - _frameStartCounter) / frequency;
+        const double left = std::max(kFrameSeconds, idleSeconds) - since;
+        // SDL's wait returns at the first event without taking it off the queue.
+        if (left >= 0.001) SDL_WaitEventTimeout(nullptr, int(left * 1000));
+    }
+    _frameStartCounter = SDL_GetPerformanceCounter();
+}
+
+Painter* SdlBackend::BeginFingerprint() {
+    if (!_fingerprinter)
+        _fingerprinter = Painter::Fingerprinting(_options.logicalWidth, _options.logicalHeight);
+    _fingerprinter->BeginFingerprint();
+    return _fingerprinter.get();
+}
+
+unsigned long long SdlBackend::EndFingerprint() {
+    return _fingerprinter ? _fingerprinter->Fingerprint() : 0;
+}
+
 Painter* SdlBackend::BeginFrame() {
     _painter->Clear(clearColor);
     return _painter.get();
@@ -143,6 +213,7 @@ void SdlBackend::EndFrame() {
     _screenshots.WriteAllFrom(_renderer);  // before presenting: the back buffer is then undefined
     _painter->EndFrame();
     SDL_RenderPresent(_renderer);
+    _exposed = false;
 }
 
 }  // namespace Engine

@@ -3,6 +3,7 @@
 // scaled to the window (letterboxed when the shape differs). Mouse clicks and touches are
 // taps, Escape (or Android's back key) is the back key, closing the window quits, and losing
 // focus or minimising pauses. The frame time is measured, unless a fixed step is given.
+// Only frames whose picture changed are painted; an idle loop sleeps in SDL's event wait.
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,13 @@ public:
     void EndFrame() override;
     void RequestScreenshot(const std::string& pngPath) override { _screenshots.Request(pngPath); }
     bool IsHeadless() const override { return false; }
+    Painter* BeginFingerprint() override;
+    unsigned long long EndFingerprint() override;
+    bool RedrawNeeded() const override { return _exposed || _screenshots.Pending(); }
+    // Sleeps in SDL's event wait: until input, the idle timeout, or (while anything moves)
+    // the next 1/60 s slot when the renderer's vsync does not pace the loop (Xvfb, say).
+    // With a fixed step it never waits: scripted runs go as fast as they can.
+    void WaitForFrame(double idleSeconds) override;
 
     Color clearColor = Palette::Table;
     SDL_Window* Window() const { return _window; }
@@ -46,8 +54,11 @@ private:
     SDL_Window* _window = nullptr;
     SDL_Renderer* _renderer = nullptr;
     std::unique_ptr<Painter> _painter;
+    std::unique_ptr<Painter> _fingerprinter;
     ScreenshotQueue _screenshots;
     unsigned long long _lastCounter = 0;
+    unsigned long long _frameStartCounter = 0;
+    bool _exposed = true;  // the window needs a full paint (first frame, expose, resize)
     bool _paused = false;
 };
 

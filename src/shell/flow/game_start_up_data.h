@@ -2,6 +2,7 @@
 // The record that starts a match (scene MainScene): who plays which colour, against whom,
 // in which stake group and under which rule. The main menu, matchmaking and the opponent
 // search build it; the match scene takes it once from GameManager.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ struct GameStartUpData {
     // Against the computer: the level the player chose, shown beside the computer's name.
     // Empty for the stand-in of an online opponent, which plays Easy and shows no level.
     std::optional<::ComputerLevel> ComputerLevel;
+    // Coins actually taken from the account as this match's stake (0 when none was: offline,
+    // too few coins, a restart). The game-over panel tells the player from it.
+    std::int32_t StakeTaken = 0;
 
     // The board theme of the stake group, or null without a group.
     const Model::ThemeData* Theme() const {

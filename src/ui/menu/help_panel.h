@@ -1,8 +1,11 @@
 #pragma once
 // The rules help of the main menu: eight rule pages and eight page-button highlights,
 // indexed alike (American, International, Canadian, Brazilian, Portuguese, Italian,
-// English, Czech). Exactly one page and its highlight are on: page 0 from the first frame,
-// then the one last chosen. Main thread only.
+// English, Czech). Exactly one page and its highlight are on: each time the panel opens,
+// the page of the rule variant selected in the menu (page 0 when it has none), then the
+// one last chosen. Main thread only.
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/engine/handle.h"
@@ -38,6 +41,11 @@ public:
 
     // A full-screen advert, then the panel hides with its animation.
     void Close();
+
+    // The page of a rule variant by its id ("american" ... "czech"), or -1.
+    static int PageOf(const std::string& ruleId);
+    // Opens on the selected rule's page.
+    void Show(bool animate, std::function<void()> completed) override;
 
 protected:
     void Start() override;

@@ -109,9 +109,10 @@ void MainMenuPanel::StartGameAs(GameType type) {
 
 Engine::Routine MainMenuPanel::StartGame() {
     if (_loadingScreen) _loadingScreen->SetActive(true);
-    co_await Engine::Seconds(LOADING_SECONDS);
+    const bool local = gameType != GameType::Online;
+    co_await Engine::Seconds(local ? LOCAL_LOADING_SECONDS : LOADING_SECONDS);
     if (auto ads = AdsManager::Instance()) ads->ShowFullScreenAd();
-    co_await Engine::Seconds(ADVERT_SECONDS);
+    co_await Engine::Seconds(local ? LOCAL_ADVERT_SECONDS : ADVERT_SECONDS);
 
     switch (gameType) {
         case GameType::VsPlayer:

@@ -25,6 +25,10 @@ public:
     static constexpr std::int32_t REVIEW_COINS_THRESHOLD = 5000;
     static constexpr float LOADING_SECONDS = 2;  // loading screen before the advert
     static constexpr float ADVERT_SECONDS = 2;   // advert before the match
+    // The same two waits before a match on this device: just long enough to see the
+    // loading screen (the match holds its start while an advert covers it).
+    static constexpr float LOCAL_LOADING_SECONDS = 0.25f;
+    static constexpr float LOCAL_ADVERT_SECONDS = 0.25f;
 
     // Makes one tile as the last child of `content` (the tile template).
     using RuleTileFactory =

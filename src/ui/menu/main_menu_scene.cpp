@@ -22,6 +22,7 @@
 #include "ui/game_scenes.h"
 #include "ui/menu/computer_level_choice.h"
 #include "ui/menu/flag_painter.h"
+#include "ui/menu/menu_back_key.h"
 #include "ui/menu/menu_drawables.h"
 #include "ui/menu/menu_panels_layout.h"
 #include "ui/shared_ui_manager.h"
@@ -293,6 +294,7 @@ MainMenuSceneParts BuildMainMenuSceneParts() {
     Handle<MainMenuPanel> panel =
         canvas->AddComponent<MainMenuPanel>(MakeRuleTile, content, loading);
     parts.panel = panel;
+    canvas->AddComponent<BackKey>(canvas);
 
     Register(buttons, "Online", online, Call(panel, &MainMenuPanel::OnClickOnlineButton));
     Register(buttons, "VsComputer", vsComputer,

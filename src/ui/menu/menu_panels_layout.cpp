@@ -6,6 +6,7 @@
 
 #include "ads/on_remove_ads.h"
 #include "ads/sound/click_sound.h"
+#include "economy/coin_shop.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"
 #include "platform/render/palette.h"
@@ -99,7 +100,13 @@ Handle<SettingsPanel> BuildSettingsPanel(Handle<SceneObject> canvas, ButtonMap& 
     buttons["RemoveAds"] = removeAds;
     Handle<OnRemoveAds> control = removeAds->sceneObject().AddComponent<OnRemoveAds>();
     removeAds->onClick.AddListener([control] {
-        if (control) control->OnRemoveAdsClicked();
+        // Asked first, with the price, like any purchase.
+        const auto& store = CoinShop::Store();
+        CoinShop::ConfirmPurchase("Remove adverts?", "No adverts between screens or in matches",
+                                  store ? store->RemoveAdsPrice() : std::string("free"),
+                                  "Remove adverts", [control] {
+                                      if (control) control->OnRemoveAdsClicked();
+                                  });
     });
 
     Handle<SettingsPanel> weak = panel;
