@@ -67,9 +67,9 @@ protected:
     // Logs in with ticket "T-secret" as account "A1".
     void LogIn() {
         handler = [](const HttpRequest&) {
-            return Json(200, {{"account_id", "A1"},
-                              {"newly_created", true},
-                              {"session_ticket", "T-secret"}});
+            return Json(
+                200,
+                {{"account_id", "A1"}, {"newly_created", true}, {"session_ticket", "T-secret"}});
         };
         Answer<LoginAnswer> login;
         client->LoginWithDevice({"DRAUGHTS", "dev-1", true}, login.Callback());
@@ -91,8 +91,8 @@ protected:
 
 TEST_F(HttpBackendClientTest, LoginSendsTheDeviceAndOpensTheSessionWhenTheAnswerArrives) {
     handler = [](const HttpRequest&) {
-        return Json(200,
-                    {{"account_id", "A1"}, {"newly_created", true}, {"session_ticket", "T-secret"}});
+        return Json(
+            200, {{"account_id", "A1"}, {"newly_created", true}, {"session_ticket", "T-secret"}});
     };
     Answer<LoginAnswer> login;
     client->LoginWithDevice({"DRAUGHTS", "dev-1", true}, login.Callback());
@@ -121,26 +121,48 @@ TEST_F(HttpBackendClientTest, EveryCallAfterTheLoginCarriesTheTicketAndHitsItsRo
         json body;  // null: no body
     };
     const std::vector<Case> cases = {
-        {[&] { client->GetRealtimeToken("rt-app", nullptr); }, "POST",
-         "/v1/realtime-token", {{"app_id", "rt-app"}}},
+        {[&] { client->GetRealtimeToken("rt-app", nullptr); },
+         "POST",
+         "/v1/realtime-token",
+         {{"app_id", "rt-app"}}},
         {[&] { client->GetAccountInfo("A 1/x", nullptr); }, "GET",
          "/v1/accounts/A%201%2Fx?profile=avatar_url,display_name&statistics=true&user_data=true",
          nullptr},
-        {[&] { client->GetUserData({"A1", {}}, nullptr); }, "GET", "/v1/user-data/A1", nullptr},
-        {[&] { client->UpdateUserData({{"Coins", "1000"}}, nullptr); }, "PUT", "/v1/user-data",
+        {[&] {
+             client->GetUserData({"A1", {}}, nullptr);
+         },
+         "GET", "/v1/user-data/A1", nullptr},
+        {[&] {
+             client->UpdateUserData({{"Coins", "1000"}}, nullptr);
+         },
+         "PUT",
+         "/v1/user-data",
          {{"data", {{"Coins", "1000"}}}}},
-        {[&] { client->UpdateStatistics({{"Experience", 100}, {"GamePlayed", 1}}, nullptr); },
-         "PUT", "/v1/statistics",
+        {[&] {
+             client->UpdateStatistics({{"Experience", 100}, {"GamePlayed", 1}}, nullptr);
+         },
+         "PUT",
+         "/v1/statistics",
          {{"statistics",
            {{{"name", "Experience"}, {"value", 100}}, {{"name", "GamePlayed"}, {"value", 1}}}}}},
-        {[&] { client->UpdateDisplayName("Guest7", nullptr); }, "PUT", "/v1/display-name",
+        {[&] { client->UpdateDisplayName("Guest7", nullptr); },
+         "PUT",
+         "/v1/display-name",
          {{"display_name", "Guest7"}}},
-        {[&] { client->UpdateAvatarUrl("local/2", nullptr); }, "PUT", "/v1/avatar-url",
+        {[&] { client->UpdateAvatarUrl("local/2", nullptr); },
+         "PUT",
+         "/v1/avatar-url",
          {{"url", "local/2"}}},
-        {[&] { client->GetLeaderboard({"Experience", 0, 100}, nullptr); }, "GET",
+        {[&] {
+             client->GetLeaderboard({"Experience", 0, 100}, nullptr);
+         },
+         "GET",
          "/v1/leaderboards/Experience?start=0&max=100&profile=display_name,avatar_url,statistics",
          nullptr},
-        {[&] { client->GetLeaderboardAroundPlayer({"", "Experience", 1}, nullptr); }, "GET",
+        {[&] {
+             client->GetLeaderboardAroundPlayer({"", "Experience", 1}, nullptr);
+         },
+         "GET",
          "/v1/leaderboards/Experience/around/A1?max=1&profile=display_name,avatar_url,statistics",
          nullptr},
         {[&] { client->GetFriends({true}, nullptr); }, "GET",
@@ -189,7 +211,8 @@ TEST_F(HttpBackendClientTest, AnswersAreReadIntoTheRecords) {
                               {"statistics", {{{"name", "Experience"}, {"value", 300}}}},
                               {"user_data", {{"Coins", {{"value", "250"}}}}}});
         if (request.url.find("/v1/user-data/") != std::string::npos)
-            return Json(200, {{"data", {{"Coins", {{"value", "250"}}}, {"Other", {{"value", "x"}}}}}});
+            return Json(200,
+                        {{"data", {{"Coins", {{"value", "250"}}}, {"Other", {{"value", "x"}}}}}});
         if (request.url.find("/v1/leaderboards/") != std::string::npos)
             return Json(200, {{"entries",
                                {{{"position", 0},
@@ -238,10 +261,10 @@ TEST_F(HttpBackendClientTest, AnswersAreReadIntoTheRecords) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].Profile.DisplayName, "Cleo");
     ASSERT_TRUE(list[0].LastLogin);
-    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(
-                  list[0].LastLogin->time_since_epoch())
-                  .count(),
-              1700000000);
+    EXPECT_EQ(
+        std::chrono::duration_cast<std::chrono::seconds>(list[0].LastLogin->time_since_epoch())
+            .count(),
+        1700000000);
 
     Answer<DisplayNameAnswer> name;
     client->UpdateDisplayName(" Guest 7 ", name.Callback());
@@ -339,8 +362,7 @@ TEST(HttpBackendClientNetwork, AGoneOrSilentServerFailsWithinTheTimeLimits) {
     }
     for (auto [port, what] : {std::pair{closedPort, "closed port"}, {silentPort, "silent"}}) {
         SCOPED_TRACE(what);
-        HttpBackendClient client(
-            {"http://127.0.0.1:" + std::to_string(port), 300ms, 400ms});
+        HttpBackendClient client({"http://127.0.0.1:" + std::to_string(port), 300ms, 400ms});
         Answer<LoginAnswer> login;
         const auto start = std::chrono::steady_clock::now();
         client.LoginWithDevice({"DRAUGHTS", "dev", true}, login.Callback());

@@ -24,7 +24,9 @@ struct HttpBackendClient::Session {
 struct HttpBackendClient::Call {
     Call(std::string method, std::string path, std::optional<json> body = std::nullopt,
          bool authorized = true)
-        : method(std::move(method)), path(std::move(path)), body(std::move(body)),
+        : method(std::move(method)),
+          path(std::move(path)),
+          body(std::move(body)),
           authorized(authorized) {}
 
     std::string method;
@@ -46,11 +48,16 @@ BackendErrorCode CodeForStatus(int status) {
     switch (status) {
         case 400:
         case 405:
-        case 413: return BackendErrorCode::InvalidRequest;
-        case 401: return BackendErrorCode::NotLoggedIn;
-        case 403: return BackendErrorCode::AccessDenied;
-        case 404: return BackendErrorCode::NotFound;
-        default: return BackendErrorCode::ServiceError;
+        case 413:
+            return BackendErrorCode::InvalidRequest;
+        case 401:
+            return BackendErrorCode::NotLoggedIn;
+        case 403:
+            return BackendErrorCode::AccessDenied;
+        case 404:
+            return BackendErrorCode::NotFound;
+        default:
+            return BackendErrorCode::ServiceError;
     }
 }
 
@@ -108,7 +115,8 @@ bool Bool(const json& object, const char* name) {
 StatisticsMap Statistics(const json& list) {
     if (!list.is_array()) throw BadAnswer("\"statistics\" is not a list");
     StatisticsMap statistics;
-    for (const json& item : list) statistics[String(item, "name")] = Int32(Member(item, "value"), "value");
+    for (const json& item : list)
+        statistics[String(item, "name")] = Int32(Member(item, "value"), "value");
     return statistics;
 }
 
@@ -246,8 +254,9 @@ void HttpBackendClient::Send(Call call) {
         request.body = call.body->dump();
     }
     std::string what = call.method + " " + call.path.substr(0, call.path.find('?'));
-    _http->Send(std::move(request), [what = std::move(what), onResponse = std::move(call.onResponse)](
-                                        HttpResponse response) {
+    _http->Send(std::move(request), [what = std::move(what),
+                                     onResponse =
+                                         std::move(call.onResponse)](HttpResponse response) {
         if (!response.Ok()) {
             BackendError error = ErrorOf(response);
             LogWarning("Game server: " + what + " failed (" +
