@@ -2,6 +2,7 @@
 // The conductor of the match scene: sets a match up from its start-up record, starts it,
 // settles its result with the account and leads back to the menu.
 #include <cstdint>
+#include <string>
 
 #include "account/player_records.h"
 #include "board/checker_board.h"
@@ -17,13 +18,15 @@
 
 namespace Game {
 
+class NetworkLevelManager;
+
 // What the scene gives the level manager (the parts a scene editor would wire in). The
 // game handler and the timer must be set; the board is replaced by the theme's, the match
 // screen may be missing (headless checks), and the network slot is for online play.
 struct LevelManagerSceneRefs {
     Handle<Game::GameHandler> GameHandler;
     Handle<CheckerBoard> Board;
-    Handle<Engine::Component> NetworkLevelManager;
+    Handle<Game::NetworkLevelManager> NetworkLevelManager;
     Handle<Game::UIManager> UIManager;
     Handle<Game::Timer> Timer;
 };
@@ -35,6 +38,12 @@ struct LevelManagerSceneRefs {
 // START_DELAY seconds. At game over it pays the stake on a win, writes the statistics,
 // swaps the banner for an interstitial and fires GameOver (true: the local player won).
 // With two people on one device the local player is the first one (Black).
+//
+// Online (the record's IsNetworkMode) the opponent is a GamePlayer on "GamePlayer", both
+// players take turns through the scene's NetworkLevelManager, which is also the game
+// handler's timer, and the match starts on the synchroniser's signal, not after a delay.
+// The opponent leaving mid-match is a win; a match the synchroniser cannot go on with ends
+// on this device without a result, with the reason on the online game-over panel.
 class LevelManager : public Engine::Component, public ILevelManager {
 public:
     using SceneRefs = LevelManagerSceneRefs;
@@ -84,6 +93,16 @@ public:
     void StartTheGame();
     // Settles a finished match (once); see the class comment.
     void OverTheGame(bool win);
+    // Online: the opponent left the room. A win while the match is being played; nothing
+    // in any other state.
+    void OnOpponentPlayerLeft();
+    // Online: this device cannot go on (see NetworkLevelManager). The match stops, the room
+    // is left (so the other device is not kept waiting), nothing is settled (the stake paid
+    // at matchmaking is lost), and the online panel shows the loss with `message`.
+    void AbandonOnlineMatch(const std::string& message);
+    Handle<Game::NetworkLevelManager> NetworkLevelManager() const {
+        return _refs.NetworkLevelManager;
+    }
 
 protected:
     void Awake() override;
@@ -93,6 +112,7 @@ private:
     void SetUp();
     void TakeStartUpData();
     void CreatePlayers();
+    void InitNetworkMatch();
 
     SceneRefs _refs;
     ::GameStartUpData _gameStartUpData;
