@@ -1,0 +1,106 @@
+// draughts-server: the game backend over HTTP (accounts, coins, statistics, leaderboards)
+// and the realtime room service over WebSocket, on one address. See docs/backend-api.md.
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include "account_rules/account_service.h"
+#include "account_rules/memory_account_store.h"
+#include "server/api/backend_api.h"
+#include "server/http/listener.h"
+#include "server/http/request_log.h"
+#include "server/http/shutdown_hooks.h"
+#include "server/server_options.h"
+
+namespace net = boost::asio;
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto parsed = Server::ParseServerOptions(argc, argv, error);
+    if (!parsed) {
+        std::fprintf(stderr, "draughts-server: %s\n%s", error.c_str(), Server::SERVER_USAGE);
+        return 2;
+    }
+    Server::ServerOptions options = *parsed;
+    if (options.Help) {
+        std::fputs(Server::SERVER_USAGE, stdout);
+        return 0;
+    }
+    Server::ApplyDefaultPaths(options);
+
+    try {
+        std::filesystem::create_directories(options.DataDir);
+        auto store = std::make_shared<AccountRules::MemoryAccountStore>();
+        auto accounts = std::make_shared<AccountRules::AccountService>(store);
+
+        net::io_context ioc(options.Threads);
+        // Database calls wait on commits; they get their own threads so the network ones
+        // never block on a disk.
+        net::thread_pool workers(std::max(4, options.Threads * 4));
+        auto api = std::make_shared<Server::BackendApi>(accounts, workers.get_executor());
+        Server::ShutdownHooks shutdown;
+
+        auto context = std::make_shared<Server::SessionContext>();
+        context->Handler = [api](Server::HttpRequest&& request, Server::Respond respond) {
+            api->Handle(std::move(request), std::move(respond));
+        };
+        context->Log = Server::StandardErrorLog();
+
+        // realtime service wiring
+
+        net::ip::tcp::endpoint endpoint(net::ip::make_address(options.ListenHost),
+                                        options.ListenPort);
+        auto listener = std::make_shared<Server::Listener>(ioc, endpoint, context);
+        shutdown.Add([listener] { listener->Stop(); });
+
+        // On a stop signal: stop accepting and let what is in flight finish; whatever has not
+        // finished 10 s later is cut off.
+        std::mutex stopLock;
+        std::condition_variable stopped;
+        bool finished = false;
+        std::thread watchdog;
+        net::signal_set signals(ioc, SIGINT, SIGTERM);
+        signals.async_wait([&](const boost::system::error_code& ec, int) {
+            if (ec) return;
+            std::fprintf(stderr, "draughts-server: stopping\n");
+            shutdown.RunAll();
+            watchdog = std::thread([&] {
+                std::unique_lock lock(stopLock);
+                if (!stopped.wait_for(lock, std::chrono::seconds(10), [&] { return finished; }))
+                    ioc.stop();
+            });
+        });
+
+        listener->Run();
+        auto bound = listener->LocalEndpoint();
+        std::printf("draughts-server listening on %s:%u\n", bound.address().to_string().c_str(),
+                    bound.port());
+        std::fflush(stdout);
+
+        std::vector<std::thread> threads;
+        for (int i = 1; i < options.Threads; ++i) threads.emplace_back([&ioc] { ioc.run(); });
+        ioc.run();
+        for (auto& thread : threads) thread.join();
+        {
+            std::lock_guard lock(stopLock);
+            finished = true;
+        }
+        stopped.notify_all();
+        if (watchdog.joinable()) watchdog.join();
+        workers.join();
+        std::fprintf(stderr, "draughts-server: stopped\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "draughts-server: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
