@@ -9,6 +9,7 @@
 #include "content/resource_manager.h"
 #include "economy/coins_item_panel.h"
 #include "economy/daily_reward_panel.h"
+#include "economy/room_selection_scene.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"
@@ -336,6 +337,7 @@ void BuildMainMenuScene() {
 void RegisterMainMenuScenes() {
     SceneManager::Register(ToString(Scene::MainMenu), BuildMainMenuScene);
     Game::RegisterPlayerSelectionScene();
+    RoomSelection::RegisterRoomSelectionScene();
 }
 
 }  // namespace MainMenu

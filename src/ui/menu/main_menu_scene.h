@@ -27,8 +27,8 @@ struct MainMenuSceneParts {
 // when they are missing).
 MainMenuSceneParts BuildMainMenuSceneParts();
 void BuildMainMenuScene();
-// Registers "MainMenu", and the opponent search "PlayerSelection" that its online button
-// opens, with Engine::SceneManager.
+// Registers "MainMenu", the opponent search "PlayerSelection" that its online button
+// opens, and the room-selection screen "RoomSelectionScene", with Engine::SceneManager.
 void RegisterMainMenuScenes();
 
 }  // namespace MainMenu
