@@ -108,7 +108,8 @@ TEST_F(HttpBackendClientTest, LoginSendsTheDeviceAndOpensTheSessionWhenTheAnswer
     const HttpRequest& sent = fake->Requests()[0];
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.url, "http://127.0.0.1:7350/v1/login/device");
-    EXPECT_EQ(json::parse(sent.body), (json{{"device_id", "dev-1"}, {"create_account", true}}));
+    EXPECT_EQ(json::parse(sent.body),
+              (json{{"title_id", "DRAUGHTS"}, {"device_id", "dev-1"}, {"create_account", true}}));
     EXPECT_EQ(Header(sent, "Authorization"), "<none>");
     EXPECT_EQ(sent.timeout, 2000ms);
 }

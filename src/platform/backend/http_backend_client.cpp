@@ -303,9 +303,9 @@ BackendDone Nothing(const json&) {
 
 void HttpBackendClient::LoginWithDevice(const DeviceLoginRequest& request,
                                         BackendCallback<LoginAnswer> done) {
-    Call call{"POST", "/v1/login/device",
-              json{{"device_id", request.DeviceId}, {"create_account", request.CreateAccount}},
-              false};
+    json body{{"device_id", request.DeviceId}, {"create_account", request.CreateAccount}};
+    if (!request.TitleId.empty()) body["title_id"] = request.TitleId;
+    Call call{"POST", "/v1/login/device", std::move(body), false};
     std::weak_ptr<Session> session = _session;
     Bind<LoginAnswer>(
         call,
