@@ -14,12 +14,12 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "account_rules/account_service.h"
-#include "account_rules/memory_account_store.h"
 #include "server/api/backend_api.h"
 #include "server/http/listener.h"
 #include "server/http/request_log.h"
 #include "server/http/shutdown_hooks.h"
 #include "server/server_options.h"
+#include "server/storage/sqlite_account_store.h"
 
 namespace net = boost::asio;
 
@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
 
     try {
         std::filesystem::create_directories(options.DataDir);
-        auto store = std::make_shared<AccountRules::MemoryAccountStore>();
+        // Declared before the threads that use it, so it closes after they have stopped.
+        auto store = std::make_shared<Server::SqliteAccountStore>(options.DatabasePath);
         auto accounts = std::make_shared<AccountRules::AccountService>(store);
 
         net::io_context ioc(options.Threads);
