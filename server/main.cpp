@@ -18,6 +18,7 @@
 #include "server/http/listener.h"
 #include "server/http/request_log.h"
 #include "server/http/shutdown_hooks.h"
+#include "server/realtime/realtime_service.h"
 #include "server/server_options.h"
 #include "server/storage/sqlite_account_store.h"
 
@@ -57,6 +58,19 @@ int main(int argc, char** argv) {
         context->Log = Server::StandardErrorLog();
 
         // realtime service wiring
+        Server::RealtimeSettings realtimeSettings;
+        realtimeSettings.ResumeWindow = std::chrono::milliseconds(
+            static_cast<long long>(options.RealtimeResumeSeconds * 1000));
+        realtimeSettings.MessagesPerSecond = options.RealtimeMessagesPerSecond;
+        Server::RealtimeAccounts realtimeAccounts;
+        realtimeAccounts.CheckToken = [accounts](const std::string& id, const std::string& token) {
+            return accounts->CheckRealtimeToken(id, token);
+        };
+        realtimeAccounts.DisplayName = [accounts](const std::string& id) { return accounts->DisplayNameOf(id); };
+        auto realtime = std::make_shared<Server::RealtimeService>(ioc, realtimeSettings, realtimeAccounts);
+        context->Upgrade = realtime->UpgradeHandler();
+        realtime->Run();
+        shutdown.Add([realtime] { realtime->Stop(); });
 
         net::ip::tcp::endpoint endpoint(net::ip::make_address(options.ListenHost),
                                         options.ListenPort);

@@ -14,6 +14,9 @@ const char* const SERVER_USAGE =
     "                       ~/.local/share/draughts-server)\n"
     "  --db sqlite:PATH     the database file (default DATA_DIR/accounts.sqlite3)\n"
     "  --threads N          network threads (default 2)\n"
+    "  --realtime-resume-seconds S\n"
+    "                       how long a dropped realtime connection keeps its seat (default 20)\n"
+    "  --realtime-rate N    messages a second per realtime connection (default 20)\n"
     "  --help               this text\n";
 
 namespace {
@@ -77,6 +80,24 @@ std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::stri
                 return std::nullopt;
             }
             options.Threads = threads;
+        } else if (arg == "--realtime-resume-seconds") {
+            auto text = value();
+            const std::string number = text ? std::string(*text) : std::string();
+            char* end = nullptr;
+            const double seconds = number.empty() ? -1 : std::strtod(number.c_str(), &end);
+            if (!text || end != number.c_str() + number.size() || !(seconds >= 0.1 && seconds <= 3600)) {
+                error = "--realtime-resume-seconds needs a number from 0.1 to 3600";
+                return std::nullopt;
+            }
+            options.RealtimeResumeSeconds = seconds;
+        } else if (arg == "--realtime-rate") {
+            auto text = value();
+            int rate = 0;
+            if (!text || !ParseInt(*text, rate) || rate < 1 || rate > 100000) {
+                error = "--realtime-rate needs a number from 1 to 100000";
+                return std::nullopt;
+            }
+            options.RealtimeMessagesPerSecond = rate;
         } else {
             error = "unknown option " + std::string(arg);
             return std::nullopt;

@@ -95,6 +95,12 @@ bool Lobby::Knows(ClientId client) const {
     return _clients.count(client) > 0;
 }
 
+std::optional<ClientId> Lobby::HolderOf(const std::string& resumeToken) const {
+    auto found = _resumeTokens.find(resumeToken);
+    if (found == _resumeTokens.end()) return std::nullopt;
+    return found->second;
+}
+
 void Lobby::Send(Deliveries& out, Client& to, Notice notice) {
     Delivery delivery{to.Id, to.NextSequence++, std::move(notice)};
     to.Kept.push_back(delivery);

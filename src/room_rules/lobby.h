@@ -71,6 +71,8 @@ public:
     Deliveries FindFriends(ClientId client, const std::vector<std::string>& userIds);
 
     bool Knows(ClientId client) const;
+    // The client that this resume token belongs to now, if any.
+    std::optional<ClientId> HolderOf(const std::string& resumeToken) const;
     std::size_t ClientCount() const { return _clients.size(); }
     std::size_t RoomCount() const { return _rooms.size(); }
     std::optional<RoomState> Room(const std::string& name) const;
