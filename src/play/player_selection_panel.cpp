@@ -106,6 +106,7 @@ Engine::Routine PlayerSelectionPanel::BuildTiles() {
         SetTileHeight(tile, (_layout.spacing + size.y) * static_cast<float>(i));
         _avatarTiles.push_back(tile);
     }
+    _tilesBuilt = true;
 
     const Model::PlayerPtr& account = Auth::AuthManager::Player();
     if (_layout.myNameTxt) _layout.myNameTxt->text = account ? account->Name() : std::string();
@@ -157,7 +158,8 @@ void PlayerSelectionPanel::MoveAvatarTiles(float delta) {
 }
 
 Engine::Routine PlayerSelectionPanel::Carousel() {
-    auto tiles = Engine::Until([this] { return !_avatarTiles.empty(); });
+    // Built, not "at least one": without sample avatars the match must still start.
+    auto tiles = Engine::Until([this] { return _tilesBuilt; });
     co_await tiles;
     while (!_gameStartEventData) {
         MoveAvatarTiles(_layout.speed * Engine::Time::deltaTime());
