@@ -25,6 +25,7 @@
 #include "platform/services/tcp_reachability.h"
 #include "play/local_match_start.h"
 #include "play/main_scene.h"
+#include "play/realtime_network_manager.h"
 #include "rules/rules.h"
 #include "rules/rules_log.h"
 #include "shell/connectivity_manager.h"
@@ -172,6 +173,7 @@ std::string DraughtsApp::RegisterScenes(const AppContext& context) {
     Auth::RegisterLoginScene();  // replaces the placeholder "AuthScene"
     MainMenu::RegisterMainMenuScenes();
     NotificationManager::Create();
+    Game::RealtimeNetworkManager::Create();  // connects to the realtime service after a login
     Game::RegisterMainScene();
     if (!_startMatch.empty()) {
         if (!_firstScene.empty())
