@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
             api->Handle(std::move(request), std::move(respond));
         };
         context->Log = Server::StandardErrorLog();
+        if (options.RateLimit > 0)
+            context->Limiter = std::make_shared<Server::RateLimiter>(options.RateLimit);
 
         // realtime service wiring
         Server::RealtimeSettings realtimeSettings;

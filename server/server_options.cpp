@@ -14,6 +14,8 @@ const char* const SERVER_USAGE =
     "                       ~/.local/share/draughts-server)\n"
     "  --db sqlite:PATH     the database file (default DATA_DIR/accounts.sqlite3)\n"
     "  --threads N          network threads (default 2)\n"
+    "  --rate-limit N       HTTP requests a second per client address, bursts of 2N\n"
+    "                       (default 0: no limit)\n"
     "  --realtime-resume-seconds S\n"
     "                       how long a dropped realtime connection keeps its seat (default 20)\n"
     "  --realtime-rate N    messages a second per realtime connection (default 20)\n"
@@ -90,6 +92,14 @@ std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::stri
                 return std::nullopt;
             }
             options.RealtimeResumeSeconds = seconds;
+        } else if (arg == "--rate-limit") {
+            auto text = value();
+            int rate = 0;
+            if (!text || !ParseInt(*text, rate) || rate < 0 || rate > 1000000) {
+                error = "--rate-limit needs a number from 0 to 1000000";
+                return std::nullopt;
+            }
+            options.RateLimit = rate;
         } else if (arg == "--realtime-rate") {
             auto text = value();
             int rate = 0;

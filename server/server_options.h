@@ -11,6 +11,7 @@ struct ServerOptions {
     std::string DataDir;               // default $XDG_DATA_HOME/draughts-server
     std::string DatabasePath;          // default DATA_DIR/accounts.sqlite3
     int Threads = 2;
+    int RateLimit = 0;  // HTTP requests a second per client address; 0: no limit
     double RealtimeResumeSeconds = 20;   // how long a dropped realtime seat waits
     int RealtimeMessagesPerSecond = 20;  // per realtime connection
     bool Help = false;

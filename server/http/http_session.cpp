@@ -79,6 +79,14 @@ void HttpSession::OnHeader(beast::error_code ec) {
                               LoggablePath(request.target()), 0,
                               std::chrono::steady_clock::now()};
 
+    if (_context->Limiter) {
+        beast::error_code ignored;
+        auto remote = _stream.socket().remote_endpoint(ignored);
+        if (!_context->Limiter->Admit(remote.address().to_string()))
+            return Refuse(http::status::too_many_requests,
+                          "Too many requests from this address: slow down");
+    }
+
     if (beast::websocket::is_upgrade(request)) {
         if (PathOf(request.target()) != REALTIME_PATH || !_context->Upgrade)
             return Refuse(http::status::not_found, "No WebSocket service at this path");

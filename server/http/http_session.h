@@ -14,6 +14,7 @@
 #include <boost/beast/http/parser.hpp>
 
 #include "server/http/http_types.h"
+#include "server/http/rate_limiter.h"
 #include "server/http/request_log.h"
 #include "server/http/websocket_upgrade.h"
 
@@ -24,6 +25,7 @@ struct SessionContext {
     RequestHandler Handler;
     WebSocketUpgradeHandler Upgrade;  // empty: upgrades answer 404
     RequestLog Log;
+    std::shared_ptr<RateLimiter> Limiter;  // none: no limit
     std::chrono::seconds ReadTimeout{30};
 };
 

@@ -160,3 +160,28 @@ TEST_F(ServerHostileTest, TheLogHoldsNoSecrets) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ServerTests;
+
+TEST(ServerRateLimit, AFloodFromOneAddressIsAnsweredTooManyAndTheBucketRefills) {
+    TempFolder data;
+    ServerProcess server(data.Path(), {"--rate-limit", "5"});
+    int ok = 0, refused = 0;
+    for (int i = 0; i < 30; ++i) {
+        Reply reply = Send(server.Port(), http::verb::get, "/v1/health");
+        if (reply.Status == 200) ++ok;
+        if (reply.Status == 429) {
+            ++refused;
+            EXPECT_EQ(reply.ErrorCode(), "too_many_requests");
+        }
+    }
+    EXPECT_EQ(ok + refused, 30);
+    EXPECT_GE(ok, 10);  // the burst of twice the rate
+    EXPECT_LT(ok, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(Send(server.Port(), http::verb::get, "/v1/health").Status, 200u);
+}
+
+}  // namespace
