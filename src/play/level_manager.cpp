@@ -173,7 +173,7 @@ void LevelManager::CreatePlayers() {
     if (participant) {
         // What the opponent's device shows of us.
         myParams.Name = participant->NickName;
-        myParams.AvatarUrl = ExtensionFunctions::GetAvatarUrl(participant);
+        myParams.AvatarUrl = ::ExtensionFunctions::GetAvatarUrl(participant);
     } else if (const Model::PlayerPtr& account = Auth::AuthManager::Player()) {
         myParams.Name = account->Name();
         myParams.AvatarUrl = account->AvatarUrl();

@@ -2,7 +2,7 @@
 
 #include "platform/services/log.h"
 
-namespace Game::ExtensionFunctions {
+namespace ExtensionFunctions {
 namespace {
 
 bool SetLocalProperty(const Platform::RealtimePlayerHandle& player, const char* key,
@@ -33,4 +33,4 @@ bool SetAvatarUrl(const Platform::RealtimePlayerHandle& player, const std::strin
     return SetLocalProperty(player, AVATAR_KEY, url);
 }
 
-}  // namespace Game::ExtensionFunctions
+}  // namespace ExtensionFunctions

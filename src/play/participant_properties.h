@@ -5,7 +5,7 @@
 
 #include "platform/realtime/realtime_client.h"
 
-namespace Game::ExtensionFunctions {
+namespace ExtensionFunctions {
 
 inline constexpr const char* BACKEND_ID_KEY = "BackendId";
 inline constexpr const char* AVATAR_KEY = "Avatar";
@@ -19,4 +19,4 @@ std::string GetAvatarUrl(const Platform::RealtimePlayerHandle& player);
 bool SetBackendId(const Platform::RealtimePlayerHandle& player, const std::string& id);
 bool SetAvatarUrl(const Platform::RealtimePlayerHandle& player, const std::string& url);
 
-}  // namespace Game::ExtensionFunctions
+}  // namespace ExtensionFunctions

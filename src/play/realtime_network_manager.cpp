@@ -114,8 +114,8 @@ void RealtimeNetworkManager::OnConnected() {
     Platform::Log("Connected to the realtime service as " +
                   (local ? local->NickName : std::string("?")));
     if (const Model::PlayerPtr& account = Auth::AuthManager::Player()) {
-        ExtensionFunctions::SetBackendId(local, account->Id());
-        ExtensionFunctions::SetAvatarUrl(local, account->AvatarUrl());
+        ::ExtensionFunctions::SetBackendId(local, account->Id());
+        ::ExtensionFunctions::SetAvatarUrl(local, account->AvatarUrl());
     }
     if (auto task = std::exchange(_connectOrFailedCallback, nullptr)) task->Invoke(std::nullopt);
     ConnectedToRealtime.Invoke();
