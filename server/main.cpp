@@ -24,6 +24,10 @@
 
 namespace net = boost::asio;
 
+namespace {
+constexpr std::size_t DATABASE_THREADS = 64;
+}  // namespace
+
 int main(int argc, char** argv) {
     std::string error;
     auto parsed = Server::ParseServerOptions(argc, argv, error);
@@ -46,8 +50,9 @@ int main(int argc, char** argv) {
 
         net::io_context ioc(options.Threads);
         // Database calls wait on commits; they get their own threads so the network ones
-        // never block on a disk.
-        net::thread_pool workers(std::max(4, options.Threads * 4));
+        // never block on a disk. Most of them sleep until the group commit that holds their
+        // write is done, and the more writes wait, the more one disk flush carries.
+        net::thread_pool workers(DATABASE_THREADS);
         auto api = std::make_shared<Server::BackendApi>(accounts, workers.get_executor());
         Server::ShutdownHooks shutdown;
 

@@ -1,6 +1,7 @@
 #include "server/storage/sqlite_account_store.h"
 
 #include <future>
+#include <unordered_map>
 
 namespace Server {
 
@@ -225,24 +226,35 @@ template <class Read>
 auto SqliteAccountStore::RunRead(Read read) {
     std::unique_ptr<SqliteConnection> connection;
     {
-        std::lock_guard lock(_readersLock);
+        // A few connections with warm caches serve better than one per thread.
+        std::unique_lock lock(_readersLock);
+        _readerFree.wait(lock, [this] { return !_idleReaders.empty() || _readers < MAX_READERS; });
         if (!_idleReaders.empty()) {
             connection = std::move(_idleReaders.back());
             _idleReaders.pop_back();
+        } else {
+            ++_readers;
         }
-    }
-    if (!connection) {
-        connection = std::make_unique<SqliteConnection>(_path, false);
-        connection->Execute("PRAGMA query_only = ON");
     }
     struct GiveBack {
         SqliteAccountStore* store;
         std::unique_ptr<SqliteConnection>& connection;
         ~GiveBack() {
-            std::lock_guard lock(store->_readersLock);
-            store->_idleReaders.push_back(std::move(connection));
+            {
+                std::lock_guard lock(store->_readersLock);
+                if (connection)
+                    store->_idleReaders.push_back(std::move(connection));
+                else
+                    --store->_readers;  // it failed to open
+            }
+            store->_readerFree.notify_one();
         }
     } giveBack{this, connection};
+    if (!connection) {
+        auto opened = std::make_unique<SqliteConnection>(_path, false);
+        opened->Execute("PRAGMA query_only = ON");
+        connection = std::move(opened);
+    }
     // A read is one transaction, so it sees one consistent state.
     connection->Execute("BEGIN");
     struct End {
@@ -460,12 +472,19 @@ std::vector<LeaderboardEntry> SqliteAccountStore::LeaderboardSlice(const std::st
                 seqs.push_back(query.Integer(4));
             }
         }
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            auto query = db.Prepare(
-                "SELECT name, value FROM statistics WHERE account_seq = ?1 AND written = 1");
-            query.Bind(1, seqs[i]);
-            while (query.Step())
-                entries[i].Statistics[query.Text(0)] = static_cast<std::int32_t>(query.Integer(1));
+        // The written statistics of the whole page in one query over the same index range.
+        std::unordered_map<std::int64_t, std::size_t> indexOf;
+        for (std::size_t i = 0; i < seqs.size(); ++i) indexOf[seqs[i]] = i;
+        auto query = db.Prepare(
+            "SELECT st.account_seq, st.name, st.value FROM (SELECT account_seq FROM statistics "
+            "WHERE name = ?1 ORDER BY value DESC, account_seq LIMIT ?2 OFFSET ?3) page "
+            "JOIN statistics st ON st.account_seq = page.account_seq AND st.written = 1");
+        query.Bind(1, statistic).Bind(2, std::int64_t(count)).Bind(3, start);
+        while (query.Step()) {
+            auto it = indexOf.find(query.Integer(0));
+            if (it != indexOf.end())
+                entries[it->second].Statistics[query.Text(1)] =
+                    static_cast<std::int32_t>(query.Integer(2));
         }
         return entries;
     });

@@ -81,7 +81,10 @@ private:
     bool _closing = false;
     std::thread _writerThread;
 
+    static constexpr std::size_t MAX_READERS = 8;
     std::mutex _readersLock;
+    std::condition_variable _readerFree;
+    std::size_t _readers = 0;  // open reader connections, idle or in use
     std::vector<std::unique_ptr<SqliteConnection>> _idleReaders;
 };
 
