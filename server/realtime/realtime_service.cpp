@@ -172,6 +172,11 @@ void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request
     DispatchLocked(out);
 }
 
+void RealtimeService::CountRequest(RoomRules::ClientId client) {
+    std::lock_guard lock(_lock);
+    if (_sessions.count(client)) _lobby.NoteRequest(client);
+}
+
 void RealtimeService::Closed(RoomRules::ClientId client, bool onPurpose) {
     std::lock_guard lock(_lock);
     auto found = _sessions.find(client);

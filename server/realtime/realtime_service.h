@@ -64,6 +64,9 @@ public:
     std::optional<RoomRules::Protocol::Refusal> Resume(
         const std::shared_ptr<RealtimeSession>& session,
         const RoomRules::Protocol::ResumeRequest& request);
+    // Every message after the connect one counts, handled or refused, so that a resumed
+    // client knows which of its messages to send again.
+    void CountRequest(RoomRules::ClientId client);
     void Handle(RoomRules::ClientId client, const RoomRules::Protocol::Request& request);
     // The connection ended; onPurpose: the client said goodbye (or was put out), else it may
     // come back within the resume window.

@@ -64,6 +64,7 @@ void RealtimeSession::OnRead(beast::error_code ec, std::size_t) {
         return;
     }
     if (!_ws.got_text()) {
+        if (_authenticated) _service->CountRequest(_id);
         Strike("binary frames are not part of the protocol; send JSON text");
     } else {
         HandleText(beast::buffers_to_string(_buffer.data()));
@@ -97,6 +98,7 @@ void RealtimeSession::Strike(const std::string& message) {
 
 void RealtimeSession::HandleText(const std::string& text) {
     if (_finished) return;
+    if (_authenticated) _service->CountRequest(_id);
     if (!TakeToken()) {
         Strike("rate limit: at most " + std::to_string(static_cast<int>(_service->Settings().MessagesPerSecond)) +
                " messages a second; this one was dropped");

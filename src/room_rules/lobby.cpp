@@ -81,6 +81,7 @@ struct Lobby::Client {
     std::uint64_t NextSequence = 1;
     std::deque<Delivery> Kept;  // the latest sequenced notices, for a resumption
     bool LostNotices = false;   // the backlog overflowed while dropped
+    std::uint64_t RequestsReceived = 0;
 };
 
 Lobby::Lobby(Limits limits) : _limits(limits) {}
@@ -93,6 +94,10 @@ Lobby::Client* Lobby::Find(ClientId client) {
 
 bool Lobby::Knows(ClientId client) const {
     return _clients.count(client) > 0;
+}
+
+void Lobby::NoteRequest(ClientId id) {
+    if (Client* client = Find(id)) ++client->RequestsReceived;
 }
 
 std::optional<ClientId> Lobby::HolderOf(const std::string& resumeToken) const {
@@ -262,7 +267,7 @@ std::optional<Deliveries> Lobby::Resume(ClientId id, const std::string& userId,
     _clients[id] = std::move(record);
 
     Deliveries out;
-    SendUnsequenced(out, client, Resumed{lastSequence});
+    SendUnsequenced(out, client, Resumed{lastSequence, client.RequestsReceived});
     for (Delivery& kept : client.Kept) {
         kept.To = id;
         if (kept.Sequence > lastSequence) out.push_back(kept);

@@ -61,6 +61,9 @@ public:
     // Removes dropped clients whose window has passed (the others of the room are told).
     Deliveries Expire(Clock::time_point now);
 
+    // One more request of this client reached the service (counted for a resumption).
+    void NoteRequest(ClientId client);
+
     Deliveries SetProperties(ClientId client, const Properties& properties);
     Deliveries JoinRandom(ClientId client, const Properties& expected, int expectedMaxPlayers);
     Deliveries Create(ClientId client, const std::string& roomName, const RoomOptions& options);

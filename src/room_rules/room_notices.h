@@ -119,8 +119,11 @@ struct FriendList {
     std::vector<FriendInfo> Friends;
 };
 // The connection was resumed: the notices missed since the given sequence number follow.
+// RequestsReceived counts the client's requests that reached the service before the drop,
+// so the client sends again only those after them.
 struct Resumed {
     std::uint64_t LastSequence = 0;
+    std::uint64_t RequestsReceived = 0;
 };
 
 using Notice = std::variant<Welcome, JoinedLobby, RoomList, RoomListUpdate, JoinedRoom,

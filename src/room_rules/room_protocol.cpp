@@ -212,6 +212,7 @@ struct NoticeWriter {
     void operator()(const Resumed& n) {
         out["type"] = "resumed";
         out["lastSequence"] = n.LastSequence;
+        out["requestsReceived"] = n.RequestsReceived;
     }
 };
 
@@ -286,7 +287,8 @@ Notice NoticeOf(const std::string& type, const json& m) {
         return list;
     }
     if (type == "resumed")
-        return Resumed{static_cast<std::uint64_t>(Integer(m, "lastSequence", 0, std::numeric_limits<std::int64_t>::max(), 0))};
+        return Resumed{static_cast<std::uint64_t>(Integer(m, "lastSequence", 0, std::numeric_limits<std::int64_t>::max(), 0)),
+                       static_cast<std::uint64_t>(Integer(m, "requestsReceived", 0, std::numeric_limits<std::int64_t>::max(), 0))};
     throw Malformed("unknown message type \"" + type + "\"");
 }
 
