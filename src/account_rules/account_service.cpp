@@ -52,6 +52,8 @@ BackendResult<LoginAnswer> AccountService::LoginWithDevice(const DeviceLoginRequ
     auto outcome = _store->LoginDevice(fresh, request.CreateAccount,
                                        NewSession{Sha256Hex(ticket), now + _settings.SessionLifetime},
                                        now);
+    if (_settings.SweepEveryLogins > 0 && ++_logins % _settings.SweepEveryLogins == 0)
+        _store->RemoveExpiredSessions(now);
     if (!outcome) return Fail<LoginAnswer>(BackendErrorCode::NotFound, "No account for this device id");
     return Result::Success(LoginAnswer{outcome->AccountId, outcome->NewlyCreated, std::move(ticket)});
 }

@@ -6,9 +6,11 @@
 // Everything stored goes through an AccountStore.
 //
 // Every call but the login names the session ticket it was made with; a call that fails
-// leaves the store as it was. Thread-safe (the store is; the service keeps no other state
-// that changes), so the server's threads and the realtime service call it at once.
+// leaves the store as it was. Thread-safe (the store is, and the service's own state is one
+// atomic counter), so the server's threads and the realtime service call it at once.
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +29,8 @@ struct AccountServiceSettings {
     std::chrono::seconds RealtimeTokenLifetime = std::chrono::minutes(10);
     // Every new account starts at 0 on these leaderboards.
     std::vector<std::string> RankedStatistics = {"Experience"};
+    // Every this many logins, expired sessions and tokens are swept from the store.
+    std::uint64_t SweepEveryLogins = 1000;
 };
 
 class AccountService {
@@ -79,6 +83,7 @@ private:
     RandomSource _random;
     ClockSource _clock;
     IdSource _newAccountId;
+    std::atomic<std::uint64_t> _logins{0};
 };
 
 }  // namespace AccountRules

@@ -36,10 +36,10 @@ TEST_F(AccountServiceTest, ASessionLastsADayAndIsStoredOnlyAsADigest) {
     EXPECT_EQ(late.Error->Message, "The session has expired: log in again");
     EXPECT_EQ(store->FindAccount(me.AccountId)->UserData.at("Coins"), "1");
 
-    // A fresh login opens a fresh session; expired ones can be swept away.
+    // A fresh login opens a fresh session; logins now and then sweep the expired ones away.
     LoginAnswer back = Login("device-a");
     EXPECT_TRUE(service.Authenticate(back.SessionTicket).Ok());
-    store->RemoveExpiredSessions(now);
+    for (int i = 0; i < 1000; ++i) service.LoginWithDevice({"draughts", "device-a", true});
     EXPECT_FALSE(store->FindSession(Sha256Hex(me.SessionTicket)));
     EXPECT_TRUE(store->FindSession(Sha256Hex(back.SessionTicket)));
 }

@@ -52,6 +52,16 @@ TEST_F(ServerHostileTest, BadRequestsGetAFittingErrorAndChangeNothing) {
         {"malformed JSON", Json("PUT", "/v1/user-data", R"({"data": {"Coins": "5")"), 400,
          "invalid_request"},
         {"a JSON list", Json("PUT", "/v1/user-data", R"([1, 2])"), 400, "invalid_request"},
+        {"lists nested 30000 deep",
+         Json("PUT", "/v1/user-data", std::string(30000, '[') + std::string(30000, ']')), 400,
+         "invalid_request"},
+        {"objects nested 6000 deep",
+         Json("PUT", "/v1/user-data", [] {
+             std::string body;
+             for (int i = 0; i < 6000; ++i) body += R"({"data":)";
+             return body + "1" + std::string(6000, '}');
+         }()),
+         400, "invalid_request"},
         {"an empty body", Json("PUT", "/v1/display-name", ""), 400, "invalid_request"},
         {"data of numbers", Json("PUT", "/v1/user-data", R"({"data": {"Coins": 5}})"), 400,
          "invalid_request"},
