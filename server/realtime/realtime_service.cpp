@@ -128,7 +128,10 @@ std::optional<Protocol::Refusal> RealtimeService::Connect(const std::shared_ptr<
 
 std::optional<Protocol::Refusal> RealtimeService::Resume(const std::shared_ptr<RealtimeSession>& session,
                                                          const Protocol::ResumeRequest& request) {
-    if (auto refusal = CheckCredentials(request.GameVersion, request.UserId, request.Token)) return refusal;
+    // The resume token, a secret handed over on an authenticated connection, is the proof:
+    // the realtime token may have run out during a long match.
+    if (request.GameVersion != _settings.GameVersion)
+        return Protocol::Refusal{"InvalidGameVersion", "this service speaks game version " + _settings.GameVersion};
     std::lock_guard lock(_lock);
     if (_stopped) return Protocol::Refusal{"ServerStopping", "the server is stopping"};
     const std::optional<RoomRules::ClientId> holder = _lobby.HolderOf(request.ResumeToken);
