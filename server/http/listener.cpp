@@ -35,7 +35,12 @@ void Listener::Accept() {
             if (self->_stopped) return;
             if (!ec) {
                 auto session = std::make_shared<HttpSession>(std::move(socket), self->_context);
-                std::erase_if(self->_sessions, [](const auto& weak) { return weak.expired(); });
+                // Pruned only when the list has doubled, so an accept costs O(1) on average.
+                if (self->_sessions.size() >= self->_pruneAt) {
+                    std::erase_if(self->_sessions,
+                                  [](const auto& weak) { return weak.expired(); });
+                    self->_pruneAt = std::max<std::size_t>(64, self->_sessions.size() * 2);
+                }
                 self->_sessions.push_back(session);
                 session->Run();
             }

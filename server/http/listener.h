@@ -33,6 +33,7 @@ private:
     std::mutex _lock;
     bool _stopped = false;
     std::vector<std::weak_ptr<HttpSession>> _sessions;
+    std::size_t _pruneAt = 64;
 };
 
 }  // namespace Server
