@@ -20,6 +20,7 @@
 #include "platform/services/device_id.h"
 #include "platform/services/file_preference_store.h"
 #include "platform/services/log.h"
+#include "platform/realtime/websocket_realtime_client.h"
 #include "platform/services/reachability.h"
 #include "platform/services/sdl_audio_device.h"
 #include "platform/services/tcp_reachability.h"
@@ -144,6 +145,11 @@ void DraughtsApp::ConnectBackend() {
     }
     Platform::Log("Game server: " + backend.baseUrl);
     Platform::SetReachability(std::make_shared<Platform::TcpReachability>(*hostPort));
+    // The realtime service lives in the same server, at /v1/realtime.
+    Platform::WebSocketRealtimeSettings realtime;
+    realtime.Host = hostPort->host;
+    realtime.Port = hostPort->port;
+    Platform::SetRealtimeClient(std::make_shared<Platform::WebSocketRealtimeClient>(realtime));
 }
 
 std::string DraughtsApp::PrepareStartMatch() {
@@ -197,7 +203,9 @@ std::string DraughtsApp::RegisterScenes(const AppContext& context) {
 
 void DraughtsApp::Shutdown(const AppContext& context) {
     (void)context;
-    // The probe's worker thread and the audio device must end before SDL does.
+    // The probe's and the realtime client's worker threads and the audio device must end
+    // before SDL does.
+    Platform::SetRealtimeClient(nullptr);
     Platform::SetReachability(nullptr);
     Platform::SetGameBackend(nullptr);  // joins the HTTP worker; nothing waits on it any more
     Platform::SetAudio(nullptr);
