@@ -19,6 +19,7 @@ namespace {
 RoomRules::Limits LimitsOf(const RealtimeSettings& settings) {
     RoomRules::Limits limits;
     limits.ResumeWindow = settings.ResumeWindow;
+    limits.BatchLobbyUpdates = true;
     return limits;
 }
 
@@ -44,9 +45,10 @@ void RealtimeService::Run() {
 }
 
 void RealtimeService::ScheduleExpiry() {
-    // Dropped seats are checked a few times per window, at most once every 50 ms.
-    auto period = std::max(std::chrono::milliseconds(50), std::min(std::chrono::milliseconds(1000),
-                                                                   _settings.ResumeWindow / 4));
+    // Dropped seats are checked a few times per window, at most once every 50 ms; the lobby
+    // hears of room changes at the same beat, merged.
+    auto period = std::max(std::chrono::milliseconds(50),
+                           std::min(_settings.LobbyUpdatePeriod, _settings.ResumeWindow / 4));
     _expiry.expires_after(period);
     _expiry.async_wait([self = shared_from_this()](boost::system::error_code ec) {
         if (ec) return;
@@ -54,6 +56,7 @@ void RealtimeService::ScheduleExpiry() {
             std::lock_guard lock(self->_lock);
             if (self->_stopped) return;
             self->DispatchLocked(self->_lobby.Expire(Clock::now()));
+            self->DispatchLocked(self->_lobby.FlushLobbyUpdates());
         }
         self->ScheduleExpiry();
     });

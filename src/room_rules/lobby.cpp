@@ -170,12 +170,31 @@ void Lobby::LobbyChanged(Deliveries& out, RoomData& room) {
         _listed[room.Order] = &room;
     else
         _listed.erase(room.Order);
+    if (_limits.BatchLobbyUpdates) {
+        _pendingListings[room.Name] = listed ? std::optional<LobbyRoom>(ListingOf(room)) : std::nullopt;
+        return;
+    }
     RoomListUpdate update;
     if (listed)
         update.Changed.push_back(ListingOf(room));
     else
         update.Removed.push_back(room.Name);
     for (ClientId id : _inLobby) SendUnsequenced(out, *_clients.at(id), update);
+}
+
+Deliveries Lobby::FlushLobbyUpdates() {
+    Deliveries out;
+    if (_pendingListings.empty()) return out;
+    RoomListUpdate update;
+    for (auto& [name, listing] : _pendingListings) {
+        if (listing)
+            update.Changed.push_back(std::move(*listing));
+        else
+            update.Removed.push_back(name);
+    }
+    _pendingListings.clear();
+    for (ClientId id : _inLobby) SendUnsequenced(out, *_clients.at(id), update);
+    return out;
 }
 
 void Lobby::SendRoomList(Deliveries& out, Client& client) {

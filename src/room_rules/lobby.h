@@ -33,6 +33,9 @@ struct Limits {
     std::size_t MaxFriendsAsked = 256;
     std::size_t ReplayKept = 128;     // notices kept for a live client (lost in transit on a drop)
     std::size_t BacklogKept = 1024;   // notices kept for a dropped client; beyond, it cannot resume
+    // Room list changes wait for FlushLobbyUpdates instead of going out one by one: with many
+    // clients in the lobby, one merged update per period instead of one per change.
+    bool BatchLobbyUpdates = false;
 };
 
 class Lobby {
@@ -60,6 +63,9 @@ public:
                                      Clock::time_point now);
     // Removes dropped clients whose window has passed (the others of the room are told).
     Deliveries Expire(Clock::time_point now);
+    // With BatchLobbyUpdates: one update with every room list change since the last flush,
+    // to each client in the lobby.
+    Deliveries FlushLobbyUpdates();
 
     // One more request of this client reached the service (counted for a resumption).
     void NoteRequest(ClientId client);
@@ -107,6 +113,7 @@ private:
     std::map<std::string, std::unique_ptr<RoomData>> _rooms;
     std::map<std::uint64_t, RoomData*> _listed;  // open, visible rooms by age
     std::set<ClientId> _inLobby;                 // live clients outside rooms
+    std::map<std::string, std::optional<LobbyRoom>> _pendingListings;  // none: removed
     std::uint64_t _roomsMade = 0;
 };
 

@@ -139,9 +139,9 @@ TEST_F(RealtimeServiceTest, TheMasterRolePassesWhenTheMasterLeavesAndTheLastOneR
     EXPECT_TRUE(b.Expect("roomOpenChanged"));
     b.Send({{"op", "leaveRoom"}});
     ASSERT_TRUE(b.Expect("leftRoom"));
-    // The watcher saw the room listed, then removed when it closed.
+    // The watcher hears, within a lobby beat, that the room is no longer listed.
     bool removed = false;
-    for (const json& message : watcher.Drain(300ms))
+    for (const json& message : watcher.Drain(1200ms))
         if (message["type"] == "roomListUpdate" && !message["removed"].empty()) removed = true;
     EXPECT_TRUE(removed);
 }

@@ -254,6 +254,35 @@ TEST_F(LobbyTest, TheLobbyListsOpenVisibleRoomsWithCountsAndHearsOfEveryChange) 
     EXPECT_EQ(Got<OperationFailed>(2).size(), 1u);
 }
 
+TEST(LobbyBatching, RoomListChangesWaitForTheFlushAndGoOutMergedOnce) {
+    Limits limits;
+    limits.BatchLobbyUpdates = true;
+    Lobby lobby(limits);
+    std::map<ClientId, std::vector<RoomListUpdate>> updates;
+    auto take = [&](const Deliveries& deliveries) {
+        for (const Delivery& delivery : deliveries)
+            if (const auto* update = std::get_if<RoomListUpdate>(&delivery.Message)) updates[delivery.To].push_back(*update);
+    };
+    for (ClientId id = 1; id <= 4; ++id) take(lobby.Connect(id, "u" + std::to_string(id), "n"));
+    RoomOptions options;
+    options.MaxPlayers = 2;
+    take(lobby.Create(1, "a", options));
+    take(lobby.Join(2, "a"));
+    take(lobby.Create(3, "b", options));
+    take(lobby.Leave(3));  // b is gone again before anyone heard of it
+    EXPECT_TRUE(updates.empty());
+    take(lobby.FlushLobbyUpdates());
+    ASSERT_EQ(updates[4].size(), 1u);
+    ASSERT_EQ(updates[4][0].Changed.size(), 1u);
+    EXPECT_EQ(updates[4][0].Changed[0].Name, "a");
+    EXPECT_EQ(updates[4][0].Changed[0].PlayerCount, 2);
+    EXPECT_EQ(updates[4][0].Removed, std::vector<std::string>{"b"});
+    EXPECT_EQ(updates[3].size(), 1u);  // back in the lobby by the flush
+    EXPECT_TRUE(updates[1].empty());   // in a room
+    take(lobby.FlushLobbyUpdates());
+    EXPECT_EQ(updates[4].size(), 1u);  // nothing new: nothing sent
+}
+
 TEST_F(LobbyTest, PropertiesAreSharedWithTheRoomAndCarriedIntoTheNextOne) {
     Connect(1);
     Connect(2);
