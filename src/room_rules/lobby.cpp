@@ -222,6 +222,7 @@ Deliveries Lobby::Connect(ClientId id, const std::string& userId, const std::str
     do client->ResumeToken = RandomHex(16);
     while (_resumeTokens.count(client->ResumeToken));
     _resumeTokens[client->ResumeToken] = id;
+    _byUser.emplace(userId, id);
     Client& added = *client;
     _clients[id] = std::move(client);
     SendUnsequenced(out, added, Welcome{userId, added.ResumeToken});
@@ -235,7 +236,18 @@ void Lobby::RemoveClient(Deliveries& out, ClientId id) {
     if (client->Room) RemoveFromRoom(out, *client, false);
     _inLobby.erase(id);
     _resumeTokens.erase(client->ResumeToken);
+    ForgetUser(client->Self.UserId, id);
     _clients.erase(id);
+}
+
+void Lobby::ForgetUser(const std::string& userId, ClientId id) {
+    auto [first, last] = _byUser.equal_range(userId);
+    for (auto it = first; it != last; ++it) {
+        if (it->second == id) {
+            _byUser.erase(it);
+            return;
+        }
+    }
 }
 
 Deliveries Lobby::Disconnect(ClientId id) {
@@ -282,6 +294,8 @@ std::optional<Deliveries> Lobby::Resume(ClientId id, const std::string& userId,
         for (auto& seat : record->Room->Seats)
             if (seat.first == oldId) seat.first = id;
     token->second = id;
+    ForgetUser(record->Self.UserId, oldId);
+    _byUser.emplace(record->Self.UserId, id);
     Client& client = *record;
     _clients[id] = std::move(record);
 
@@ -537,11 +551,12 @@ Deliveries Lobby::FindFriends(ClientId id, const std::vector<std::string>& userI
     for (std::size_t i = 0; i < count; ++i) {
         FriendInfo info;
         info.UserId = userIds[i];
-        for (const auto& [otherId, other] : _clients) {
-            if (other->Self.UserId != userIds[i]) continue;
+        auto [first, last] = _byUser.equal_range(userIds[i]);
+        for (auto it = first; it != last; ++it) {
+            const Client& other = *_clients.at(it->second);
             info.IsOnline = true;
-            if (other->Room) {
-                info.Room = other->Room->Name;
+            if (other.Room) {
+                info.Room = other.Room->Name;
                 break;
             }
         }

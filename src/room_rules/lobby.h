@@ -97,6 +97,7 @@ private:
     void Enter(Deliveries& out, Client& client, RoomData& room, bool created);
     void RemoveFromRoom(Deliveries& out, Client& client, bool tellClient);
     void RemoveClient(Deliveries& out, ClientId client);
+    void ForgetUser(const std::string& userId, ClientId client);
     void EnterLobby(Deliveries& out, Client& client);
     void SendRoomList(Deliveries& out, Client& client);
     void LobbyChanged(Deliveries& out, RoomData& room);
@@ -110,6 +111,7 @@ private:
     Limits _limits;
     std::map<ClientId, std::unique_ptr<Client>> _clients;
     std::map<std::string, ClientId> _resumeTokens;
+    std::multimap<std::string, ClientId> _byUser;  // account id -> its clients, for friends
     std::map<std::string, std::unique_ptr<RoomData>> _rooms;
     std::map<std::uint64_t, RoomData*> _listed;  // open, visible rooms by age
     std::set<ClientId> _inLobby;                 // live clients outside rooms

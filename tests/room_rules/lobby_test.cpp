@@ -319,6 +319,10 @@ TEST_F(LobbyTest, FriendsLookupSaysWhoIsConnectedAndInWhichRoom) {
     EXPECT_FALSE(lists[0].Friends[1].IsOnline);
     EXPECT_TRUE(lists[0].Friends[2].IsOnline);
     EXPECT_EQ(lists[0].Friends[2].Room, "");
+
+    Take(lobby.Disconnect(2));
+    Take(lobby.FindFriends(1, {"bob"}));
+    EXPECT_FALSE(Got<FriendList>(1).back().Friends[0].IsOnline);
 }
 
 class ResumeTest : public LobbyTest {
