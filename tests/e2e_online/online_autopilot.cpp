@@ -7,7 +7,8 @@
 //   result <win|loss>            the level manager's settlement
 //   resumed <n>                  the realtime client's resume count at exit
 // The two devices of a match must write the same turn lines. The frame loop is paced to
-// PACE x real time, so the waits between the two processes and the server keep their sense.
+// --autopilot-pace x real time (4 by default), so the waits between the two processes and
+// the server keep their sense. House interstitials are closed as a player would close them.
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -47,6 +48,7 @@ struct Plan {
     int dropAt = 0;    // at my N-th move of the first match the connection breaks once
     int matches = 1;   // ask to play again until this many matches have ended
     double pace = 4;   // virtual seconds per real second
+    std::string shots;  // pictures PREFIX-search.png and PREFIX-turnN.png (N = 2, 5, 8)
 };
 
 class Autopilot : public Engine::Component {
@@ -62,7 +64,18 @@ protected:
         if (scene == "AuthScene") TapGuestOnce();
         if (scene == "MainMenu") GoOnlineOnce();
         if (scene == "MainScene") PlayMatch();
+        if (scene == "PlayerSelection" && !_plan.shots.empty() && !_searchShot) {
+            if (_searchSince < 0) _searchSince = Engine::Time::time();
+            if (Engine::Time::time() >= _searchSince + 1.2) {  // the carousel under way
+                _backend.RequestScreenshot(_plan.shots + "-search.png");
+                _searchShot = true;
+            }
+        }
         if (_quitAt > 0 && Engine::Time::time() >= _quitAt) Quit();
+        if (_shotAt > 0 && Engine::Time::time() >= _shotAt) {
+            _backend.RequestScreenshot(_plan.shots + "-turn" + std::to_string(_turns) + ".png");
+            _shotAt = -1;
+        }
     }
 
 private:
@@ -139,6 +152,9 @@ private:
         handler->TurnStart().Add([self](Handle<IPlayer> player) {
             if (!self || !self->_level) return;
             self->Write("turn " + Colour(player->Type()) + " " + self->Pieces());
+            const int turns = ++self->_turns;
+            if (!self->_plan.shots.empty() && (turns == 2 || turns == 5 || turns == 8))
+                self->_shotAt = Engine::Time::time() + 0.5;  // the dimming settled
             if (player == self->_level->MyPlayer()) {
                 self->_myTurn = true;
                 self->_step = 0;
@@ -246,6 +262,10 @@ private:
     bool _left = false;
     bool _dropped = false;
     bool _waitLogged = false;
+    bool _searchShot = false;
+    double _searchSince = -1;
+    int _turns = 0;
+    double _shotAt = -1;
     Handle<LevelManager> _level;
     int _matchesSeen = 0;
     int _matchesEnded = 0;
@@ -276,6 +296,20 @@ protected:
                         [this](const std::string& value) -> std::string {
                             _plan.logPath = value;
                             return value.empty() ? "expected a file" : "";
+                        });
+        parser.AddValue("--autopilot-shots", "PREFIX", "pictures of the search and of turns 2, 5, 8",
+                        [this](const std::string& value) -> std::string {
+                            _plan.shots = value;
+                            return "";
+                        });
+        parser.AddValue("--autopilot-pace", "X", "virtual seconds per real second",
+                        [this](const std::string& value) -> std::string {
+                            try {
+                                _plan.pace = std::stod(value);
+                            } catch (const std::exception&) {
+                                return "expected a number";
+                            }
+                            return _plan.pace > 0 ? "" : "expected a positive number";
                         });
         parser.AddValue("--autopilot-stall-at", "N", "never make my N-th move", number(_plan.stallAt));
         parser.AddValue("--autopilot-leave-at", "N", "leave at my N-th move", number(_plan.leaveAt));

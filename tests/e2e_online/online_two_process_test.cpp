@@ -159,7 +159,9 @@ TEST_F(OnlineEndToEndTest, AShortDropInMidMatchResumesUnnoticed) {
     EXPECT_EQ(a->Lines("over "), b->Lines("over "));
     EXPECT_TRUE(a->Has("result loss"));
     EXPECT_TRUE(b->Has("result win"));
-    EXPECT_FALSE(a->Has("resumed 0")) << "the drop was not resumed";
+    const auto resumed = a->Lines("resumed ");
+    ASSERT_EQ(resumed.size(), 1u);
+    EXPECT_GE(std::stoi(resumed[0].substr(8)), 1) << "the drop was not resumed";
 }
 
 }  // namespace
