@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "account_rules/memory_account_store.h"
 #ifdef DRAUGHTS_WITH_SQLITE_STORE
@@ -24,6 +25,11 @@ struct StoreMaker {
     std::function<std::shared_ptr<AccountStore>(const std::string& folder)> make;
     bool persistent;
 };
+
+// Names the store in test output instead of dumping its bytes.
+void PrintTo(const StoreMaker& maker, std::ostream* out) {
+    *out << maker.name;
+}
 
 std::vector<StoreMaker> Stores() {
     std::vector<StoreMaker> stores = {

@@ -2,8 +2,6 @@
 // chance to tidy up, and with many writers at once. The schema version is checked at start.
 #include <sqlite3.h>
 
-#include <atomic>
-
 #include "server_fixture.h"
 
 namespace {
@@ -39,6 +37,44 @@ TEST_F(ServerDurabilityTest, EveryAcknowledgedWriteSurvivesAKill) {
                           logins[d].Ticket);  // the session survives the restart too
         ASSERT_EQ(read.Status, 200u) << read.Raw;
         EXPECT_EQ(read.Body["data"]["Coins"]["value"], std::to_string(acknowledged[d]));
+    }
+}
+
+TEST_F(ServerDurabilityTest, AStopWhileWritesAreInFlightAnswersOrRefusesEachAndLosesNoAnsweredOne) {
+    constexpr int DEVICES = 6;
+    std::vector<Login> logins;
+    for (int d = 0; d < DEVICES; ++d) logins.push_back(LogIn("device-" + std::to_string(d)));
+    std::vector<int> acknowledged(DEVICES, 0);
+    std::vector<std::thread> writers;
+    for (int d = 0; d < DEVICES; ++d)
+        writers.emplace_back([&, d] {
+            for (int w = 1; w <= 2000; ++w) {
+                try {
+                    Reply reply = Send(server->Port(), http::verb::put, "/v1/user-data",
+                                       json{{"data", {{"Coins", std::to_string(w)}}}}.dump(),
+                                       logins[d].Ticket);
+                    if (reply.Status != 200) return;
+                    acknowledged[d] = w;
+                } catch (const std::exception&) {
+                    return;  // refused or cut off by the stop: not acknowledged
+                }
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(server->Stop(), 0);
+    for (auto& writer : writers) writer.join();
+
+    server = std::make_unique<ServerProcess>(data.Path());
+    for (int d = 0; d < DEVICES; ++d) {
+        EXPECT_GT(acknowledged[d], 0) << "device " << d;
+        Reply read = Call(http::verb::get, "/v1/user-data/" + logins[d].AccountId, nullptr,
+                          logins[d].Ticket);
+        ASSERT_EQ(read.Status, 200u) << read.Raw;
+        // The last answered write is stored; one more may have been stored after its
+        // answer was cut off.
+        int stored = std::stoi(read.Body["data"]["Coins"]["value"].get<std::string>());
+        EXPECT_GE(stored, acknowledged[d]) << "device " << d;
+        EXPECT_LE(stored, acknowledged[d] + 1) << "device " << d;
     }
 }
 
