@@ -186,6 +186,11 @@ TEST_F(WebSocketClientTest, DisconnectingOnPurposeFreesTheSeatAtOnce) {
     ASSERT_TRUE(PumpUntil([&] { return left == 1 && !causes.empty(); }, 1500ms));  // well inside the window
     EXPECT_EQ(causes[0], RealtimeDisconnectCause::DisconnectByClientLogic);
     EXPECT_FALSE(bob->InRoom());
+
+    // The same client connects again as a fresh session.
+    ASSERT_TRUE(bob->Connect("1.0"));
+    ASSERT_TRUE(PumpUntil([&] { return bob->InLobby(); }));
+    EXPECT_EQ(causes.size(), 1u);
 }
 
 }  // namespace

@@ -168,6 +168,7 @@ void WebSocketRealtimeClient::BreakConnectionForTest() {
 
 void WebSocketRealtimeClient::Open() {
     const std::uint64_t generation = ++_socketGeneration;
+    if (_ws) beast::get_lowest_layer(*_ws).close();  // its late completions see an old generation
     _ws = std::make_unique<Socket>(_io);
     _buffer.clear();
     _writing = false;
