@@ -60,9 +60,7 @@ void HttpSession::ReadHeader() {
 void HttpSession::OnHeader(beast::error_code ec) {
     // The parser compares a Content-Length with the body limit as soon as it reads it.
     if (ec == http::error::body_limit)
-        return Refuse(http::status::payload_too_large,
-                      "The request body is larger than " + std::to_string(MAX_BODY_BYTES) +
-                          " bytes");
+        return RefuseTooLarge();
     if (ec == http::error::header_limit)
         return Refuse(http::status::request_header_fields_too_large,
                       "The request header is larger than " + std::to_string(MAX_HEADER_BYTES) +
@@ -100,9 +98,7 @@ void HttpSession::OnHeader(beast::error_code ec) {
 
     // Refused before a byte of the body is read.
     if (auto length = _parser->content_length(); length && *length > MAX_BODY_BYTES)
-        return Refuse(http::status::payload_too_large,
-                      "The request body is larger than " + std::to_string(MAX_BODY_BYTES) +
-                          " bytes");
+        return RefuseTooLarge();
 
     auto readBody = [self = shared_from_this()] {
         http::async_read(self->_stream, self->_buffer, *self->_parser,
@@ -125,9 +121,7 @@ void HttpSession::OnHeader(beast::error_code ec) {
 
 void HttpSession::OnBody(beast::error_code ec) {
     if (ec == http::error::body_limit)
-        return Refuse(http::status::payload_too_large,
-                      "The request body is larger than " + std::to_string(MAX_BODY_BYTES) +
-                          " bytes");
+        return RefuseTooLarge();
     if (ec == beast::error::timeout || ec == net::error::operation_aborted ||
         ec == net::error::connection_reset || ec == net::error::eof ||
         ec == http::error::end_of_stream || ec == http::error::partial_message)
@@ -189,6 +183,11 @@ void HttpSession::Refuse(http::status status, const std::string& message) {
     unsigned version = headerRead ? _parser->get().version() : 11;
     _busy = true;
     Write(ErrorResponse(status, message, version, false));
+}
+
+void HttpSession::RefuseTooLarge() {
+    Refuse(http::status::payload_too_large,
+           "The request body is larger than " + std::to_string(MAX_BODY_BYTES) + " bytes");
 }
 
 void HttpSession::CloseNow() {

@@ -47,6 +47,7 @@ private:
     void OnWrite(bool close, boost::beast::error_code ec);
     // Answers an error found before the handler ran, then closes the connection.
     void Refuse(boost::beast::http::status status, const std::string& message);
+    void RefuseTooLarge();
     void CloseNow();
 
     boost::beast::tcp_stream _stream;
