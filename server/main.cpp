@@ -79,9 +79,22 @@ int main(int argc, char** argv) {
         realtime->Run();
         shutdown.Add([realtime] { realtime->Stop(); });
 
-        net::ip::tcp::endpoint endpoint(net::ip::make_address(options.ListenHost),
-                                        options.ListenPort);
-        auto listener = std::make_shared<Server::Listener>(ioc, endpoint, context);
+        // A name such as "localhost" is looked up; its first address is served.
+        std::shared_ptr<Server::Listener> listener;
+        try {
+            net::ip::tcp::resolver resolver(ioc);
+            net::ip::tcp::endpoint endpoint =
+                resolver
+                    .resolve(options.ListenHost, std::to_string(options.ListenPort),
+                             net::ip::resolver_base::passive |
+                                 net::ip::resolver_base::numeric_service)
+                    ->endpoint();
+            listener = std::make_shared<Server::Listener>(ioc, endpoint, context);
+        } catch (const boost::system::system_error& e) {
+            throw std::runtime_error("cannot listen on " + options.ListenHost + ":" +
+                                     std::to_string(options.ListenPort) + ": " +
+                                     e.code().message());
+        }
         shutdown.Add([listener] { listener->Stop(); });
 
         // On a stop signal: stop accepting and let what is in flight finish; whatever has not
@@ -104,8 +117,9 @@ int main(int argc, char** argv) {
 
         listener->Run();
         auto bound = listener->LocalEndpoint();
-        std::printf("draughts-server listening on %s:%u\n", bound.address().to_string().c_str(),
-                    bound.port());
+        std::string host = bound.address().to_string();
+        if (bound.address().is_v6()) host = "[" + host + "]";
+        std::printf("draughts-server listening on %s:%u\n", host.c_str(), bound.port());
         std::fflush(stdout);
 
         std::vector<std::thread> threads;
