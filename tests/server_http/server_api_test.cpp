@@ -57,6 +57,15 @@ TEST_F(ServerApiTest, ANewAccountIsCreatedWrittenAndReadBackThroughEveryCall) {
     Reply userData = Call(http::verb::get, "/v1/user-data/" + me.AccountId, nullptr, t);
     Expect200(userData);
     EXPECT_EQ(userData.Body["data"]["Coins"], (json{{"value", "1000"}}));
+    // Path segments are percent-decoded: the same id spelt with escapes is the same account.
+    std::string escaped;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (unsigned char c : me.AccountId) {
+        escaped += '%';
+        escaped += kHex[c >> 4];
+        escaped += kHex[c & 0xF];
+    }
+    EXPECT_EQ(Call(http::verb::get, "/v1/user-data/" + escaped, nullptr, t).Body, userData.Body);
 
     Reply top = Call(http::verb::get,
                      "/v1/leaderboards/Experience?start=0&max=100&profile=display_name,avatar_url",
