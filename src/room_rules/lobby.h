@@ -31,7 +31,7 @@ struct Limits {
     std::size_t MaxProperties = 32;                  // per participant and per room
     std::size_t MaxEventText = 8192;                 // an event's text content
     std::size_t MaxFriendsAsked = 256;
-    std::size_t ReplayKept = 128;     // notices kept for a live client (lost in transit on a drop)
+    std::size_t ReplayKept = 48;      // notices kept for a live client (lost in transit on a drop)
     std::size_t BacklogKept = 1024;   // notices kept for a dropped client; beyond, it cannot resume
     // Room list changes wait for FlushLobbyUpdates instead of going out one by one: with many
     // clients in the lobby, one merged update per period instead of one per change.

@@ -2,6 +2,7 @@
 // rules, with every notification arriving on a later drain of the main-thread queue.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/realtime/in_process_hub.h"
@@ -174,6 +175,38 @@ TEST(InProcessHub, ADestroyedClientLeavesItsRoomAndFriendsLookupSeesWhoIsOn) {
     DrainAll();
     EXPECT_EQ(left, 1);
     EXPECT_EQ(hub->Rooms().Room("table")->Players.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InProcessHub, ALostConnectionEndsLocallyAtOnceAndItsSeatIsFreedWhenTheWindowPasses) {
+    Platform::InProcessRealtimeHub::Settings settings;
+    settings.Limits.ResumeWindow = std::chrono::milliseconds(30);
+    auto hub = Platform::InProcessRealtimeHub::Make(settings);
+    auto anna = Connected(*hub, "anna");
+    auto bob = Connected(*hub, "bob");
+    DrainAll();
+    anna->CreateRoom("table", TwoSeats());
+    DrainAll();
+    bob->JoinRoom("table");
+    DrainAll();
+    std::vector<Platform::RealtimeDisconnectCause> causes;
+    bob->Disconnected.Add([&](Platform::RealtimeDisconnectCause cause) { causes.push_back(cause); });
+    int left = 0;
+    anna->PlayerLeftRoom.Add([&](const Platform::RealtimePlayerHandle&) { ++left; });
+    bob->LoseConnection();
+    DrainAll();
+    EXPECT_EQ(causes, std::vector<Platform::RealtimeDisconnectCause>{Platform::RealtimeDisconnectCause::ClientTimeout});
+    EXPECT_FALSE(bob->InRoom());
+    hub->ExpireLostSeats();
+    DrainAll();
+    EXPECT_EQ(left, 0);  // still within the window
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    anna->RaiseEvent(20, std::string("anyone?"));  // any operation expires lost seats too
+    DrainAll();
+    EXPECT_EQ(left, 1);
 }
 
 }  // namespace

@@ -21,9 +21,14 @@ RoomRules::ClientId InProcessRealtimeHub::Attach(const std::shared_ptr<InProcess
     return id;
 }
 
+void InProcessRealtimeHub::ExpireLostSeats() {
+    Dispatch(_lobby.Expire(RoomRules::Clock::now()));
+}
+
 // Each notice reaches its client on a later drain of the main-thread queue, in the order the
 // rules produced them, and only while that client is still on the same connection.
 void InProcessRealtimeHub::Dispatch(const RoomRules::Deliveries& deliveries) {
+    if (deliveries.empty()) return;
     for (const RoomRules::Delivery& delivery : deliveries) {
         auto found = _clients.find(delivery.To);
         if (found == _clients.end()) continue;
@@ -93,6 +98,7 @@ void InProcessRealtimeClient::LoseConnection() {
 }
 
 bool InProcessRealtimeClient::SendProperties(const RealtimeProperties& properties) {
+    _hub->ExpireLostSeats();
     if (_id == 0) return false;
     _hub->Dispatch(_hub->_lobby.SetProperties(_id, properties));
     return true;
@@ -100,6 +106,7 @@ bool InProcessRealtimeClient::SendProperties(const RealtimeProperties& propertie
 
 bool InProcessRealtimeClient::JoinRandomRoom(const RealtimeProperties& expectedProperties,
                                              int expectedMaxPlayers) {
+    _hub->ExpireLostSeats();
     if (!IsConnected() || InRoom()) return false;
     _hub->Dispatch(_hub->_lobby.JoinRandom(_id, expectedProperties, expectedMaxPlayers));
     return true;
@@ -118,12 +125,14 @@ bool InProcessRealtimeClient::CreateRoom(const std::string& roomName, const Real
 }
 
 bool InProcessRealtimeClient::JoinRoom(const std::string& roomName) {
+    _hub->ExpireLostSeats();
     if (!IsConnected() || InRoom()) return false;
     _hub->Dispatch(_hub->_lobby.Join(_id, roomName));
     return true;
 }
 
 bool InProcessRealtimeClient::LeaveRoom() {
+    _hub->ExpireLostSeats();
     if (!InRoom()) return false;
     _hub->Dispatch(_hub->_lobby.Leave(_id));
     return true;
@@ -136,6 +145,7 @@ bool InProcessRealtimeClient::SetRoomOpen(bool open) {
 }
 
 bool InProcessRealtimeClient::RaiseEvent(std::uint8_t code, const RealtimeEventContent& content) {
+    _hub->ExpireLostSeats();
     if (!InRoom()) return false;
     _hub->Dispatch(_hub->_lobby.RaiseEvent(_id, code, content));
     return true;

@@ -31,6 +31,9 @@ public:
     // A new client of this hub, not yet connected.
     std::shared_ptr<InProcessRealtimeClient> NewClient();
     const RoomRules::Lobby& Rooms() const { return _lobby; }
+    // Frees the seats of lost connections whose resume window has passed (the others are
+    // told). Every operation of a client does it too; the hub has no timer of its own.
+    void ExpireLostSeats();
 
 private:
     friend class InProcessRealtimeClient;
