@@ -48,7 +48,7 @@ struct Plan {
     int dropAt = 0;    // at my N-th move of the first match the connection breaks once
     int matches = 1;   // ask to play again until this many matches have ended
     double pace = 4;   // virtual seconds per real second
-    std::string shots;  // pictures PREFIX-search.png and PREFIX-turnN.png (N = 2, 5, 8)
+    std::string shots;  // PREFIX-search.png, -turnN.png (N = 2, 5, 8), -resultM.png
 };
 
 class Autopilot : public Engine::Component {
@@ -72,6 +72,11 @@ protected:
             }
         }
         if (_quitAt > 0 && Engine::Time::time() >= _quitAt) Quit();
+        if (_resultShotAt > 0 && Engine::Time::time() >= _resultShotAt) {
+            _backend.RequestScreenshot(_plan.shots + "-result" + std::to_string(_matchesEnded) +
+                                       ".png");
+            _resultShotAt = -1;
+        }
         if (_shotAt > 0 && Engine::Time::time() >= _shotAt) {
             _backend.RequestScreenshot(_plan.shots + "-turn" + std::to_string(_turns) + ".png");
             _shotAt = -1;
@@ -249,6 +254,7 @@ public:
         Write(std::string("result ") + (win ? "win" : "loss"));
         ++_matchesEnded;
         _overAt = Engine::Time::time();
+        if (!_plan.shots.empty()) _resultShotAt = _overAt + 1;  // the panel's "Show" is over
         _myTurn = false;
     }
 
@@ -266,6 +272,7 @@ private:
     double _searchSince = -1;
     int _turns = 0;
     double _shotAt = -1;
+    double _resultShotAt = -1;
     Handle<LevelManager> _level;
     int _matchesSeen = 0;
     int _matchesEnded = 0;
