@@ -84,6 +84,7 @@ TEST_F(RoomSelectionTest, TheCoinCheckLetsHalfTheStakeInAndOffersTheStoreOtherwi
 }
 
 TEST_F(RoomSelectionTest, ATappedTileOpensTheSearchForItsGroupWhenThePlayerCanPay) {
+    Engine::SceneManager::Register("PlayerSelection", [] {});  // only the record matters here
     std::vector<PlayerSelectionStartUpData> searches;
     const EventToken token = GameManager::BeforeSceneLoaded.Add([&](Scene scene, const std::any& r) {
         if (scene == Scene::PlayerSelection) searches.push_back(std::any_cast<PlayerSelectionStartUpData>(r));
