@@ -56,7 +56,17 @@ void RealtimeService::ScheduleExpiry() {
             std::lock_guard lock(self->_lock);
             if (self->_stopped) return;
             self->DispatchLocked(self->_lobby.Expire(Clock::now()));
-            self->DispatchLocked(self->_lobby.FlushLobbyUpdates());
+            // One encoding shared by every session in the lobby.
+            RoomRules::LobbyBroadcast broadcast = self->_lobby.FlushLobbyUpdates();
+            if (!broadcast.To.empty()) {
+                auto text = std::make_shared<const std::string>(
+                    Protocol::EncodeDelivery({0, 0, std::move(broadcast.Message)}));
+                for (RoomRules::ClientId id : broadcast.To) {
+                    auto found = self->_sessions.find(id);
+                    if (found == self->_sessions.end()) continue;
+                    if (auto session = found->second.lock()) session->Enqueue(text);
+                }
+            }
         }
         self->ScheduleExpiry();
     });
@@ -197,7 +207,8 @@ void RealtimeService::DispatchLocked(const RoomRules::Deliveries& deliveries) {
     for (const RoomRules::Delivery& delivery : deliveries) {
         auto found = _sessions.find(delivery.To);
         if (found == _sessions.end()) continue;
-        if (auto session = found->second.lock()) session->Enqueue(Protocol::EncodeDelivery(delivery));
+        if (auto session = found->second.lock())
+            session->Enqueue(std::make_shared<const std::string>(Protocol::EncodeDelivery(delivery)));
     }
 }
 

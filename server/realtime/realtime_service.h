@@ -33,7 +33,7 @@ struct RealtimeSettings {
     int MaxStrikes = 5;                       // bad messages within StrikeWindow before a disconnect
     std::chrono::seconds StrikeWindow{10};
     std::chrono::seconds HelloTimeout{10};  // the connect message must come this soon
-    std::chrono::milliseconds LobbyUpdatePeriod{500};  // room list changes go out merged this often
+    std::chrono::milliseconds LobbyUpdatePeriod{1000};  // room list changes go out merged this often
 };
 
 struct RealtimeAccounts {

@@ -145,10 +145,10 @@ void RealtimeSession::HandleText(const std::string& text) {
     _service->Handle(_id, request);
 }
 
-void RealtimeSession::Enqueue(std::string text) {
+void RealtimeSession::Enqueue(std::shared_ptr<const std::string> text) {
     std::unique_lock lock(_queueLock);
     if (_closing) return;
-    if (_queuedBytes + text.size() > _service->Settings().MaxQueuedBytes) {
+    if (_queuedBytes + text->size() > _service->Settings().MaxQueuedBytes) {
         // Too far behind: cut it off rather than let its backlog grow; its seat waits for a
         // resumption like any lost connection.
         _closing = true;
@@ -156,7 +156,7 @@ void RealtimeSession::Enqueue(std::string text) {
         Cut();
         return;
     }
-    _queuedBytes += text.size();
+    _queuedBytes += text->size();
     _queue.push_back(std::move(text));
     if (_writing) return;
     _writing = true;
@@ -168,7 +168,7 @@ void RealtimeSession::CloseAfter(std::string lastText, websocket::close_code cod
     if (_closing) return;
     if (!lastText.empty()) {
         _queuedBytes += lastText.size();
-        _queue.push_back(std::move(lastText));
+        _queue.push_back(std::make_shared<const std::string>(std::move(lastText)));
     }
     _closing = true;
     _closeQueued = true;
@@ -208,16 +208,19 @@ void RealtimeSession::WriteNext() {
         _writing = false;
         return;
     }
-    const std::string& front = _queue.front();  // stays put: the deque only grows at the back
+    std::shared_ptr<const std::string> front = _queue.front();
     lock.unlock();
     _ws.text(true);
-    _ws.async_write(net::buffer(front), beast::bind_front_handler(&RealtimeSession::OnWrite, shared_from_this()));
+    _ws.async_write(net::buffer(*front),
+                    [self = shared_from_this(), front](beast::error_code ec, std::size_t bytes) {
+                        self->OnWrite(ec, bytes);
+                    });
 }
 
 void RealtimeSession::OnWrite(beast::error_code ec, std::size_t) {
     {
         std::lock_guard lock(_queueLock);
-        _queuedBytes -= _queue.front().size();
+        _queuedBytes -= _queue.front()->size();
         _queue.pop_front();
         if (ec) {
             _closing = true;  // the read side reports the end

@@ -32,8 +32,10 @@ public:
 
     RoomRules::ClientId Id() const { return _id; }
 
-    // Thread-safe: queues one text frame. A full queue cuts the connection off.
-    void Enqueue(std::string text);
+    // Thread-safe: queues one text frame (shared: the lobby's updates go to many sessions).
+    // A full queue cuts the connection off.
+    void Enqueue(std::shared_ptr<const std::string> text);
+    void Enqueue(std::string text) { Enqueue(std::make_shared<const std::string>(std::move(text))); }
     // Thread-safe: sends this last text (if any), then closes with the code and reason.
     void CloseAfter(std::string lastText, boost::beast::websocket::close_code code, std::string reason);
     // Thread-safe: drops the connection at once (no close handshake).
@@ -66,7 +68,7 @@ private:
     std::deque<std::chrono::steady_clock::time_point> _strikes;
 
     std::mutex _queueLock;  // guards the fields below
-    std::deque<std::string> _queue;
+    std::deque<std::shared_ptr<const std::string>> _queue;
     std::size_t _queuedBytes = 0;
     bool _writing = false;
     bool _closing = false;  // no more frames are queued

@@ -171,7 +171,7 @@ void Lobby::LobbyChanged(Deliveries& out, RoomData& room) {
     else
         _listed.erase(room.Order);
     if (_limits.BatchLobbyUpdates) {
-        _pendingListings[room.Name] = listed ? std::optional<LobbyRoom>(ListingOf(room)) : std::nullopt;
+        _windowDirty = true;
         return;
     }
     RoomListUpdate update;
@@ -182,25 +182,45 @@ void Lobby::LobbyChanged(Deliveries& out, RoomData& room) {
     for (ClientId id : _inLobby) SendUnsequenced(out, *_clients.at(id), update);
 }
 
-Deliveries Lobby::FlushLobbyUpdates() {
-    Deliveries out;
-    if (_pendingListings.empty()) return out;
-    RoomListUpdate update;
-    for (auto& [name, listing] : _pendingListings) {
-        if (listing)
-            update.Changed.push_back(std::move(*listing));
-        else
-            update.Removed.push_back(name);
+static bool SameListing(const LobbyRoom& a, const LobbyRoom& b) {
+    return a.Name == b.Name && a.PlayerCount == b.PlayerCount && a.MaxPlayers == b.MaxPlayers &&
+           a.CustomProperties == b.CustomProperties;
+}
+
+LobbyBroadcast Lobby::FlushLobbyUpdates() {
+    LobbyBroadcast broadcast;
+    if (!_windowDirty) return broadcast;
+    _windowDirty = false;
+    std::vector<LobbyRoom> window;
+    for (const auto& [order, room] : _listed) {
+        if (window.size() >= _limits.MaxListedRooms) break;
+        window.push_back(ListingOf(*room));
     }
-    _pendingListings.clear();
-    for (ClientId id : _inLobby) SendUnsequenced(out, *_clients.at(id), update);
-    return out;
+    RoomListUpdate update;
+    std::map<std::string, const LobbyRoom*> before;
+    for (const LobbyRoom& room : _window) before[room.Name] = &room;
+    for (const LobbyRoom& room : window) {
+        auto found = before.find(room.Name);
+        if (found == before.end() || !SameListing(*found->second, room)) update.Changed.push_back(room);
+        if (found != before.end()) before.erase(found);
+    }
+    for (const auto& [name, room] : before) update.Removed.push_back(name);
+    _window = std::move(window);
+    if (update.Changed.empty() && update.Removed.empty()) return broadcast;
+    broadcast.Message = std::move(update);
+    broadcast.To.assign(_inLobby.begin(), _inLobby.end());
+    return broadcast;
 }
 
 void Lobby::SendRoomList(Deliveries& out, Client& client) {
     RoomList list;
-    list.Rooms.reserve(_listed.size());
-    for (const auto& [order, room] : _listed) list.Rooms.push_back(ListingOf(*room));
+    if (_limits.BatchLobbyUpdates) {
+        // The list the lobby last heard of: the next flush's changes start from it.
+        list.Rooms = _window;
+    } else {
+        list.Rooms.reserve(_listed.size());
+        for (const auto& [order, room] : _listed) list.Rooms.push_back(ListingOf(*room));
+    }
     SendUnsequenced(out, client, std::move(list));
 }
 

@@ -34,8 +34,17 @@ struct Limits {
     std::size_t ReplayKept = 48;      // notices kept for a live client (lost in transit on a drop)
     std::size_t BacklogKept = 1024;   // notices kept for a dropped client; beyond, it cannot resume
     // Room list changes wait for FlushLobbyUpdates instead of going out one by one: with many
-    // clients in the lobby, one merged update per period instead of one per change.
+    // clients in the lobby, one merged update per period instead of one per change. The list
+    // then shows the MaxListedRooms oldest open, visible rooms, so that neither a list nor an
+    // update grows with the number of rooms.
     bool BatchLobbyUpdates = false;
+    std::size_t MaxListedRooms = 100;
+};
+
+// One notice for many clients (the lobby's merged update), so a caller can encode it once.
+struct LobbyBroadcast {
+    Notice Message;
+    std::vector<ClientId> To;
 };
 
 class Lobby {
@@ -63,9 +72,9 @@ public:
                                      Clock::time_point now);
     // Removes dropped clients whose window has passed (the others of the room are told).
     Deliveries Expire(Clock::time_point now);
-    // With BatchLobbyUpdates: one update with every room list change since the last flush,
-    // to each client in the lobby.
-    Deliveries FlushLobbyUpdates();
+    // With BatchLobbyUpdates: one update with every change of the listed rooms since the last
+    // flush, for every client in the lobby (none when nothing changed).
+    LobbyBroadcast FlushLobbyUpdates();
 
     // One more request of this client reached the service (counted for a resumption).
     void NoteRequest(ClientId client);
@@ -115,7 +124,8 @@ private:
     std::map<std::string, std::unique_ptr<RoomData>> _rooms;
     std::map<std::uint64_t, RoomData*> _listed;  // open, visible rooms by age
     std::set<ClientId> _inLobby;                 // live clients outside rooms
-    std::map<std::string, std::optional<LobbyRoom>> _pendingListings;  // none: removed
+    std::vector<LobbyRoom> _window;  // batched: the listed rooms as the lobby last heard them
+    bool _windowDirty = false;
     std::uint64_t _roomsMade = 0;
 };
 

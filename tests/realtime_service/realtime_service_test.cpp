@@ -18,6 +18,21 @@ protected:
 
     Account NewAccount() { return LogIn(server.Port(), "device-" + std::to_string(++devices)); }
 
+    // The first client makes a two-seat room and the second (as this account) joins it; the
+    // second's resume token comes back.
+    void SeatWithResumeToken(RawClient& first, RawClient& second, const Account& account, std::string& token) {
+        first.Enter(NewAccount());
+        token = second.Enter(account);
+        first.Send(TwoSeatRoom("1", "russian"));
+        ASSERT_TRUE(first.Expect("joinedRoom"));
+        second.Send(JoinRandom("1", "russian"));
+        ASSERT_TRUE(second.Expect("joinedRoom"));
+    }
+    static json ResumeMessage(const Account& account, const std::string& token, std::uint64_t seen) {
+        return {{"op", "resume"}, {"gameVersion", "1.0"}, {"userId", account.Id}, {"token", account.Token},
+                {"resumeToken", token}, {"lastSequence", seen}};
+    }
+
     // Two clients in one two-seat room: the first created it.
     void Pair(RawClient& first, RawClient& second, const std::string& group = "1", const std::string& rule = "russian") {
         first.Enter(NewAccount());
@@ -124,8 +139,9 @@ TEST_F(RealtimeServiceTest, EventsReachOnlyTheOtherParticipantsOfTheRoomInOrder)
 
 TEST_F(RealtimeServiceTest, TheMasterRolePassesWhenTheMasterLeavesAndTheLastOneRemovesTheRoom) {
     RawClient a(server.Port()), b(server.Port()), watcher(server.Port());
-    Pair(a, b);
     watcher.Enter(NewAccount());
+    Pair(a, b);
+    ASSERT_TRUE(watcher.Expect("roomListUpdate"));  // it has heard of the room
     a.Send({{"op", "leaveRoom"}});
     EXPECT_TRUE(a.Expect("leftRoom"));
     EXPECT_TRUE(a.Expect("joinedLobby"));
@@ -141,7 +157,7 @@ TEST_F(RealtimeServiceTest, TheMasterRolePassesWhenTheMasterLeavesAndTheLastOneR
     ASSERT_TRUE(b.Expect("leftRoom"));
     // The watcher hears, within a lobby beat, that the room is no longer listed.
     bool removed = false;
-    for (const json& message : watcher.Drain(1200ms))
+    for (const json& message : watcher.Drain(1500ms))
         if (message["type"] == "roomListUpdate" && !message["removed"].empty()) removed = true;
     EXPECT_TRUE(removed);
 }
@@ -167,12 +183,8 @@ TEST_F(RealtimeServiceTest, AResumptionWithinTheWindowKeepsTheSeatAndDeliversEve
     RawClient a(server.Port());
     Account bob = NewAccount();
     auto b = std::make_unique<RawClient>(server.Port());
-    a.Enter(NewAccount());
-    const std::string token = b->Enter(bob);
-    a.Send(TwoSeatRoom("1", "russian"));
-    ASSERT_TRUE(a.Expect("joinedRoom"));
-    b->Send(JoinRandom("1", "russian"));
-    ASSERT_TRUE(b->Expect("joinedRoom"));
+    std::string token;
+    ASSERT_NO_FATAL_FAILURE(SeatWithResumeToken(a, *b, bob, token));
     a.Send({{"op", "raiseEvent"}, {"code", 20}, {"content", "before"}});
     ASSERT_TRUE(b->Expect("event"));
     const std::uint64_t seen = b->LastSequence();
@@ -183,8 +195,7 @@ TEST_F(RealtimeServiceTest, AResumptionWithinTheWindowKeepsTheSeatAndDeliversEve
     std::this_thread::sleep_for(200ms);
 
     b = std::make_unique<RawClient>(server.Port());
-    b->Send({{"op", "resume"}, {"gameVersion", "1.0"}, {"userId", bob.Id}, {"token", bob.Token},
-             {"resumeToken", token}, {"lastSequence", seen}});
+    b->Send(ResumeMessage(bob, token, seen));
     auto resumed = b->Expect("resumed");
     ASSERT_TRUE(resumed);
     EXPECT_EQ((*resumed)["requestsReceived"], 1);  // its joinRandom
@@ -207,18 +218,13 @@ TEST_F(RealtimeServiceTest, AResumptionAfterTheWindowIsRefusedAndTheOthersWereTo
     RawClient a(server.Port());
     Account bob = NewAccount();
     auto b = std::make_unique<RawClient>(server.Port());
-    a.Enter(NewAccount());
-    const std::string token = b->Enter(bob);
-    a.Send(TwoSeatRoom("1", "russian"));
-    ASSERT_TRUE(a.Expect("joinedRoom"));
-    b->Send(JoinRandom("1", "russian"));
-    ASSERT_TRUE(b->Expect("joinedRoom"));
+    std::string token;
+    ASSERT_NO_FATAL_FAILURE(SeatWithResumeToken(a, *b, bob, token));
     const std::uint64_t seen = b->LastSequence();
     b->Break();
     ASSERT_TRUE(a.Expect("playerLeft", 3000ms));
     b = std::make_unique<RawClient>(server.Port());
-    b->Send({{"op", "resume"}, {"gameVersion", "1.0"}, {"userId", bob.Id}, {"token", bob.Token},
-             {"resumeToken", token}, {"lastSequence", seen}});
+    b->Send(ResumeMessage(bob, token, seen));
     auto refused = b->Expect("refused");
     ASSERT_TRUE(refused);
     EXPECT_EQ((*refused)["cause"], "ResumeFailed");

@@ -254,33 +254,55 @@ TEST_F(LobbyTest, TheLobbyListsOpenVisibleRoomsWithCountsAndHearsOfEveryChange) 
     EXPECT_EQ(Got<OperationFailed>(2).size(), 1u);
 }
 
-TEST(LobbyBatching, RoomListChangesWaitForTheFlushAndGoOutMergedOnce) {
+TEST(LobbyBatching, RoomListChangesWaitForTheFlushAndGoOutMergedOnceForTheWholeLobby) {
     Limits limits;
     limits.BatchLobbyUpdates = true;
     Lobby lobby(limits);
-    std::map<ClientId, std::vector<RoomListUpdate>> updates;
-    auto take = [&](const Deliveries& deliveries) {
-        for (const Delivery& delivery : deliveries)
-            if (const auto* update = std::get_if<RoomListUpdate>(&delivery.Message)) updates[delivery.To].push_back(*update);
-    };
-    for (ClientId id = 1; id <= 4; ++id) take(lobby.Connect(id, "u" + std::to_string(id), "n"));
+    for (ClientId id = 1; id <= 4; ++id) lobby.Connect(id, "u" + std::to_string(id), "n");
     RoomOptions options;
     options.MaxPlayers = 2;
-    take(lobby.Create(1, "a", options));
-    take(lobby.Join(2, "a"));
-    take(lobby.Create(3, "b", options));
-    take(lobby.Leave(3));  // b is gone again before anyone heard of it
-    EXPECT_TRUE(updates.empty());
-    take(lobby.FlushLobbyUpdates());
-    ASSERT_EQ(updates[4].size(), 1u);
-    ASSERT_EQ(updates[4][0].Changed.size(), 1u);
-    EXPECT_EQ(updates[4][0].Changed[0].Name, "a");
-    EXPECT_EQ(updates[4][0].Changed[0].PlayerCount, 2);
-    EXPECT_EQ(updates[4][0].Removed, std::vector<std::string>{"b"});
-    EXPECT_EQ(updates[3].size(), 1u);  // back in the lobby by the flush
-    EXPECT_TRUE(updates[1].empty());   // in a room
-    take(lobby.FlushLobbyUpdates());
-    EXPECT_EQ(updates[4].size(), 1u);  // nothing new: nothing sent
+    Deliveries direct = lobby.Create(1, "a", options);
+    for (const Deliveries& more : {lobby.Join(2, "a"), lobby.Create(3, "b", options), lobby.Leave(3)})
+        direct.insert(direct.end(), more.begin(), more.end());  // b is gone again before anyone heard of it
+    for (const Delivery& delivery : direct) EXPECT_FALSE(std::holds_alternative<RoomListUpdate>(delivery.Message));
+
+    LobbyBroadcast flushed = lobby.FlushLobbyUpdates();
+    EXPECT_EQ(flushed.To, (std::vector<ClientId>{3, 4}));  // 1 and 2 are in the room
+    const auto& update = std::get<RoomListUpdate>(flushed.Message);
+    ASSERT_EQ(update.Changed.size(), 1u);
+    EXPECT_EQ(update.Changed[0].Name, "a");
+    EXPECT_EQ(update.Changed[0].PlayerCount, 2);
+    EXPECT_TRUE(update.Removed.empty());  // b was never heard of
+    EXPECT_TRUE(lobby.FlushLobbyUpdates().To.empty());  // nothing new: nothing sent
+
+    // A newcomer's list is the one the lobby last heard, so later updates fit it.
+    Deliveries joined = lobby.Connect(5, "u5", "n");
+    const auto& list = std::get<RoomList>(joined.back().Message);
+    ASSERT_EQ(list.Rooms.size(), 1u);
+    EXPECT_EQ(list.Rooms[0].Name, "a");
+}
+
+TEST(LobbyBatching, TheListShowsTheOldestRoomsUpToTheCapAndMovesUpWhenOneGoes) {
+    Limits limits;
+    limits.BatchLobbyUpdates = true;
+    limits.MaxListedRooms = 2;
+    Lobby lobby(limits);
+    lobby.Connect(9, "watcher", "n");
+    RoomOptions options;
+    options.MaxPlayers = 2;
+    for (ClientId id = 1; id <= 3; ++id) {
+        lobby.Connect(id, "u" + std::to_string(id), "n");
+        lobby.Create(id, "r" + std::to_string(id), options);
+    }
+    auto first = std::get<RoomListUpdate>(lobby.FlushLobbyUpdates().Message);
+    ASSERT_EQ(first.Changed.size(), 2u);
+    EXPECT_EQ(first.Changed[0].Name, "r1");
+    EXPECT_EQ(first.Changed[1].Name, "r2");
+    lobby.SetOpen(1, false);
+    auto second = std::get<RoomListUpdate>(lobby.FlushLobbyUpdates().Message);
+    EXPECT_EQ(second.Removed, std::vector<std::string>{"r1"});
+    ASSERT_EQ(second.Changed.size(), 1u);
+    EXPECT_EQ(second.Changed[0].Name, "r3");
 }
 
 TEST_F(LobbyTest, PropertiesAreSharedWithTheRoomAndCarriedIntoTheNextOne) {

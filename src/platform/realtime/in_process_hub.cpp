@@ -114,13 +114,7 @@ bool InProcessRealtimeClient::JoinRandomRoom(const RealtimeProperties& expectedP
 
 bool InProcessRealtimeClient::CreateRoom(const std::string& roomName, const RealtimeRoomOptions& options) {
     if (!IsConnected() || InRoom()) return false;
-    RoomRules::RoomOptions rules;
-    rules.MaxPlayers = options.MaxPlayers;
-    rules.IsVisible = options.IsVisible;
-    rules.IsOpen = options.IsOpen;
-    rules.CustomProperties = options.CustomProperties;
-    rules.LobbyProperties = options.PropertiesListedInLobby;
-    _hub->Dispatch(_hub->_lobby.Create(_id, roomName, rules));
+    _hub->Dispatch(_hub->_lobby.Create(_id, roomName, RulesOptions(options)));
     return true;
 }
 

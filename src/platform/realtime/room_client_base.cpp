@@ -33,6 +33,16 @@ RealtimeRoomInfo ToInfo(const RoomRules::LobbyRoom& room) {
 
 }  // namespace
 
+RoomRules::RoomOptions RoomClientBase::RulesOptions(const RealtimeRoomOptions& options) {
+    RoomRules::RoomOptions rules;
+    rules.MaxPlayers = options.MaxPlayers;
+    rules.IsVisible = options.IsVisible;
+    rules.IsOpen = options.IsOpen;
+    rules.CustomProperties = options.CustomProperties;
+    rules.LobbyProperties = options.PropertiesListedInLobby;
+    return rules;
+}
+
 RoomClientBase::RoomClientBase() : _local(std::make_shared<RealtimePlayer>()) {
     _local->IsLocal = true;
 }

@@ -36,6 +36,8 @@ protected:
     // The connection ended: the view is cleared and Disconnected fires.
     void ConnectionEnded(RealtimeDisconnectCause cause);
 
+    // The room rules' form of the options a transport sends.
+    static RoomRules::RoomOptions RulesOptions(const RealtimeRoomOptions& options);
     const RealtimeAuthValues& AuthValues() const { return _authValues; }
     const std::string& NickName() const { return _local->NickName; }
     const std::string& ResumeToken() const { return _resumeToken; }

@@ -26,16 +26,6 @@ RealtimeDisconnectCause CauseOf(const std::string& refusal) {
     return RealtimeDisconnectCause::DisconnectByServerLogic;
 }
 
-RoomRules::RoomOptions RulesOptions(const RealtimeRoomOptions& options) {
-    RoomRules::RoomOptions rules;
-    rules.MaxPlayers = options.MaxPlayers;
-    rules.IsVisible = options.IsVisible;
-    rules.IsOpen = options.IsOpen;
-    rules.CustomProperties = options.CustomProperties;
-    rules.LobbyProperties = options.PropertiesListedInLobby;
-    return rules;
-}
-
 }  // namespace
 
 WebSocketRealtimeClient::WebSocketRealtimeClient(WebSocketRealtimeSettings settings)
