@@ -428,6 +428,23 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
     return true;
 }
 
+// Waits until the count reaches the target, or has not moved for 3 s (two searches that
+// cross may leave a few players without a partner), or 60 s have passed.
+bool WaitForCount(const std::atomic<long>& count, const std::function<long()>& target) {
+    long last = -1;
+    auto lastChange = Clock::now();
+    WaitUntil(
+        [&] {
+            if (count != last) {
+                last = count;
+                lastChange = Clock::now();
+            }
+            return count >= target() || Clock::now() - lastChange > std::chrono::seconds(3);
+        },
+        std::chrono::seconds(60));
+    return count >= target();
+}
+
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
@@ -547,11 +564,11 @@ int main(int argc, char** argv) {
     // the second one's random join then finds.
     const auto searchStart = Clock::now();
     for (std::size_t i = 0; i < players.size(); i += 2) players[i]->Search();
-    WaitUntil([&] { return stats.roomsCreated * 2 >= stats.connected; }, std::chrono::seconds(30));
+    WaitForCount(stats.roomsCreated, [&] { return stats.connected / 2; });
     for (std::size_t i = 1; i < players.size(); i += 2) players[i]->Search();
-    const bool allMatched =
-        WaitUntil([&] { return stats.matches * 2 >= stats.connected; }, std::chrono::seconds(60));
-    std::printf("matches started: %ld in %.1f s%s\n", stats.matches.load(),
+    const bool allMatched = WaitForCount(stats.matches, [&] { return stats.connected / 2; });
+    std::printf("rooms created: %ld; matches started: %ld in %.1f s%s\n", stats.roomsCreated.load(),
+                stats.matches.load(),
                 std::chrono::duration<double>(Clock::now() - searchStart).count(),
                 allMatched ? "" : " - gave up waiting");
 
