@@ -118,10 +118,10 @@ Engine::Handle<GameOverPanel> BuildMultiPlayerGameOverPanel(
         "Buttons", card,
         {40, kHeight - 40 - Style::BUTTON_HEIGHT, kWidth - 80, Style::BUTTON_HEIGHT});
     row->AddComponent<Shared::UI::ButtonRow>();
-    Handle<Button> menu = Style::AddButton(row, "MainMenuButton",
-                                           {0, 0, 240, Style::BUTTON_HEIGHT}, "Main Menu", false);
-    Handle<Button> again = Style::AddButton(
-        row, "PlayAgainButton", {0, 0, 240, Style::BUTTON_HEIGHT}, "Play Again", true);
+    Handle<Button> menu = Style::AddButton(row, "MainMenuButton", {0, 0, 240, Style::BUTTON_HEIGHT},
+                                           "Main Menu", false);
+    Handle<Button> again = Style::AddButton(row, "PlayAgainButton",
+                                            {0, 0, 240, Style::BUTTON_HEIGHT}, "Play Again", true);
     row->GetComponent<Shared::UI::ButtonRow>()->Rebuild();
 
     Handle<GameOverPanel> panel = panelObject->AddComponent<GameOverPanel>(

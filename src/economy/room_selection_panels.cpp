@@ -22,7 +22,8 @@ void GameRoomGroupTileUI::SetMViewModel(ViewModel model) {
     const auto& group = model.GameRoomGroupInfo;
     if (_roomNameText) _roomNameText->text = group ? group->RoomName() : std::string();
     if (_playerCountText) {
-        _playerCountText->text = GetUserFriendlilyMessageToPlayerCount(group ? group->PlayerCount() : 0);
+        _playerCountText->text =
+            GetUserFriendlilyMessageToPlayerCount(group ? group->PlayerCount() : 0);
         _playerCountText->sceneObject().SetActive(model.ShowPlayerCount);
     }
     if (_betAmount) _betAmount->text = std::to_string(group ? group->BetAmount() : 0);

@@ -77,8 +77,10 @@ RoomSelectionSceneParts BuildRoomSelectionSceneParts() {
     Handle<ListLayout> list = content->AddComponent<ListLayout>();
     list->spacing = 28;
 
-    Handle<SceneObject> panelObject = CreateUiObject("RoomSelectionPanel", canvas, {0, 0, 720, 1280});
-    parts.panel = panelObject->AddComponent<RoomSelectionPanel>(content, MakeGameRoomGroupTile, true);
+    Handle<SceneObject> panelObject =
+        CreateUiObject("RoomSelectionPanel", canvas, {0, 0, 720, 1280});
+    parts.panel =
+        panelObject->AddComponent<RoomSelectionPanel>(content, MakeGameRoomGroupTile, true);
     list->Rebuild();
     // The dialog's "Yes" opens the coin store over this screen.
     CoinsItemsPanel::Create(canvas);

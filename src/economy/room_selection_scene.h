@@ -18,7 +18,8 @@ struct RoomSelectionSceneParts {
 
 // A tile in the game's look under `parent` (a list layout): a card with the group's name,
 // its player count, and its stake with a coin; a tap on it is OnClick.
-Engine::Handle<GameRoomGroupTileUI> MakeGameRoomGroupTile(Engine::Handle<Engine::SceneObject> parent);
+Engine::Handle<GameRoomGroupTileUI> MakeGameRoomGroupTile(
+    Engine::Handle<Engine::SceneObject> parent);
 
 // The screen: a title, one tile per room group with live player counts, the coin store for
 // the dialog's "Yes", and a back button to the main menu.

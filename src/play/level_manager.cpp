@@ -8,8 +8,8 @@
 
 #include "account/auth_manager.h"
 #include "ads/ads_manager.h"
-#include "content/resource_manager.h"
 #include "board/multi_player_game_over_panel.h"
+#include "content/resource_manager.h"
 #include "match/ai_player.h"
 #include "match/game_player.h"
 #include "match/local_player.h"
@@ -203,11 +203,13 @@ void LevelManager::InitNetworkMatch() {
         if (self) self->AbandonOnlineMatch(message);
     });
     if (_refs.UIManager) {
-        auto panel = HandleCast<MultiPlayer::GameOverPanel>(_refs.UIManager->MultiPlayerGameOverPanel());
+        auto panel =
+            HandleCast<MultiPlayer::GameOverPanel>(_refs.UIManager->MultiPlayerGameOverPanel());
         Handle<Game::NetworkLevelManager> target = _refs.NetworkLevelManager;
-        if (panel) panel->SetWantToPlayAgain([target] {
-            if (target) target->WantToPlayAgain();
-        });
+        if (panel)
+            panel->SetWantToPlayAgain([target] {
+                if (target) target->WantToPlayAgain();
+            });
     }
     Game::NetworkLevelManager::InitParams params;
     params.MyPlayer = _myPlayer;

@@ -88,11 +88,11 @@ void NetworkLevelManager::OnEnable() {
     Handle<NetworkLevelManager> self = SelfAs<NetworkLevelManager>();
     _subscription = std::make_unique<RealtimeSubscription>();
     using Client = Platform::IRealtimeClient;
-    _subscription->Add(&Client::EventReceived, [self](std::uint8_t code,
-                                                      const Platform::RealtimeEventContent& content,
-                                                      int sender) {
-        if (self) self->OnEvent(code, content, sender);
-    });
+    _subscription->Add(
+        &Client::EventReceived,
+        [self](std::uint8_t code, const Platform::RealtimeEventContent& content, int sender) {
+            if (self) self->OnEvent(code, content, sender);
+        });
     _subscription->Add(&Client::PlayerLeftRoom, [self](const Platform::RealtimePlayerHandle& who) {
         if (!self || !who || who->IsLocal) return;
         Platform::Log("The opponent left the room: actor " + std::to_string(who->ActorNumber));
@@ -208,8 +208,7 @@ void NetworkLevelManager::OnEvent(std::uint8_t code, const Platform::RealtimeEve
     EventCalled.Invoke(code, content, sender);
 }
 
-void NetworkLevelManager::CountRequest(std::vector<int>& pending, int sender,
-                                       std::uint8_t answer) {
+void NetworkLevelManager::CountRequest(std::vector<int>& pending, int sender, std::uint8_t answer) {
     if (!IsMasterClient()) return;
     if (std::find(pending.begin(), pending.end(), sender) == pending.end())
         pending.push_back(sender);
@@ -235,8 +234,8 @@ void NetworkLevelManager::HandleMove(const Platform::RealtimeEventContent& conte
     std::string reason = "the move is not a text";
     MoveRequestPtr request;
     if (text && _gameHandler && _checkerBoard)
-        request = MoveUtils::GetMoveRequestFromEncodedString(*text, *_gameHandler,
-                                                             *_checkerBoard, &reason);
+        request = MoveUtils::GetMoveRequestFromEncodedString(*text, *_gameHandler, *_checkerBoard,
+                                                             &reason);
     IPlayer* opponent = _opponentPlayer.GamePlayer.Get();
     if (request && opponent && opponent->RequestToMove(request)) return;
     if (request) reason = "this device's game handler refused it";

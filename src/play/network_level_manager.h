@@ -23,7 +23,6 @@ namespace Game {
 
 class LevelManager;
 
-
 struct NetworkLevelManagerInitParams {
     Handle<IPlayer> MyPlayer;
     Handle<IPlayer> OpponentPlayer;

@@ -8,8 +8,7 @@ namespace {
 bool SetLocalProperty(const Platform::RealtimePlayerHandle& player, const char* key,
                       const std::string& value) {
     if (!player || !player->IsLocal) {
-        Platform::LogWarning(std::string("Only the local participant's ") + key +
-                             " can be set");
+        Platform::LogWarning(std::string("Only the local participant's ") + key + " can be set");
         return false;
     }
     return Platform::RealtimeClient().SetLocalPlayerProperties({{key, value}});

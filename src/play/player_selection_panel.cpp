@@ -38,7 +38,8 @@ void LoadInto(const std::string& url, Handle<Image> image) {
 
 Engine::Vec2 PlayerSelectionPanel::AvatarSize() const {
     const auto& slot = _layout.opponentTarget;
-    auto rect = slot ? slot->GetComponent<Engine::RectTransform>() : Handle<Engine::RectTransform>();
+    auto rect =
+        slot ? slot->GetComponent<Engine::RectTransform>() : Handle<Engine::RectTransform>();
     return rect ? rect->size : Engine::Vec2{};
 }
 
@@ -135,7 +136,8 @@ void PlayerSelectionPanel::StartSinglePlayerIfPlayerNotFound() {
     data.MyUnitType = Platform::RandomValue() > 0.5f ? ::UnitType::White : ::UnitType::Black;
     data.VsPlayer = false;
     const auto groups = ResourceManager::GameRoomGroupInfos();
-    if (!groups.empty()) data.GameRoomGroupInfo = std::make_shared<GameRoomGroupGroupInfo>(groups.front());
+    if (!groups.empty())
+        data.GameRoomGroupInfo = std::make_shared<GameRoomGroupGroupInfo>(groups.front());
     data.Rule = nullptr;
     data.GameProgress = std::make_shared<::GameProgress>();
     data.OpponentPlayerData.Name = fake.name;
@@ -184,7 +186,8 @@ Engine::Routine PlayerSelectionPanel::Carousel() {
     // Fast at first, then it snaps onto the slot.
     float d = landing ? TileHeight(landing) : 0;
     while (d > 0) {
-        const float next = std::max(0.0f, d + (-20 - d) * std::min(1.0f, 2 * Engine::Time::deltaTime()));
+        const float next =
+            std::max(0.0f, d + (-20 - d) * std::min(1.0f, 2 * Engine::Time::deltaTime()));
         MoveAvatarTiles(d - next);
         d = next;
         co_await Engine::NextFrame();

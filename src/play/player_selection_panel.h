@@ -36,8 +36,8 @@ public:
 
     struct Layout {
         Engine::Handle<Engine::SceneObject> opponentTarget;  // the slot; tiles are its children
-        float spacing = 24;                                   // pixels between tiles
-        float speed = 900;                                    // pixels per second, free running
+        float spacing = 24;                                  // pixels between tiles
+        float speed = 900;                                   // pixels per second, free running
         Engine::Handle<Engine::Text> myNameTxt;
         Engine::Handle<Engine::Text> opponentNameTxt;
         Engine::Handle<Engine::Image> myImg;

@@ -22,8 +22,8 @@ namespace Style = Shared::UI::Style;
 
 namespace {
 
-constexpr float kSlot = 200;       // the opponent slot, square
-constexpr float kWindowH = 300;    // the visible part of the column around the slot
+constexpr float kSlot = 200;     // the opponent slot, square
+constexpr float kWindowH = 300;  // the visible part of the column around the slot
 
 Handle<Text> Label(Handle<SceneObject> parent, const std::string& name, Rect rect,
                    const std::string& text, int size, bool bold, Color color) {
@@ -48,8 +48,8 @@ PlayerSelectionSceneParts BuildPlayerSelectionSceneParts() {
     Handle<SceneObject> window =
         CreateUiObject("Window", opponentCard, {(400 - kSlot) / 2 - 20, 30, kSlot + 40, kWindowH});
     window->AddComponent<ScrollView>();  // only to clip the column to the window
-    Handle<SceneObject> slot = CreateUiObject(
-        "OpponentTarget", window, {20, (kWindowH - kSlot) / 2, kSlot, kSlot});
+    Handle<SceneObject> slot =
+        CreateUiObject("OpponentTarget", window, {20, (kWindowH - kSlot) / 2, kSlot, kSlot});
     Handle<Text> opponentName = Label(opponentCard, "OpponentName", {20, 340, 360, 44}, "",
                                       FontSize::Body, true, Palette::Ink);
 

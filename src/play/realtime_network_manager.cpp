@@ -139,7 +139,8 @@ void RealtimeNetworkManager::OnJoinedLobby() {
 void RealtimeNetworkManager::OnFriendListUpdated(
     const std::vector<Platform::RealtimeFriendInfo>& friends) {
     _friends = friends;
-    if (auto task = std::exchange(_findFriendsCallback, nullptr)) task->Invoke(friends, std::nullopt);
+    if (auto task = std::exchange(_findFriendsCallback, nullptr))
+        task->Invoke(friends, std::nullopt);
 }
 
 }  // namespace Game

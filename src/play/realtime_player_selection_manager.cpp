@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "account/auth_manager.h"
+#include "content/resource_manager.h"
 #include "platform/services/errors.h"
 #include "platform/services/log.h"
-#include "content/resource_manager.h"
 #include "platform/services/random.h"
 #include "shell/flow/game_manager.h"
 
@@ -61,33 +61,33 @@ void RealtimePlayerSelectionManager::OnEnable() {
     auto self = SelfAs<RealtimePlayerSelectionManager>();
     _subscription = std::make_unique<RealtimeSubscription>();
     using Client = Platform::IRealtimeClient;
-    _subscription->Add(&Client::EventReceived,
-                       [self](std::uint8_t code, const Platform::RealtimeEventContent& content,
-                              int sender) {
-                           if (self) self->OnEvent(code, content, sender);
+    _subscription->Add(
+        &Client::EventReceived,
+        [self](std::uint8_t code, const Platform::RealtimeEventContent& content, int sender) {
+            if (self) self->OnEvent(code, content, sender);
+        });
+    _subscription->Add(&Client::JoinRandomFailed,
+                       [self](Platform::RealtimeErrorCode, const std::string& message) {
+                           if (!self) return;
+                           Platform::Log("Join random failed (" + message + "): creating a room");
+                           self->CreateRoom(true);
                        });
-    _subscription->Add(&Client::JoinRandomFailed, [self](Platform::RealtimeErrorCode,
-                                                         const std::string& message) {
-        if (!self) return;
-        Platform::Log("Join random failed (" + message + "): creating a room");
-        self->CreateRoom(true);
-    });
-    _subscription->Add(&Client::CreateRoomFailed, [self](Platform::RealtimeErrorCode,
-                                                         const std::string& message) {
-        if (!self) return;
-        Platform::LogWarning("Creating a room failed (" + message + "): trying again");
-        // Later, not at once: a service that refuses at once would otherwise spin here.
-        self->Invoke(
-            "CreateRoom",
-            [self] {
-                if (self) self->CreateRoom(true);
-            },
-            CREATE_RETRY_SECONDS);
-    });
-    _subscription->Add(&Client::JoinRoomFailed, [](Platform::RealtimeErrorCode,
-                                                   const std::string& message) {
-        Platform::LogWarning("Joining the room failed: " + message);
-    });
+    _subscription->Add(
+        &Client::CreateRoomFailed, [self](Platform::RealtimeErrorCode, const std::string& message) {
+            if (!self) return;
+            Platform::LogWarning("Creating a room failed (" + message + "): trying again");
+            // Later, not at once: a service that refuses at once would otherwise spin here.
+            self->Invoke(
+                "CreateRoom",
+                [self] {
+                    if (self) self->CreateRoom(true);
+                },
+                CREATE_RETRY_SECONDS);
+        });
+    _subscription->Add(&Client::JoinRoomFailed,
+                       [](Platform::RealtimeErrorCode, const std::string& message) {
+                           Platform::LogWarning("Joining the room failed: " + message);
+                       });
     _subscription->Add(&Client::CreatedRoom, [self] {
         if (!self) return;
         const auto room = self->Room();
@@ -100,8 +100,7 @@ void RealtimePlayerSelectionManager::OnEnable() {
                            if (self) self->OnPlayerEnteredRoom(player);
                        });
     _subscription->Add(&Client::PlayerLeftRoom, [](const Platform::RealtimePlayerHandle& player) {
-        Platform::Log("Player left the room: " +
-                      std::to_string(player ? player->ActorNumber : 0));
+        Platform::Log("Player left the room: " + std::to_string(player ? player->ActorNumber : 0));
     });
 }
 
@@ -120,8 +119,8 @@ Engine::Routine RealtimePlayerSelectionManager::Run() {
         Platform::LogWarning(NOT_CONNECTED_ERROR);
         throw InvalidOperationError(NOT_CONNECTED_ERROR);
     }
-    const auto data =
-        GameManager::GetAndRemoveLoadedSceneData<PlayerSelectionStartUpData>(Scene::PlayerSelection);
+    const auto data = GameManager::GetAndRemoveLoadedSceneData<PlayerSelectionStartUpData>(
+        Scene::PlayerSelection);
     _gameRoomGroupInfo = data.GameRoomGroupInfo;
     if (!_gameRoomGroupInfo) {
         // Opened without a record (by name): search the first group, as the online button does.
@@ -274,7 +273,8 @@ void RealtimePlayerSelectionManager::HandleGameReady(int sender) {
     Raise(GAME_START_EVENT, data.ToJson());
 }
 
-void RealtimePlayerSelectionManager::HandleGameStart(const Platform::RealtimeEventContent& content) {
+void RealtimePlayerSelectionManager::HandleGameStart(
+    const Platform::RealtimeEventContent& content) {
     const std::string* text = std::get_if<std::string>(&content);
     const auto data = text ? GameStartEventData::FromJson(*text) : std::nullopt;
     if (!data || (data->_unitType != 0 && data->_unitType != 1)) {

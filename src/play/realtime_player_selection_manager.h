@@ -62,7 +62,9 @@ public:
 
     Event<const std::string&> CreatedRoom;
 
-    std::shared_ptr<const IGameRoomGroupInfo> GameRoomGroupInfo() const { return _gameRoomGroupInfo; }
+    std::shared_ptr<const IGameRoomGroupInfo> GameRoomGroupInfo() const {
+        return _gameRoomGroupInfo;
+    }
     bool IsPrivateRoom() const { return _isPrivateRoom; }
     bool GameStarting() const { return _gameStarting; }
     Platform::RealtimeRoomHandle Room() const;

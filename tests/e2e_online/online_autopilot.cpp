@@ -43,11 +43,11 @@ using namespace Game;
 
 struct Plan {
     std::string logPath;
-    int stallAt = 0;   // my N-th move of a match is never made (my time runs out)
-    int leaveAt = 0;   // at my N-th move of the first match I leave for the menu
-    int dropAt = 0;    // at my N-th move of the first match the connection breaks once
-    int matches = 1;   // ask to play again until this many matches have ended
-    double pace = 4;   // virtual seconds per real second
+    int stallAt = 0;    // my N-th move of a match is never made (my time runs out)
+    int leaveAt = 0;    // at my N-th move of the first match I leave for the menu
+    int dropAt = 0;     // at my N-th move of the first match the connection breaks once
+    int matches = 1;    // ask to play again until this many matches have ended
+    double pace = 4;    // virtual seconds per real second
     std::string shots;  // PREFIX-search.png, -turnN.png (N = 2, 5, 8), -resultM.png
 };
 
@@ -127,7 +127,9 @@ private:
         _onlineTapped = true;
     }
 
-    static std::string Colour(::UnitType type) { return type == ::UnitType::Black ? "Black" : "White"; }
+    static std::string Colour(::UnitType type) {
+        return type == ::UnitType::Black ? "Black" : "White";
+    }
 
     std::string Pieces() const {
         std::vector<std::string> pieces;
@@ -231,8 +233,8 @@ private:
             _quitAt = Engine::Time::time() + 2;
             return;
         }
-        auto panel = HandleCast<MultiPlayer::GameOverPanel>(
-            _level->UIManager()->MultiPlayerGameOverPanel());
+        auto panel =
+            HandleCast<MultiPlayer::GameOverPanel>(_level->UIManager()->MultiPlayerGameOverPanel());
         if (panel) panel->OnClickWantToPlayAgain();
         Write("play again");
     }
@@ -242,7 +244,8 @@ private:
     }
 
     void Quit() {
-        if (auto* socket = dynamic_cast<Platform::WebSocketRealtimeClient*>(&Platform::RealtimeClient()))
+        if (auto* socket =
+                dynamic_cast<Platform::WebSocketRealtimeClient*>(&Platform::RealtimeClient()))
             Write("resumed " + std::to_string(socket->ResumeCount()));
         Write("quit");
         Engine::Runtime::Current().Quit();
@@ -304,7 +307,8 @@ protected:
                             _plan.logPath = value;
                             return value.empty() ? "expected a file" : "";
                         });
-        parser.AddValue("--autopilot-shots", "PREFIX", "pictures of the search and of turns 2, 5, 8",
+        parser.AddValue("--autopilot-shots", "PREFIX",
+                        "pictures of the search and of turns 2, 5, 8",
                         [this](const std::string& value) -> std::string {
                             _plan.shots = value;
                             return "";
@@ -318,8 +322,10 @@ protected:
                             }
                             return _plan.pace > 0 ? "" : "expected a positive number";
                         });
-        parser.AddValue("--autopilot-stall-at", "N", "never make my N-th move", number(_plan.stallAt));
-        parser.AddValue("--autopilot-leave-at", "N", "leave at my N-th move", number(_plan.leaveAt));
+        parser.AddValue("--autopilot-stall-at", "N", "never make my N-th move",
+                        number(_plan.stallAt));
+        parser.AddValue("--autopilot-leave-at", "N", "leave at my N-th move",
+                        number(_plan.leaveAt));
         parser.AddValue("--autopilot-drop-at", "N", "break the connection at my N-th move",
                         number(_plan.dropAt));
         parser.AddValue("--autopilot-matches", "N", "play again until N matches ended",

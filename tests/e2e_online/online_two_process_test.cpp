@@ -26,9 +26,12 @@ public:
                 std::vector<std::string> plan) {
         std::filesystem::create_directories(folder);
         _log = folder + "/autopilot.log";
-        std::vector<std::string> args = {AUTOPILOT_PATH, "--headless", "--backend", server,
-                                         "--data-dir", folder, "--autopilot-log", _log,
-                                         "--seed", std::to_string(folder.size() * 7919 % 1000)};
+        std::vector<std::string> args = {
+            AUTOPILOT_PATH,    "--headless",
+            "--backend",       server,
+            "--data-dir",      folder,
+            "--autopilot-log", _log,
+            "--seed",          std::to_string(folder.size() * 7919 % 1000)};
         args.insert(args.end(), plan.begin(), plan.end());
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());

@@ -15,9 +15,11 @@ protected:
         OnlineTest::SetUp();
         RegisterPlayerSelectionScene();
         GameManager::SetSelectedRule(*::Rules::Default().Find("international"));
-        group = std::make_shared<GameRoomGroupGroupInfo>(ResourceManager::GameRoomGroupInfos().front());
+        group =
+            std::make_shared<GameRoomGroupGroupInfo>(ResourceManager::GameRoomGroupInfos().front());
         started = GameManager::BeforeSceneLoaded.Add([this](Scene scene, const std::any& record) {
-            if (scene == Scene::MainScene) matchRecords.push_back(std::any_cast<GameStartUpData>(record));
+            if (scene == Scene::MainScene)
+                matchRecords.push_back(std::any_cast<GameStartUpData>(record));
         });
     }
     void TearDown() override {
@@ -71,7 +73,8 @@ TEST_F(MatchmakingTest, TheFirstSearcherCreatesTheRoomAndTheHandshakeStartsAnOnl
     ASSERT_EQ(matchRecords.size(), 1u);
     const GameStartUpData& record = matchRecords[0];
     EXPECT_TRUE(record.IsNetworkMode);
-    EXPECT_EQ(static_cast<int>(record.MyUnitType), decoded->UnitType()) << "the master plays the drawn colour";
+    EXPECT_EQ(static_cast<int>(record.MyUnitType), decoded->UnitType())
+        << "the master plays the drawn colour";
     EXPECT_EQ(record.OpponentPlayerData.Name, "Peer");
     ASSERT_TRUE(record.OpponentPlayerData.RealtimePlayer);
     EXPECT_EQ(record.OpponentPlayerData.RealtimePlayer->ActorNumber, PeerActor());

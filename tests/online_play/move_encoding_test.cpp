@@ -35,10 +35,10 @@ TEST_F(MoveEncodingTest, AQuietMoveIsOneCompactStepWithAnEmptyCapture) {
 TEST_F(MoveEncodingTest, ATripleCaptureRoundTripsToTheSameObjects) {
     const auto& units = gameHandler->ActiveUnits();
     const Handle<IUnit> mover = units.front();
-    MoveRequest request{mover,
-                        {Move{Box(0, 0), Box(2, 2), units[20]},
-                         Move{Box(2, 2), Box(4, 4), units[21]},
-                         Move{Box(4, 4), Box(6, 2), units[22]}}};
+    MoveRequest request{
+        mover,
+        {Move{Box(0, 0), Box(2, 2), units[20]}, Move{Box(2, 2), Box(4, 4), units[21]},
+         Move{Box(4, 4), Box(6, 2), units[22]}}};
     const std::string text = MoveUtils::GetEncodedMoveRequest(request);
     for (int i = 20; i <= 22; ++i)
         EXPECT_NE(text.find("\"destroyUnitId\":\"" + units[i]->Id() + "\""), std::string::npos);
@@ -52,8 +52,10 @@ TEST_F(MoveEncodingTest, ATripleCaptureRoundTripsToTheSameObjects) {
 TEST_F(MoveEncodingTest, TheReaderTakesAnyMemberOrderAndMissingParts) {
     const Handle<IUnit> unit = gameHandler->ActiveUnits().front();
     const std::string id = unit->Id();
-    auto reordered = Decode("{\"moves\":[{\"destroyUnitId\":null,\"endCoordinate\":{\"y\":3,\"x\":1},"
-                            "\"startCoordinate\":{\"y\":2,\"x\":0}}],\"unitId\":\"" + id + "\"}");
+    auto reordered = Decode(
+        "{\"moves\":[{\"destroyUnitId\":null,\"endCoordinate\":{\"y\":3,\"x\":1},"
+        "\"startCoordinate\":{\"y\":2,\"x\":0}}],\"unitId\":\"" +
+        id + "\"}");
     ASSERT_TRUE(reordered);
     ASSERT_EQ(reordered->Moves.size(), 1u);
     EXPECT_EQ(reordered->Moves[0].StartBox, Box(0, 2));
@@ -104,7 +106,8 @@ TEST_F(MoveEncodingTest, UntrustedTextsAreRefusedWithAReason) {
              }
              return text + "]}";
          }()},
-        {"oversized", "{\"unitId\":\"" + std::string(MoveUtils::MAX_ENCODED_MOVE_LENGTH, 'a') + "\"}"},
+        {"oversized",
+         "{\"unitId\":\"" + std::string(MoveUtils::MAX_ENCODED_MOVE_LENGTH, 'a') + "\"}"},
         {"invalid UTF-8", "{\"unitId\":\"\xff\xfe\"}"},
     };
     for (const auto& [name, text] : cases) {

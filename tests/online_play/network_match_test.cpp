@@ -200,7 +200,6 @@ TEST_P(RefusedMoveTest, EndsTheMatchHereWithAMessageAndLeavesTheRoom) {
     EXPECT_EQ(results, 1);
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     Texts, RefusedMoveTest,
     ::testing::Values(
@@ -213,9 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         BadMove{"Oversized",
                 [](OnlineTest&) {
-                    return RealtimeEventContent(std::string(MoveUtils::MAX_ENCODED_MOVE_LENGTH + 1, ' '));
+                    return RealtimeEventContent(
+                        std::string(MoveUtils::MAX_ENCODED_MOVE_LENGTH + 1, ' '));
                 }},
-        BadMove{"NoSteps", [](OnlineTest& t) {
+        BadMove{"NoSteps",
+                [](OnlineTest& t) {
                     // A real white piece that does not move: well-formed, and no legal move.
                     std::string text = t.PeerMoveText(::UnitType::White);
                     const auto at = text.find("\"moves\"");

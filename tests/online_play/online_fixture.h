@@ -14,9 +14,9 @@
 #include "match/board_conversions.h"
 #include "platform/backend/backend_access.h"
 #include "platform/backend/in_process_backend.h"
-#include "platform/ui/button.h"
 #include "platform/realtime/in_process_hub.h"
 #include "platform/services/reachability.h"
+#include "platform/ui/button.h"
 #include "play/network_level_manager.h"
 #include "play/network_move_utils.h"
 #include "rules/corner_move_calculator.h"
@@ -57,8 +57,10 @@ protected:
         peerAuth.Parameters = {{"username", "peer-account"}, {"token", "peer-token"}};
         peer->SetAuthValues(peerAuth);
         peer->SetLocalNickName("Peer");
-        peer->EventReceived.Add([this](std::uint8_t code, const RealtimeEventContent& content,
-                                       int sender) { peerGot.push_back({code, content, sender}); });
+        peer->EventReceived.Add(
+            [this](std::uint8_t code, const RealtimeEventContent& content, int sender) {
+                peerGot.push_back({code, content, sender});
+            });
         peer->PlayerLeftRoom.Add([this](const Platform::RealtimePlayerHandle&) { ++peerSawLeave; });
         ASSERT_TRUE(me->Connect("1.0"));
         ASSERT_TRUE(peer->Connect("1.0"));
@@ -176,7 +178,8 @@ protected:
     }
 
     Handle<MultiPlayer::GameOverPanel> OnlinePanel() const {
-        return HandleCast<MultiPlayer::GameOverPanel>(level->UIManager()->MultiPlayerGameOverPanel());
+        return HandleCast<MultiPlayer::GameOverPanel>(
+            level->UIManager()->MultiPlayerGameOverPanel());
     }
 
     std::shared_ptr<Platform::InProcessRealtimeHub> hub;

@@ -42,7 +42,8 @@ TEST_F(RealtimeConnectionTest, ConnectsTwoSecondsAfterTheLoginOnceAndPublishesId
     const auto seen = peer->CurrentRoom()->Player(MyActor());
     ASSERT_TRUE(seen);
     EXPECT_EQ(::ExtensionFunctions::GetBackendId(seen), account->Id());
-    EXPECT_EQ(GameStartUpData::PlayerData::FromRealtimePlayer(seen).AvatarUrl, account->AvatarUrl());
+    EXPECT_EQ(GameStartUpData::PlayerData::FromRealtimePlayer(seen).AvatarUrl,
+              account->AvatarUrl());
     RealtimeNetworkManager::ConnectedToRealtime.Remove(token);
 }
 

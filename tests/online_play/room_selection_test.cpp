@@ -55,7 +55,7 @@ TEST_F(RoomSelectionTest, TilesCountThePlayersOfTheSelectedRuleAndRefreshEveryTh
     OpenRoom(*peer, groups[0].Id(), "international");  // 1 player
     OpenRoom(*third, groups[0].Id(), "international");
     ASSERT_TRUE(fourth->JoinRoom(third->CurrentRoom()->Name));  // 2 players
-    OpenRoom(*fifth, groups[1].Id(), "american");              // another rule only
+    OpenRoom(*fifth, groups[1].Id(), "american");               // another rule only
     Frames(2);
     EXPECT_EQ(CountText(0), "No Players!") << "not refreshed yet";
     Seconds(3.1);
@@ -86,9 +86,11 @@ TEST_F(RoomSelectionTest, TheCoinCheckLetsHalfTheStakeInAndOffersTheStoreOtherwi
 TEST_F(RoomSelectionTest, ATappedTileOpensTheSearchForItsGroupWhenThePlayerCanPay) {
     Engine::SceneManager::Register("PlayerSelection", [] {});  // only the record matters here
     std::vector<PlayerSelectionStartUpData> searches;
-    const EventToken token = GameManager::BeforeSceneLoaded.Add([&](Scene scene, const std::any& r) {
-        if (scene == Scene::PlayerSelection) searches.push_back(std::any_cast<PlayerSelectionStartUpData>(r));
-    });
+    const EventToken token =
+        GameManager::BeforeSceneLoaded.Add([&](Scene scene, const std::any& r) {
+            if (scene == Scene::PlayerSelection)
+                searches.push_back(std::any_cast<PlayerSelectionStartUpData>(r));
+        });
     parts = RoomSelection::BuildRoomSelectionSceneParts();
     account->SetPlayerData({groups[1].HalfBetAmount()});
     parts.panel->RoomTileUIList()[1]->OnClick();
@@ -100,7 +102,8 @@ TEST_F(RoomSelectionTest, ATappedTileOpensTheSearchForItsGroupWhenThePlayerCanPa
 }
 
 TEST_F(RoomSelectionTest, TheMainMenuPanelHandsTheGroupToItsListenerOrSaysItHasNone) {
-    Handle<Engine::SceneObject> content = Engine::CreateUiObject("Content", Engine::CreateCanvas("C"), {0, 0, 600, 900});
+    Handle<Engine::SceneObject> content =
+        Engine::CreateUiObject("Content", Engine::CreateCanvas("C"), {0, 0, 600, 900});
     auto panel = Engine::SceneObject::Create("MenuRooms")
                      ->AddComponent<MainMenu::RoomSelectionPanel>(
                          content, RoomSelection::MakeGameRoomGroupTile, false);
