@@ -428,7 +428,7 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
     return true;
 }
 
-// Waits until the count reaches the target, or has not moved for 3 s (two searches that
+// Waits until the count reaches the target, or has not moved for 10 s (two searches that
 // cross may leave a few players without a partner), or 60 s have passed.
 bool WaitForCount(const std::atomic<long>& count, const std::function<long()>& target) {
     long last = -1;
@@ -439,7 +439,7 @@ bool WaitForCount(const std::atomic<long>& count, const std::function<long()>& t
                 last = count;
                 lastChange = Clock::now();
             }
-            return count >= target() || Clock::now() - lastChange > std::chrono::seconds(3);
+            return count >= target() || Clock::now() - lastChange > std::chrono::seconds(10);
         },
         std::chrono::seconds(60));
     return count >= target();
