@@ -10,6 +10,9 @@
 #include "content/data/backend_settings.h"
 #include "content/resource_manager.h"
 #include "economy/notification_manager.h"
+#include "platform/backend/backend_access.h"
+#include "platform/backend/http/http_backend_client.h"
+#include "platform/backend/in_process_backend.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
 #include "platform/notifications/local_notifications.h"
@@ -17,11 +20,13 @@
 #include "platform/services/device_id.h"
 #include "platform/services/file_preference_store.h"
 #include "platform/services/log.h"
+#include "platform/realtime/websocket_realtime_client.h"
 #include "platform/services/reachability.h"
 #include "platform/services/sdl_audio_device.h"
 #include "platform/services/tcp_reachability.h"
 #include "play/local_match_start.h"
 #include "play/main_scene.h"
+#include "play/realtime_network_manager.h"
 #include "rules/rules.h"
 #include "rules/rules_log.h"
 #include "shell/connectivity_manager.h"
@@ -48,10 +53,14 @@ void DraughtsApp::RegisterOptions(OptionParser& parser) {
                    [this] { _offline = true; });
     parser.AddValue("--backend", "HOST:PORT", "the game server (default: the backend settings)",
                     [this](const std::string& value) -> std::string {
-                        if (!Platform::HostPort::Parse(value)) return "expected HOST:PORT";
+                        if (Platform::HttpBackendClient::BaseUrlFor(value).empty())
+                            return "--backend needs HOST:PORT, not \"" + value + "\"";
                         _backendAddress = value;
                         return "";
                     });
+    parser.AddFlag("--in-process-backend",
+                   "accounts kept in this run's memory instead of the game server (for tests)",
+                   [this] { _inProcessBackend = true; });
     parser.AddValue("--scene", "NAME", "start in this scene (Splash, AuthScene, MainMenu)",
                     [this](const std::string& value) -> std::string {
                         if (value.empty()) return "expected a scene name";
@@ -99,8 +108,19 @@ void DraughtsApp::ConnectServices(const AppContext& context) {
         if (auto audio = Platform::SdlAudioDevice::Open()) Platform::SetAudio(audio);
     }
 
-    if (_offline) {
-        Platform::SetReachability(std::make_shared<Platform::OfflineReachability>());
+    ConnectBackend();
+}
+
+void DraughtsApp::ConnectBackend() {
+    if (_inProcessBackend && !_backendAddress.empty())
+        throw std::invalid_argument("--backend and --in-process-backend cannot be given together");
+    // The backend is always set here, so nothing falls back to the in-process one unasked.
+    if (_inProcessBackend) {
+        Platform::SetGameBackend(std::make_shared<Platform::InProcessBackend>());
+        Platform::Log("Game backend: in process (accounts last for this run)");
+        Platform::SetReachability(_offline ? std::shared_ptr<Platform::Reachability>(
+                                                 std::make_shared<Platform::OfflineReachability>())
+                                           : std::make_shared<Platform::AlwaysOnReachability>());
         return;
     }
     std::string address = _backendAddress;
@@ -108,15 +128,28 @@ void DraughtsApp::ConnectServices(const AppContext& context) {
         try {
             address = Content::BackendSettings::Load().BackendAddress;
         } catch (const std::exception& e) {
-            Platform::LogWarning(std::string("No backend address, playing offline: ") + e.what());
+            Platform::LogWarning(std::string("No game server address, playing offline: ") +
+                                 e.what());
         }
     }
+    Platform::HttpBackendClient::Options backend;
+    backend.baseUrl = Platform::HttpBackendClient::BaseUrlFor(address);
+    // Without an address every call fails at once, and the login plays offline.
+    Platform::SetGameBackend(std::make_shared<Platform::HttpBackendClient>(backend));
     auto hostPort = Platform::HostPort::Parse(address);
-    if (!hostPort) {
+    if (_offline || backend.baseUrl.empty() || !hostPort) {
+        if (!_offline)
+            Platform::LogWarning("The game server address \"" + address + "\" is not HOST:PORT");
         Platform::SetReachability(std::make_shared<Platform::OfflineReachability>());
         return;
     }
+    Platform::Log("Game server: " + backend.baseUrl);
     Platform::SetReachability(std::make_shared<Platform::TcpReachability>(*hostPort));
+    // The realtime service lives in the same server, at /v1/realtime.
+    Platform::WebSocketRealtimeSettings realtime;
+    realtime.Host = hostPort->host;
+    realtime.Port = hostPort->port;
+    Platform::SetRealtimeClient(std::make_shared<Platform::WebSocketRealtimeClient>(realtime));
 }
 
 std::string DraughtsApp::PrepareStartMatch() {
@@ -153,6 +186,7 @@ std::string DraughtsApp::RegisterScenes(const AppContext& context) {
     Auth::RegisterLoginScene();
     MainMenu::RegisterMainMenuScenes();
     NotificationManager::Create();
+    Game::RealtimeNetworkManager::Create();  // connects to the realtime service after a login
     Game::RegisterMainScene();
     if (!_startMatch.empty()) {
         if (!_firstScene.empty())
@@ -175,8 +209,11 @@ std::string DraughtsApp::RegisterScenes(const AppContext& context) {
 
 void DraughtsApp::Shutdown(const AppContext& context) {
     (void)context;
-    // The probe's worker thread and the audio device must end before SDL does.
+    // The probe's and the realtime client's worker threads and the audio device must end
+    // before SDL does.
+    Platform::SetRealtimeClient(nullptr);
     Platform::SetReachability(nullptr);
+    Platform::SetGameBackend(nullptr);  // joins the HTTP worker; nothing waits on it any more
     Platform::SetAudio(nullptr);
     Platform::Preferences().Save();
     SetRulesLogSink(nullptr);

@@ -17,12 +17,16 @@ protected:
 
 private:
     void ConnectServices(const AppContext& context);
+    // The game server's client (or the in-process backend when asked) and the reachability
+    // probe of its address.
+    void ConnectBackend();
     // The persistent managers, the offline account and the match's record; the first scene.
     std::string PrepareStartMatch();
 
     bool _offline = false;
     std::string _backendAddress;  // empty: the one in the backend settings asset
-    std::string _firstScene;      // empty: the splash
+    bool _inProcessBackend = false;
+    std::string _firstScene;  // empty: the splash
     // --start-match: the mode ("vs-computer", "vs-player"), the rule id, the local colour.
     std::string _startMatch;
     std::string _ruleId;  // empty: the stored selected rule

@@ -8,9 +8,11 @@
 
 #include "account/auth_manager.h"
 #include "ads/ads_manager.h"
+#include "board/multi_player_game_over_panel.h"
 #include "content/resource_manager.h"
 #include "match/ai_player.h"
 #include "match/engine_player.h"
+#include "match/game_player.h"
 #include "match/local_player.h"
 #include "match/simple_delay_turn_adapter.h"
 #include "platform/adverts/house_ad_overlay.h"
@@ -19,6 +21,8 @@
 #include "platform/engine/screen_cover.h"
 #include "platform/services/errors.h"
 #include "platform/services/log.h"
+#include "play/network_level_manager.h"
+#include "play/participant_properties.h"
 #include "shell/flow/game_manager.h"
 #include "ui/alert_dialog.h"
 #include "ui/shared_ui_manager.h"
@@ -122,7 +126,11 @@ void LevelManager::SetUp() {
     handlerParams.Board = _refs.Board;
     handlerParams.WhitePlayer = iAmWhite ? _myPlayer : _opponentPlayer;
     handlerParams.BlackPlayer = iAmWhite ? _opponentPlayer : _myPlayer;
-    handlerParams.Timer = _refs.Timer;
+    // Online the synchroniser keeps the two devices' clocks and turns in step.
+    if (IsNetworkMode())
+        handlerParams.Timer = _refs.NetworkLevelManager;
+    else
+        handlerParams.Timer = _refs.Timer;
     handlerParams.TurnTime = _turnTime;
     handlerParams.UnitTemplate = _theme->Unit();
     handlerParams.Rule = *rule;
@@ -131,7 +139,12 @@ void LevelManager::SetUp() {
 
     if (_refs.UIManager) _refs.UIManager->Init();
 
-    if (!IsNetworkMode()) StartRoutine(StartWhenSeen());
+    // Online the synchroniser is initialised last, once the game handler can be started:
+    // its start request may be answered at once.
+    if (IsNetworkMode())
+        InitNetworkMatch();
+    else
+        StartRoutine(StartWhenSeen());
 }
 
 bool LevelManager::BoardCovered() {
@@ -172,7 +185,13 @@ void LevelManager::CreatePlayers() {
     Handle<AIPlayer> computer;
     Handle<EnginePlayer> engine;
     const ComputerLevel level = _gameStartUpData.ComputerLevel.value_or(ComputerLevel::Easy);
-    if (_gameStartUpData.VsPlayer) {
+    const bool online = IsNetworkMode();
+    if (online && !_refs.NetworkLevelManager)
+        throw NullReferenceError("The match scene has no network synchroniser");
+    if (online) {
+        opponent = Engine::SceneObject::Create("GamePlayer", SceneObjectHandle())
+                       ->AddComponent<GamePlayer>();
+    } else if (_gameStartUpData.VsPlayer) {
         opponent = Engine::SceneObject::Create("OtherPlayer", SceneObjectHandle())
                        ->AddComponent<Game::Player>();
     } else if (level != ComputerLevel::Easy) {
@@ -190,8 +209,14 @@ void LevelManager::CreatePlayers() {
     BasePlayer::InitParams myParams;
     myParams.UnitType = _thisUnitType;
     myParams.CheckerBoard = _refs.Board;
-    myParams.TurnAdapter = LocalTurnAdapter();
-    if (const Model::PlayerPtr& account = Auth::AuthManager::Player()) {
+    myParams.TurnAdapter = online ? _refs.NetworkLevelManager->TurnAdapter() : LocalTurnAdapter();
+    const Platform::RealtimePlayerHandle participant =
+        online ? Platform::RealtimeClient().LocalPlayer() : nullptr;
+    if (participant) {
+        // What the opponent's device shows of us.
+        myParams.Name = participant->NickName;
+        myParams.AvatarUrl = ::ExtensionFunctions::GetAvatarUrl(participant);
+    } else if (const Model::PlayerPtr& account = Auth::AuthManager::Player()) {
         myParams.Name = account->Name();
         myParams.AvatarUrl = account->AvatarUrl();
     } else {
@@ -202,7 +227,8 @@ void LevelManager::CreatePlayers() {
     BasePlayer::InitParams opponentParams;
     opponentParams.UnitType = otherType;
     opponentParams.CheckerBoard = _refs.Board;
-    opponentParams.TurnAdapter = LocalTurnAdapter();
+    opponentParams.TurnAdapter =
+        online ? _refs.NetworkLevelManager->TurnAdapter() : LocalTurnAdapter();
     opponentParams.Name = _gameStartUpData.OpponentPlayerData.Name;
     if (!_gameStartUpData.VsPlayer && _gameStartUpData.ComputerLevel) {
         opponentParams.Name += std::string(" \u00B7 ") + ComputerLevelName(level);
@@ -211,6 +237,56 @@ void LevelManager::CreatePlayers() {
     opponent->Init(opponentParams);
     if (computer) computer->SetDelayMoveTimeBound({AI_MIN_THINK, AI_MAX_THINK});
     if (engine) engine->SetDelayMoveTimeBound({AI_MIN_THINK, AI_MAX_THINK});
+}
+
+void LevelManager::InitNetworkMatch() {
+    Game::NetworkLevelManager* network = _refs.NetworkLevelManager.Get();
+    Handle<LevelManager> self = SelfAs<LevelManager>();
+    network->OpponentPlayerLeft.Add([self] {
+        if (self) self->OnOpponentPlayerLeft();
+    });
+    network->MatchAbandoned.Add([self](const std::string& message) {
+        if (self) self->AbandonOnlineMatch(message);
+    });
+    if (_refs.UIManager) {
+        auto panel =
+            HandleCast<MultiPlayer::GameOverPanel>(_refs.UIManager->MultiPlayerGameOverPanel());
+        Handle<Game::NetworkLevelManager> target = _refs.NetworkLevelManager;
+        if (panel)
+            panel->SetWantToPlayAgain([target] {
+                if (target) target->WantToPlayAgain();
+            });
+    }
+    Game::NetworkLevelManager::InitParams params;
+    params.MyPlayer = _myPlayer;
+    params.OpponentPlayer = _opponentPlayer;
+    params.OpponentRealtimePlayer = _gameStartUpData.OpponentPlayerData.RealtimePlayer;
+    params.CheckerBoard = _refs.Board;
+    params.GameHandler = _refs.GameHandler;
+    params.LevelManager = self;
+    network->Init(params);
+}
+
+void LevelManager::OnOpponentPlayerLeft() {
+    Game::GameHandler* handler = _refs.GameHandler.Get();
+    if (!handler || handler->CurrentState() != GameHandlerState::Playing) return;
+    handler->StopTheGame();
+    OverTheGame(true);
+}
+
+void LevelManager::AbandonOnlineMatch(const std::string& message) {
+    if (_settled || _cancelled) return;
+    _settled = true;
+    if (Game::GameHandler* handler = _refs.GameHandler.Get()) handler->StopTheGame();
+    // Leaving the room tells the other device at once instead of letting it wait.
+    if (const auto& progress = _gameStartUpData.GameProgress) progress->Terminate();
+    if (Platform::RealtimeClient().InRoom()) Platform::RealtimeClient().LeaveRoom();
+    if (auto ads = AdsManager::Instance()) ads->DestroyBannerAd();
+    if (_refs.UIManager)
+        if (auto panel =
+                HandleCast<MultiPlayer::GameOverPanel>(_refs.UIManager->MultiPlayerGameOverPanel()))
+            panel->SetStatus(message);
+    GameOver.Invoke(false);
 }
 
 void LevelManager::SetForThisUnitType(::UnitType unitType) {

@@ -2,6 +2,7 @@
 // The conductor of the match scene: sets a match up from its start-up record, starts it,
 // settles its result with the account and leads back to the menu.
 #include <cstdint>
+#include <string>
 
 #include "account/player_records.h"
 #include "board/checker_board.h"
@@ -18,13 +19,15 @@
 
 namespace Game {
 
+class NetworkLevelManager;
+
 // What the scene gives the level manager (the parts a scene editor would wire in). The
 // game handler and the timer must be set; the board is replaced by the theme's, the match
 // screen may be missing (headless checks), and the network slot is for online play.
 struct LevelManagerSceneRefs {
     Handle<Game::GameHandler> GameHandler;
     Handle<CheckerBoard> Board;
-    Handle<Engine::Component> NetworkLevelManager;  // idle until online play adds the synchroniser
+    Handle<Game::NetworkLevelManager> NetworkLevelManager;
     Handle<Game::UIManager> UIManager;
     Handle<Game::Timer> Timer;
 };
@@ -42,6 +45,12 @@ struct LevelManagerSceneRefs {
 // In the local modes nothing that covers the board costs the player time: the START_DELAY
 // counts only while the board is seen, and the turn clock is held while it is covered.
 // (Online the two devices keep one clock; it is not held.)
+//
+// Online (the record's IsNetworkMode) the opponent is a GamePlayer on "GamePlayer", both
+// players take turns through the scene's NetworkLevelManager, which is also the game
+// handler's timer, and the match starts on the synchroniser's signal, not after a delay.
+// The opponent leaving mid-match is a win; a match the synchroniser cannot go on with ends
+// on this device without a result, with the reason on the online game-over panel.
 class LevelManager : public Engine::Component, public ILevelManager {
 public:
     using SceneRefs = LevelManagerSceneRefs;
@@ -98,6 +107,16 @@ public:
     void StartTheGame();
     // Settles a finished match (once); see the class comment.
     void OverTheGame(bool win);
+    // Online: the opponent left the room. A win while the match is being played; nothing
+    // in any other state.
+    void OnOpponentPlayerLeft();
+    // Online: this device cannot go on (see NetworkLevelManager). The match stops, the room
+    // is left (so the other device is not kept waiting), nothing is settled (the stake paid
+    // at matchmaking is lost), and the online panel shows the loss with `message`.
+    void AbandonOnlineMatch(const std::string& message);
+    Handle<Game::NetworkLevelManager> NetworkLevelManager() const {
+        return _refs.NetworkLevelManager;
+    }
 
 protected:
     void Awake() override;
@@ -110,6 +129,7 @@ private:
     void CreatePlayers();
     Engine::Routine StartWhenSeen();
     void ShowGameOverAd();
+    void InitNetworkMatch();
 
     SceneRefs _refs;
     ::GameStartUpData _gameStartUpData;

@@ -1,9 +1,11 @@
 #include "play/main_scene.h"
 
 #include "board/auto_camera_sizer.h"
+#include "board/multi_player_game_over_panel.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/camera.h"
+#include "play/network_level_manager.h"
 #include "shell/flow/scene.h"
 
 namespace Game {
@@ -18,11 +20,18 @@ MainSceneParts BuildMainSceneParts() {
     parts.timer = Engine::SceneObject::Create("Timer")->AddComponent<Timer>();
     // The screen registers itself first: the level manager's set-up ends by initialising it.
     parts.screen = BuildMatchScreen();
+    parts.screen.uiManager->SetMultiPlayerGameOverPanel(
+        MultiPlayer::BuildMultiPlayerGameOverPanel(parts.screen.canvas));
+    // Inactive until an online match initialises it.
+    Handle<Engine::SceneObject> network = Engine::SceneObject::Create("NetworkLevelManager");
+    network->SetActive(false);
+    parts.networkLevelManager = network->AddComponent<NetworkLevelManager>(parts.timer);
 
     LevelManager::SceneRefs refs;
     refs.GameHandler = parts.gameHandler;
     refs.UIManager = parts.screen.uiManager;
     refs.Timer = parts.timer;
+    refs.NetworkLevelManager = parts.networkLevelManager;
     parts.levelManager =
         Engine::SceneObject::Create("LevelManager")->AddComponent<LevelManager>(refs);
     return parts;

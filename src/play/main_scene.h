@@ -16,11 +16,13 @@ struct MainSceneParts {
     Handle<Game::GameHandler> gameHandler;
     Handle<Game::Timer> timer;
     MatchScreen screen;
+    Handle<NetworkLevelManager> networkLevelManager;
     Handle<LevelManager> levelManager;
 };
 
 // Builds the match scene in the current scene: the main camera fitted across the screen,
-// the game handler and the turn timer, the match screen and, last, the level manager,
+// the game handler and the turn timer, the match screen with both game-over panels, the
+// network synchroniser (inactive) and, last, the level manager,
 // whose creation sets the match up from the record that GameManager holds for MainScene.
 MainSceneParts BuildMainSceneParts();
 // The registered builder of "MainScene".

@@ -166,7 +166,7 @@ TEST_F(RepositoryAssets, AtLeastTwentyFakePlayersEachWithABuiltInAvatar) {
 
 TEST_F(RepositoryAssets, BackendSettingsPointAtTheLocalServerByDefault) {
     auto settings = Content::BackendSettings::Load();
-    EXPECT_EQ(settings.BackendAddress, "127.0.0.1:8080");
+    EXPECT_EQ(settings.BackendAddress, "127.0.0.1:7350");
     EXPECT_FALSE(settings.TitleId.empty());
     EXPECT_FALSE(settings.RealtimeAppId.empty());
 }

@@ -53,4 +53,4 @@ expect_refused(huge_board rules.json "{\"rules\": [{\"id\": \"x\", \"boardSize\"
 expect_refused(broken_themes BoardThemes.json "{\"themes\": [" "BoardThemes.json")
 expect_refused(broken_groups GameRoomGroupsInfoScriptable.json "[]" "GameRoomGroupsInfoScriptable.json")
 expect_fallback(broken_adverts AdSettings.json "Advert settings not read, using the built-in ones" --offline)
-expect_fallback(broken_backend BackendSettings.json "No backend address, playing offline")
+expect_fallback(broken_backend BackendSettings.json "No game server address, playing offline")

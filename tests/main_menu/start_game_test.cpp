@@ -3,6 +3,7 @@
 // the offline notice.
 #include "economy/data/game_room_groups_info_scriptable.h"
 #include "menu_fixture.h"
+#include "play/player_selection_scene.h"
 #include "shell/flow/game_start_up_data.h"
 #include "shell/flow/player_selection_start_up_data.h"
 #include "ui/menu/small_panels.h"
@@ -152,15 +153,15 @@ TEST_F(StartGameTest, TapsWhileAGameIsStartingReachNoOtherMode) {
     EXPECT_FALSE(std::any_cast<GameStartUpData>(loads[0].data).VsPlayer);
 }
 
-TEST_F(StartGameTest, ThePlaceholderSearchSceneLeadsBackToTheMenu) {
+TEST_F(StartGameTest, TheSearchSceneLeadsBackToTheMenuThroughItsExitButton) {
     Engine::SceneManager::Register(ToString(Scene::PlayerSelection),
-                                   MainMenu::BuildPlayerSelectionPlaceholderScene);
+                                   Game::BuildPlayerSelectionScene);
     LogIn(1000);
     OpenMenu();
     parts.panel->OnClickOnlineButton();
     RunFor(4.2f);
     ASSERT_EQ(Engine::SceneManager::ActiveScene(), "PlayerSelection");
-    Engine::Handle<Engine::SceneObject> back = Engine::SceneObject::Find("Back");
+    Engine::Handle<Engine::SceneObject> back = Engine::SceneObject::Find("ExitButton");
     ASSERT_TRUE(back);
     Tap(back->GetComponent<Engine::Button>());
     Frames(2);

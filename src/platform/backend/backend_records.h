@@ -1,98 +1,26 @@
 #pragma once
-// The request and answer records of the game backend calls. They are plain values whose
-// fields map one to one onto the JSON objects of the network client and the server.
-#include <chrono>
-#include <cstdint>
-#include <map>
-#include <optional>
-#include <string>
-#include <vector>
+// The request and answer records of the game backend calls: the account rules' records,
+// under the platform's names (see account_rules/account_records.h).
+#include "account_rules/account_records.h"
 
 namespace Platform {
 
-using UserDataMap = std::map<std::string, std::string>;     // user-data key -> value text
-using StatisticsMap = std::map<std::string, std::int32_t>;  // statistic name -> value
-
-struct DeviceLoginRequest {
-    std::string TitleId;
-    std::string DeviceId;
-    bool CreateAccount = true;  // false: an unknown device fails with NotFound
-};
-
-struct LoginAnswer {
-    std::string AccountId;
-    bool NewlyCreated = false;
-    std::string SessionTicket;  // kept by the client; never log it
-};
-
-struct RealtimeTokenAnswer {
-    std::string Token;
-};
-
-// The public face of an account: what leaderboards and friends lists show of it too.
-struct AccountProfile {
-    std::string AccountId;
-    std::string DisplayName;
-    std::string AvatarUrl;
-};
-
-// The combined account read: profile, user data and statistics in one answer.
-struct AccountInfo {
-    AccountProfile Profile;
-    UserDataMap UserData;
-    StatisticsMap Statistics;
-};
-
-struct UserDataRequest {
-    std::string AccountId;
-    std::vector<std::string> Keys;  // empty: every key
-};
-
-struct StatisticUpdate {
-    std::string Name;
-    std::int32_t Value = 0;
-};
-
-struct DisplayNameAnswer {
-    std::string DisplayName;  // as stored, which may differ from what was sent
-};
-
-// Positions count from 0 for the best player.
-struct LeaderboardEntry {
-    std::int32_t Position = 0;
-    std::int32_t Value = 0;  // the ranked statistic; an account without it counts as 0
-    AccountProfile Profile;
-    StatisticsMap Statistics;
-};
-
-struct LeaderboardAnswer {
-    std::vector<LeaderboardEntry> Entries;  // best first
-};
-
-struct LeaderboardRequest {
-    std::string StatisticName;
-    std::int32_t StartPosition = 0;
-    std::int32_t MaxResults = 100;  // 1 to 100
-};
-
-// With MaxResults = 1 the only entry is the player's own.
-struct LeaderboardAroundPlayerRequest {
-    std::string AccountId;  // empty: the session's account
-    std::string StatisticName;
-    std::int32_t MaxResults = 1;  // 1 to 100
-};
-
-struct FriendsRequest {
-    bool IncludeSocialFriends = true;
-};
-
-struct FriendEntry {
-    AccountProfile Profile;
-    std::optional<std::chrono::system_clock::time_point> LastLogin;
-};
-
-struct FriendsAnswer {
-    std::vector<FriendEntry> Friends;
-};
+using AccountRules::AccountInfo;
+using AccountRules::AccountProfile;
+using AccountRules::DeviceLoginRequest;
+using AccountRules::DisplayNameAnswer;
+using AccountRules::FriendEntry;
+using AccountRules::FriendsAnswer;
+using AccountRules::FriendsRequest;
+using AccountRules::LeaderboardAnswer;
+using AccountRules::LeaderboardAroundPlayerRequest;
+using AccountRules::LeaderboardEntry;
+using AccountRules::LeaderboardRequest;
+using AccountRules::LoginAnswer;
+using AccountRules::RealtimeTokenAnswer;
+using AccountRules::StatisticsMap;
+using AccountRules::StatisticUpdate;
+using AccountRules::UserDataMap;
+using AccountRules::UserDataRequest;
 
 }  // namespace Platform

@@ -1,6 +1,6 @@
 #pragma once
-// The game backend kept in memory: accounts per device id, sessions, leaderboards computed
-// from the stored statistics. Used by tests and for offline play. One InProcessBackend is one
+// The game backend kept in memory: the account rules (the same as the server's) over their
+// in-memory store. Used by tests and for offline play. One InProcessBackend is one
 // device's client; NewClient() gives another device's client on the same accounts, so tests
 // can show that one account cannot reach another's data.
 //
@@ -15,21 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "account_rules/account_store.h"
 #include "platform/backend/backend_client.h"
 
 namespace Platform {
 
 // What the service holds for one account, for tests to inspect.
-struct StoredAccount {
-    std::string Id;
-    std::string DeviceId;
-    std::string DisplayName;
-    std::string AvatarUrl;
-    UserDataMap UserData;
-    StatisticsMap Statistics;
-    std::vector<std::string> FriendIds;
-    std::chrono::system_clock::time_point LastLogin;
-};
+using StoredAccount = AccountRules::StoredAccount;
 
 class InProcessBackend : public BackendClient {
 public:
@@ -91,6 +83,8 @@ private:
     struct Service;
     struct Session;
     InProcessBackend(std::shared_ptr<Service> service);
+    template <class T, class Call>
+    void Run(std::string_view name, BackendCallback<T> done, Call call);
 
     std::shared_ptr<Service> _service;
     // Shared with pending login answers, which open the session when they are delivered.

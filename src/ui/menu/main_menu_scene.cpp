@@ -9,6 +9,7 @@
 #include "content/resource_manager.h"
 #include "economy/coins_item_panel.h"
 #include "economy/daily_reward_panel.h"
+#include "economy/room_selection/room_selection_scene.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "play/player_selection_scene.h"
 #include "shell/flow/game_manager.h"
 #include "ui/busy_spinner.h"
 #include "ui/disc_image.h"
@@ -337,36 +339,10 @@ void BuildMainMenuScene() {
     BuildMainMenuSceneParts();
 }
 
-void BuildPlayerSelectionPlaceholderScene() {
-    Shared::UI::CreatePersistentManagers();
-    const auto data = GameManager::GetAndRemoveLoadedSceneData<PlayerSelectionStartUpData>(
-        Scene::PlayerSelection);
-
-    Handle<SceneObject> canvas = CreateCanvas("Canvas");
-    canvas->AddComponent<Image>()->color = Palette::Table;
-    Label(canvas, "Title", {40, 180, 640, 100}, "Play Online", 64, true, Palette::Card);
-
-    Handle<SceneObject> card = Style::AddCard(canvas, "Card", {60, 420, 600, 460});
-    Label(card, "Heading", {40, 40, 520, 60}, "Online play comes next", FontSize::Title, true,
-          Palette::Ink);
-    std::string room = data.GameRoomGroupInfo
-                           ? "Room: " + data.GameRoomGroupInfo->RoomName() + " (stake " +
-                                 std::to_string(data.GameRoomGroupInfo->BetAmount()) + ")"
-                           : "No room chosen";
-    Style::AddLabel(card, "Message", {40, 116, 520, 130},
-                    "The search for an opponent opens here once online play is part of the game.",
-                    FontSize::Body, false, Style::MutedInk);
-    Label(card, "Room", {40, 250, 520, 40}, room, FontSize::Small, false, Style::MutedInk);
-    Label(card, "Note", {40, 296, 520, 34}, "Placeholder scene", FontSize::Small, true,
-          Palette::Accent);
-    Handle<Button> back = Style::AddButton(card, "Back", {100, 346, 400, 88}, "Back to menu", true);
-    AddClickSound(back);
-    back->onClick.AddListener([] { GameManager::LoadScene(Scene::MainMenu); });
-}
-
 void RegisterMainMenuScenes() {
     SceneManager::Register(ToString(Scene::MainMenu), BuildMainMenuScene);
-    SceneManager::Register(ToString(Scene::PlayerSelection), BuildPlayerSelectionPlaceholderScene);
+    Game::RegisterPlayerSelectionScene();
+    RoomSelection::RegisterRoomSelectionScene();
 }
 
 }  // namespace MainMenu

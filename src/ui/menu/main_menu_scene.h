@@ -1,6 +1,5 @@
 #pragma once
-// The main menu scene and the opponent search's stand-in, built in code: what a scene
-// editor would author for "MainMenu" and "PlayerSelection".
+// The main menu scene, built in code: what a scene editor would author for "MainMenu".
 //
 //   MainMenu::RegisterMainMenuScenes();   // once, with the runtime up, after the
 //                                         // shared scenes (it takes over "MainMenu")
@@ -28,10 +27,8 @@ struct MainMenuSceneParts {
 // when they are missing).
 MainMenuSceneParts BuildMainMenuSceneParts();
 void BuildMainMenuScene();
-// PLACEHOLDER until online play lands: says so, and offers the way back to the menu.
-void BuildPlayerSelectionPlaceholderScene();
-
-// Registers "MainMenu" and the "PlayerSelection" placeholder with Engine::SceneManager.
+// Registers "MainMenu", the opponent search "PlayerSelection" that its online button
+// opens, and the room-selection screen "RoomSelectionScene", with Engine::SceneManager.
 void RegisterMainMenuScenes();
 
 }  // namespace MainMenu

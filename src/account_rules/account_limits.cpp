@@ -1,9 +1,9 @@
-#include "platform/backend/backend_validation.h"
+#include "account_rules/account_limits.h"
 
 #include <cctype>
 #include <cstdint>
 
-namespace Platform {
+namespace AccountRules {
 
 namespace {
 
@@ -11,14 +11,16 @@ BackendError Invalid(std::string message) {
     return BackendError{BackendErrorCode::InvalidRequest, std::move(message)};
 }
 
+}  // namespace
+
 bool HasControlCharacter(std::string_view text) {
     for (unsigned char c : text)
         if (c < 0x20 || c == 0x7F) return true;
     return false;
 }
 
-// Number of code points, or none when the bytes are not well-formed UTF-8 (overlong forms
-// and surrogates included, so a name cannot smuggle in a hidden different spelling).
+// Overlong forms and surrogates count as malformed, so a name cannot smuggle in a hidden
+// different spelling.
 std::optional<std::size_t> Utf8Length(std::string_view text) {
     std::size_t count = 0;
     std::size_t i = 0;
@@ -54,6 +56,8 @@ std::optional<std::size_t> Utf8Length(std::string_view text) {
     }
     return count;
 }
+
+namespace {
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -180,4 +184,4 @@ std::optional<BackendError> ValidateLeaderboardAroundPlayerRequest(
     return ValidateLeaderboardSize(request.MaxResults);
 }
 
-}  // namespace Platform
+}  // namespace AccountRules

@@ -1,0 +1,238 @@
+// draughts-backend-load: measures the game backend of a running draughts-server on loopback.
+// Simulated clients (one thread and one keep-alive connection each) run three phases, each
+// for a fixed time: device logins that create accounts, user-data writes of each client's
+// own account, and reads of the leaderboard's top 100. Prints one line per phase with the
+// requests per second and the latency quantiles. Bounded in time and in requests; refuses
+// any address that is not on the loopback interface.
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <charconv>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <thread>
+
+#include "load_common.h"
+
+namespace {
+
+using namespace Load;
+using nlohmann::json;
+
+struct Options {
+    std::string server = "127.0.0.1:7350";
+    int clients = 32;
+    double seconds = 5;
+    long maxRequests = 2'000'000;  // per phase, a bound should the server be very fast
+    std::string phases = "login,write,leaderboard";
+};
+
+const char* const USAGE =
+    "Usage: draughts-backend-load [--server HOST:PORT] [--clients N] [--seconds S]\n"
+    "                             [--max-requests N] [--phases login,write,leaderboard]\n"
+    "Runs each phase for S seconds against a draughts-server on loopback (default\n"
+    "127.0.0.1:7350, 32 clients, 5 s) and prints requests/s and latency per phase.\n";
+
+struct PhaseResult {
+    long ok = 0;
+    long failed = 0;
+    std::string firstError;
+    Latencies latencies;
+};
+
+struct Client {
+    std::unique_ptr<Connection> connection;
+    std::string ticket;
+    std::string accountId;
+};
+
+// Runs `step` on every client's thread until the time is up or the phase's bound is hit.
+// `step` returns an empty text on success, else the error.
+PhaseResult RunPhase(std::vector<Client>& clients, const Options& options,
+                     const std::function<std::string(Client&, long)>& step, double& elapsed) {
+    std::atomic<long> issued{0};
+    std::vector<PhaseResult> results(clients.size());
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(options.seconds));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        threads.emplace_back([&, i] {
+            PhaseResult& mine = results[i];
+            for (long n = 0; Clock::now() < end; ++n) {
+                if (issued.fetch_add(1) >= options.maxRequests) break;
+                const auto before = Clock::now();
+                std::string error = step(clients[i], n);
+                mine.latencies.Add(Clock::now() - before);
+                if (error.empty()) {
+                    ++mine.ok;
+                } else {
+                    ++mine.failed;
+                    if (mine.firstError.empty()) mine.firstError = error;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    PhaseResult total;
+    for (PhaseResult& r : results) {
+        total.ok += r.ok;
+        total.failed += r.failed;
+        if (total.firstError.empty()) total.firstError = r.firstError;
+        total.latencies.Merge(r.latencies);
+    }
+    return total;
+}
+
+void Report(const std::string& phase, PhaseResult& result, double elapsed, int clients) {
+    std::printf(
+        "%-12s clients %4d  ok %8ld  failed %6ld  %9.0f req/s  p50 %7.2f ms  p99 %7.2f ms"
+        "  max %8.2f ms\n",
+        phase.c_str(), clients, result.ok, result.failed, result.ok / elapsed,
+        result.latencies.Quantile(0.50), result.latencies.Quantile(0.99), result.latencies.Max());
+    if (!result.firstError.empty())
+        std::printf("             first error: %s\n", result.firstError.c_str());
+    std::fflush(stdout);
+}
+
+std::string Describe(const Connection::Answer& answer) {
+    if (answer.status == 0) return "no answer: " + answer.error;
+    return "HTTP " + std::to_string(answer.status) + " " + answer.body.substr(0, 200);
+}
+
+// Logs a client in with a new device; keeps the ticket.
+std::string LogIn(Client& client, const std::string& device) {
+    auto answer =
+        client.connection->Send(http::verb::post, "/v1/login/device",
+                                json{{"device_id", device}, {"create_account", true}}.dump(), "");
+    if (answer.status != 200) return Describe(answer);
+    json body = json::parse(answer.body, nullptr, false);
+    if (!body.is_object() || !body.contains("session_ticket") ||
+        !body["session_ticket"].is_string())
+        return "login answer without a ticket";
+    client.ticket = body["session_ticket"].get<std::string>();
+    client.accountId = body.value("account_id", "");
+    return {};
+}
+
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (name == "--help") {
+            std::fputs(USAGE, stdout);
+            std::exit(0);
+        }
+        if (i + 1 >= argc) {
+            error = name + " needs a value";
+            return false;
+        }
+        std::string value = argv[++i];
+        auto number = [&](auto& out, auto low, auto high) {
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out);
+            if (ec != std::errc() || end != value.data() + value.size() || out < low ||
+                out > high) {
+                error = name + " needs a number from " + std::to_string(low) + " to " +
+                        std::to_string(high) + ", not \"" + value + "\"";
+                return false;
+            }
+            return true;
+        };
+        if (name == "--server") {
+            options.server = value;
+        } else if (name == "--clients") {
+            if (!number(options.clients, 1, 1024)) return false;
+        } else if (name == "--seconds") {
+            if (!number(options.seconds, 0.1, 120.0)) return false;
+        } else if (name == "--max-requests") {
+            if (!number(options.maxRequests, 1L, 100'000'000L)) return false;
+        } else if (name == "--phases") {
+            options.phases = value;
+        } else {
+            error = "unknown option " + name;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "draughts-backend-load: %s\n%s", error.c_str(), USAGE);
+        return 2;
+    }
+    auto target = ResolveLoopback(options.server, error);
+    if (!target) {
+        std::fprintf(stderr, "draughts-backend-load: %s\n", error.c_str());
+        return 2;
+    }
+    auto wants = [&](const char* phase) { return options.phases.find(phase) != std::string::npos; };
+
+    const std::string run = RunId();
+    std::vector<Client> clients(std::size_t(options.clients));
+    for (Client& client : clients) client.connection = std::make_unique<Connection>(*target);
+    std::printf("draughts-backend-load: %s, %d clients, %.1f s per phase, run %s, %u cores here\n",
+                options.server.c_str(), options.clients, options.seconds, run.c_str(),
+                std::thread::hardware_concurrency());
+
+    // Every phase after the logins needs one session per client.
+    int index = 0;
+    for (Client& client : clients) {
+        if (std::string e = LogIn(client, "load-" + run + "-c" + std::to_string(index++));
+            !e.empty()) {
+            std::fprintf(stderr, "draughts-backend-load: the first login failed: %s\n", e.c_str());
+            return 1;
+        }
+    }
+
+    double elapsed = 0;
+    if (wants("login")) {
+        std::atomic<long> devices{0};
+        auto result = RunPhase(
+            clients, options,
+            [&](Client& client, long) {
+                return LogIn(client, "load-" + run + "-" + std::to_string(devices.fetch_add(1)));
+            },
+            elapsed);
+        Report("logins", result, elapsed, options.clients);
+    }
+    if (wants("write")) {
+        auto result = RunPhase(
+            clients, options,
+            [&](Client& client, long n) {
+                auto answer = client.connection->Send(
+                    http::verb::put, "/v1/user-data",
+                    json{{"data", {{"Coins", std::to_string(1000 + n)}}}}.dump(), client.ticket);
+                return answer.status == 200 ? std::string() : Describe(answer);
+            },
+            elapsed);
+        Report("data writes", result, elapsed, options.clients);
+    }
+    if (wants("leaderboard")) {
+        int rank = 0;
+        for (Client& client : clients) {
+            client.connection->Send(
+                http::verb::put, "/v1/statistics",
+                json{{"statistics", {{{"name", "Experience"}, {"value", 100 * (rank++ % 50)}}}}}
+                    .dump(),
+                client.ticket);
+        }
+        auto result = RunPhase(
+            clients, options,
+            [&](Client& client, long) {
+                auto answer = client.connection->Send(
+                    http::verb::get,
+                    "/v1/leaderboards/Experience?start=0&max=100&profile=display_name,avatar_url",
+                    "", client.ticket);
+                return answer.status == 200 ? std::string() : Describe(answer);
+            },
+            elapsed);
+        Report("leaderboard", result, elapsed, options.clients);
+    }
+    return 0;
+}

@@ -1,0 +1,149 @@
+#pragma once
+// Shared by the load programs: the loopback-only target check, a blocking HTTP/1.1
+// keep-alive connection for one simulated client, and latency figures.
+#include <algorithm>
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace Load {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+struct Target {
+    std::string host;
+    std::string port;
+    tcp::endpoint endpoint;
+};
+
+// "HOST:PORT" resolved to an endpoint on 127.0.0.0/8 or ::1; anything else is refused, so
+// the load never reaches another machine.
+inline std::optional<Target> ResolveLoopback(const std::string& address, std::string& error) {
+    const auto colon = address.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == address.size()) {
+        error = "expected HOST:PORT, not \"" + address + "\"";
+        return std::nullopt;
+    }
+    Target target;
+    target.host = address.substr(0, colon);
+    target.port = address.substr(colon + 1);
+    if (target.host.size() > 2 && target.host.front() == '[' && target.host.back() == ']')
+        target.host = target.host.substr(1, target.host.size() - 2);
+    asio::io_context io;
+    tcp::resolver resolver(io);
+    boost::system::error_code ec;
+    auto results = resolver.resolve(target.host, target.port, ec);
+    if (ec || results.empty()) {
+        error = "cannot resolve " + address + ": " + ec.message();
+        return std::nullopt;
+    }
+    for (const auto& result : results) {
+        if (!result.endpoint().address().is_loopback()) {
+            error = address + " is not a loopback address; the load programs only go to " +
+                    "127.0.0.0/8 or [::1]";
+            return std::nullopt;
+        }
+    }
+    target.endpoint = results.begin()->endpoint();
+    return target;
+}
+
+// One client's keep-alive connection; reconnects when the server closed it.
+class Connection {
+public:
+    explicit Connection(const Target& target) : _target(target), _socket(_io) {}
+
+    struct Answer {
+        int status = 0;  // 0: no answer (the error says why)
+        std::string body;
+        std::string error;
+    };
+
+    Answer Send(http::verb method, const std::string& target, const std::string& body,
+                const std::string& ticket) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            boost::system::error_code ec;
+            if (!_socket.is_open()) {
+                _socket.connect(_target.endpoint, ec);
+                if (ec) return {0, {}, "connect: " + ec.message()};
+                _socket.set_option(tcp::no_delay(true));
+            }
+            http::request<http::string_body> request{method, target, 11};
+            request.set(http::field::host, _target.host);
+            request.keep_alive(true);
+            if (!ticket.empty()) request.set(http::field::authorization, "Bearer " + ticket);
+            if (!body.empty()) {
+                request.set(http::field::content_type, "application/json");
+                request.body() = body;
+            }
+            request.prepare_payload();
+            http::write(_socket, request, ec);
+            if (!ec) {
+                http::response<http::string_body> response;
+                http::read(_socket, _buffer, response, ec);
+                if (!ec) {
+                    if (!response.keep_alive()) Close();
+                    return {int(response.result_int()), std::move(response.body()), {}};
+                }
+            }
+            Close();
+            // A kept-alive connection the server dropped: one fresh try.
+            if (attempt == 1) return {0, {}, ec.message()};
+        }
+        return {0, {}, "unreachable"};
+    }
+
+    void Close() {
+        boost::system::error_code ignored;
+        _socket.shutdown(tcp::socket::shutdown_both, ignored);
+        _socket.close(ignored);
+        _buffer.clear();
+    }
+
+private:
+    Target _target;
+    asio::io_context _io;
+    tcp::socket _socket;
+    beast::flat_buffer _buffer;
+};
+
+// Latencies in microseconds.
+struct Latencies {
+    std::vector<std::int64_t> samples;
+    void Add(Clock::duration d) {
+        samples.push_back(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+    }
+    void Merge(const Latencies& other) {
+        samples.insert(samples.end(), other.samples.begin(), other.samples.end());
+    }
+    // q in [0, 1], milliseconds.
+    double Quantile(double q) {
+        if (samples.empty()) return 0;
+        std::sort(samples.begin(), samples.end());
+        const std::size_t i = std::min(samples.size() - 1, std::size_t(q * samples.size()));
+        return samples[i] / 1000.0;
+    }
+    double Max() {
+        if (samples.empty()) return 0;
+        return *std::max_element(samples.begin(), samples.end()) / 1000.0;
+    }
+};
+
+inline std::string RunId() {
+    std::random_device entropy;
+    static const char digits[] = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 8; ++i) id += digits[entropy() & 0xF];
+    return id;
+}
+
+}  // namespace Load

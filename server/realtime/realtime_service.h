@@ -1,0 +1,97 @@
+#pragma once
+// The realtime room service of draughts-server: WebSocket sessions at /v1/realtime over the
+// shared room rules (docs/realtime-protocol.md). The rules sit behind one mutex; a session's
+// messages are encoded and queued under it (so each client sees its notices in the rules'
+// order) and written by the session itself, outside it. A timer expires dropped seats.
+//
+// Thread-safe: sessions call in from their strands, the shutdown hook from anywhere.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "room_rules/lobby.h"
+#include "room_rules/protocol/room_protocol.h"
+#include "server/http/websocket_upgrade.h"
+
+namespace Server {
+
+class RealtimeSession;
+
+struct RealtimeSettings {
+    std::string GameVersion = "1.0";
+    std::chrono::milliseconds ResumeWindow{20000};
+    double MessagesPerSecond = 20;  // per connection, with bursts of twice as many
+    std::size_t MaxMessageBytes = 64 * 1024;
+    std::size_t MaxQueuedBytes = 512 * 1024;  // a reader this far behind is cut off
+    int MaxStrikes = 5;                       // bad messages within StrikeWindow before a disconnect
+    std::chrono::seconds StrikeWindow{10};
+    std::chrono::seconds HelloTimeout{10};  // the connect message must come this soon
+    std::chrono::milliseconds LobbyUpdatePeriod{1000};  // room list changes go out merged this often
+};
+
+struct RealtimeAccounts {
+    // True when the token is the account's current realtime token.
+    std::function<bool(const std::string& accountId, const std::string& token)> CheckToken;
+    // The account's display name (empty when it has none); none for an unknown account.
+    std::function<std::optional<std::string>(const std::string& accountId)> DisplayName;
+};
+
+class RealtimeService : public std::enable_shared_from_this<RealtimeService> {
+public:
+    RealtimeService(boost::asio::io_context& ioc, RealtimeSettings settings, RealtimeAccounts accounts);
+
+    // Starts the expiry timer.
+    void Run();
+    // The upgrade handler for the HTTP side.
+    WebSocketUpgradeHandler UpgradeHandler();
+    // Closes every session ("going away") and stops the timer; later upgrades are refused.
+    void Stop();
+
+    const RealtimeSettings& Settings() const { return _settings; }
+
+    // --- Called by sessions ------------------------------------------------------------
+    // The first message of a connection. Empty on success (the welcome is queued), else the
+    // refusal to send before closing.
+    std::optional<RoomRules::Protocol::Refusal> Connect(
+        const std::shared_ptr<RealtimeSession>& session,
+        const RoomRules::Protocol::ConnectRequest& request);
+    std::optional<RoomRules::Protocol::Refusal> Resume(
+        const std::shared_ptr<RealtimeSession>& session,
+        const RoomRules::Protocol::ResumeRequest& request);
+    // Every message after the connect one counts, handled or refused, so that a resumed
+    // client knows which of its messages to send again.
+    void CountRequest(RoomRules::ClientId client);
+    void Handle(RoomRules::ClientId client, const RoomRules::Protocol::Request& request);
+    // The connection ended; onPurpose: the client said goodbye (or was put out), else it may
+    // come back within the resume window.
+    void Closed(RoomRules::ClientId client, bool onPurpose);
+
+    std::size_t SessionCount() const;
+
+private:
+    std::optional<RoomRules::Protocol::Refusal> CheckCredentials(const std::string& gameVersion,
+                                                                 const std::string& userId,
+                                                                 const std::string& token) const;
+    void DispatchLocked(const RoomRules::Deliveries& deliveries);
+    void ScheduleExpiry();
+
+    boost::asio::io_context& _ioc;
+    RealtimeSettings _settings;
+    RealtimeAccounts _accounts;
+    boost::asio::steady_timer _expiry;
+
+    mutable std::mutex _lock;
+    RoomRules::Lobby _lobby;
+    std::map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _sessions;
+    RoomRules::ClientId _lastId = 0;
+    bool _stopped = false;
+};
+
+}  // namespace Server

@@ -1,0 +1,247 @@
+#include "server/realtime/realtime_session.h"
+
+#include <algorithm>
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core/bind_handler.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/version.hpp>
+
+#include "room_rules/protocol/room_protocol.h"
+#include "server/realtime/realtime_service.h"
+
+namespace Server {
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+namespace Protocol = RoomRules::Protocol;
+
+RealtimeSession::RealtimeSession(std::shared_ptr<RealtimeService> service, RoomRules::ClientId id,
+                                 beast::tcp_stream&& stream)
+    : _service(std::move(service)),
+      _id(id),
+      _ws(std::move(stream)),
+      _helloTimer(_ws.get_executor()),
+      _tokens(2 * _service->Settings().MessagesPerSecond),
+      _lastRefill(std::chrono::steady_clock::now()) {}
+
+void RealtimeSession::Run(beast::http::request<beast::http::string_body>&& upgrade) {
+    auto self = shared_from_this();
+    auto request = std::make_shared<beast::http::request<beast::http::string_body>>(std::move(upgrade));
+    net::dispatch(_ws.get_executor(), [self, request] {
+        beast::get_lowest_layer(self->_ws).expires_never();
+        self->_ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        self->_ws.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
+            response.set(beast::http::field::server, "draughts-server");
+        }));
+        self->_ws.read_message_max(self->_service->Settings().MaxMessageBytes);
+        self->_ws.async_accept(*request, [self, request](beast::error_code ec) { self->OnAccept(ec); });
+    });
+}
+
+void RealtimeSession::OnAccept(beast::error_code ec) {
+    if (ec) return;  // never a client of the rules: nothing to undo
+    // A connection that never says who it is does not hold a socket for long.
+    _helloTimer.expires_after(_service->Settings().HelloTimeout);
+    _helloTimer.async_wait([self = shared_from_this()](beast::error_code timerError) {
+        if (timerError || self->_authenticated) return;
+        self->CloseAfter(Protocol::EncodeRefusal({"Timeout", "no connect message arrived in time"}),
+                         websocket::close_code::policy_error, "no connect message");
+    });
+    Read();
+}
+
+void RealtimeSession::Read() {
+    _ws.async_read(_buffer, beast::bind_front_handler(&RealtimeSession::OnRead, shared_from_this()));
+}
+
+void RealtimeSession::OnRead(beast::error_code ec, std::size_t) {
+    if (ec) {
+        // A close frame from the client is a goodbye; a lost or cut connection may come back.
+        Finish(ec == websocket::error::closed);
+        return;
+    }
+    if (!_ws.got_text()) {
+        if (_authenticated) _service->CountRequest(_id);
+        Strike("binary frames are not part of the protocol; send JSON text");
+    } else {
+        HandleText(beast::buffers_to_string(_buffer.data()));
+    }
+    _buffer.consume(_buffer.size());
+    Read();
+}
+
+bool RealtimeSession::TakeToken() {
+    const double rate = _service->Settings().MessagesPerSecond;
+    const auto now = std::chrono::steady_clock::now();
+    const double elapsed = std::chrono::duration<double>(now - _lastRefill).count();
+    _lastRefill = now;
+    _tokens = std::min(2 * rate, _tokens + elapsed * rate);
+    if (_tokens < 1) return false;
+    _tokens -= 1;
+    return true;
+}
+
+void RealtimeSession::Strike(const std::string& message) {
+    Enqueue(Protocol::EncodeError({message}));
+    const auto now = std::chrono::steady_clock::now();
+    _strikes.push_back(now);
+    while (!_strikes.empty() && now - _strikes.front() > _service->Settings().StrikeWindow) _strikes.pop_front();
+    if (static_cast<int>(_strikes.size()) >= _service->Settings().MaxStrikes) {
+        _goodbye = true;
+        CloseAfter(Protocol::EncodeRefusal({"TooManyBadMessages", "too many malformed or refused messages"}),
+                   websocket::close_code::policy_error, "too many bad messages");
+    }
+}
+
+void RealtimeSession::HandleText(const std::string& text) {
+    if (_finished) return;
+    if (_authenticated) _service->CountRequest(_id);
+    if (!TakeToken()) {
+        Strike("rate limit: at most " + std::to_string(static_cast<int>(_service->Settings().MessagesPerSecond)) +
+               " messages a second; this one was dropped");
+        return;
+    }
+    auto decoded = Protocol::DecodeRequest(text);
+    if (const auto* error = std::get_if<Protocol::ProtocolError>(&decoded)) {
+        Strike(error->Message);
+        return;
+    }
+    Protocol::Request& request = std::get<Protocol::Request>(decoded);
+    const bool hello = std::holds_alternative<Protocol::ConnectRequest>(request) ||
+                       std::holds_alternative<Protocol::ResumeRequest>(request);
+    if (!_authenticated) {
+        if (!hello) {
+            _goodbye = true;
+            CloseAfter(Protocol::EncodeRefusal({"NotConnected", "the first message must be connect or resume"}),
+                       websocket::close_code::policy_error, "not connected");
+            return;
+        }
+        std::optional<Protocol::Refusal> refusal;
+        if (const auto* connect = std::get_if<Protocol::ConnectRequest>(&request))
+            refusal = _service->Connect(shared_from_this(), *connect);
+        else
+            refusal = _service->Resume(shared_from_this(), std::get<Protocol::ResumeRequest>(request));
+        if (refusal) {
+            _goodbye = true;
+            CloseAfter(Protocol::EncodeRefusal(*refusal), websocket::close_code::policy_error, refusal->Cause);
+            return;
+        }
+        _authenticated = true;
+        _helloTimer.cancel();
+        return;
+    }
+    if (hello) {
+        Strike("already connected");
+        return;
+    }
+    if (std::holds_alternative<Protocol::DisconnectRequest>(request)) {
+        _goodbye = true;
+        CloseAfter({}, websocket::close_code::normal, "goodbye");
+        return;
+    }
+    _service->Handle(_id, request);
+}
+
+void RealtimeSession::Enqueue(std::shared_ptr<const std::string> text) {
+    std::unique_lock lock(_queueLock);
+    if (_closing) return;
+    if (_queuedBytes + text->size() > _service->Settings().MaxQueuedBytes) {
+        // Too far behind: cut it off rather than let its backlog grow; its seat waits for a
+        // resumption like any lost connection.
+        _closing = true;
+        lock.unlock();
+        Cut();
+        return;
+    }
+    _queuedBytes += text->size();
+    _queue.push_back(std::move(text));
+    if (_writing) return;
+    _writing = true;
+    net::post(_ws.get_executor(), [self = shared_from_this()] { self->WriteNext(); });
+}
+
+void RealtimeSession::CloseAfter(std::string lastText, websocket::close_code code, std::string reason) {
+    std::unique_lock lock(_queueLock);
+    if (_closing) return;
+    if (!lastText.empty()) {
+        _queuedBytes += lastText.size();
+        _queue.push_back(std::make_shared<const std::string>(std::move(lastText)));
+    }
+    _closing = true;
+    _closeQueued = true;
+    _closeReason = websocket::close_reason(code, reason);
+    if (_writing) return;
+    _writing = true;
+    net::post(_ws.get_executor(), [self = shared_from_this()] { self->WriteNext(); });
+}
+
+void RealtimeSession::Cut() {
+    net::post(_ws.get_executor(), [self = shared_from_this()] {
+        beast::get_lowest_layer(self->_ws).close();
+    });
+}
+
+void RealtimeSession::Shutdown() {
+    net::post(_ws.get_executor(), [self = shared_from_this()] {
+        self->_goodbye = true;
+        self->CloseAfter(Protocol::EncodeRefusal({"ServerStopping", "the server is stopping"}),
+                         websocket::close_code::going_away, "server stopping");
+    });
+}
+
+// At most one write (or the closing handshake) is in flight; the queue holds the rest.
+void RealtimeSession::WriteNext() {
+    std::unique_lock lock(_queueLock);
+    if (_queue.empty()) {
+        if (_closeQueued) {
+            _closeQueued = false;
+            const websocket::close_reason reason = _closeReason;
+            lock.unlock();
+            _ws.async_close(reason, [self = shared_from_this()](beast::error_code) {
+                // The read loop ends with the close answer (or the timeout) and finishes.
+            });
+            return;
+        }
+        _writing = false;
+        return;
+    }
+    std::shared_ptr<const std::string> front = _queue.front();
+    lock.unlock();
+    _ws.text(true);
+    _ws.async_write(net::buffer(*front),
+                    [self = shared_from_this(), front](beast::error_code ec, std::size_t bytes) {
+                        self->OnWrite(ec, bytes);
+                    });
+}
+
+void RealtimeSession::OnWrite(beast::error_code ec, std::size_t) {
+    {
+        std::lock_guard lock(_queueLock);
+        _queuedBytes -= _queue.front()->size();
+        _queue.pop_front();
+        if (ec) {
+            _closing = true;  // the read side reports the end
+            _queue.clear();
+            _queuedBytes = 0;
+            _writing = false;
+            return;
+        }
+    }
+    WriteNext();
+}
+
+void RealtimeSession::Finish(bool onPurpose) {
+    if (_finished) return;
+    _finished = true;
+    _helloTimer.cancel();
+    {
+        std::lock_guard lock(_queueLock);
+        _closing = true;
+    }
+    if (_authenticated) _service->Closed(_id, onPurpose || _goodbye);
+}
+
+}  // namespace Server

@@ -1,0 +1,80 @@
+#pragma once
+// One WebSocket connection of the realtime service. It reads one message at a time on its
+// strand, checks size, rate and shape, and hands requests to the service. Outgoing messages
+// wait in a bounded queue with at most one write in flight; a reader that falls too far
+// behind is cut off (its seat waits for a resumption like any dropped connection), so it
+// never holds up the others. The session keeps itself alive through its pending operations.
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include "room_rules/room_notices.h"
+
+namespace Server {
+
+class RealtimeService;
+
+class RealtimeSession : public std::enable_shared_from_this<RealtimeSession> {
+public:
+    RealtimeSession(std::shared_ptr<RealtimeService> service, RoomRules::ClientId id,
+                    boost::beast::tcp_stream&& stream);
+
+    void Run(boost::beast::http::request<boost::beast::http::string_body>&& upgrade);
+
+    RoomRules::ClientId Id() const { return _id; }
+
+    // Thread-safe: queues one text frame (shared: the lobby's updates go to many sessions).
+    // A full queue cuts the connection off.
+    void Enqueue(std::shared_ptr<const std::string> text);
+    void Enqueue(std::string text) { Enqueue(std::make_shared<const std::string>(std::move(text))); }
+    // Thread-safe: sends this last text (if any), then closes with the code and reason.
+    void CloseAfter(std::string lastText, boost::beast::websocket::close_code code, std::string reason);
+    // Thread-safe: drops the connection at once (no close handshake).
+    void Cut();
+    // Thread-safe: the server stops; the client is told and its seat is given up.
+    void Shutdown();
+
+private:
+    void OnAccept(boost::beast::error_code ec);
+    void Read();
+    void OnRead(boost::beast::error_code ec, std::size_t bytes);
+    void HandleText(const std::string& text);
+    void Strike(const std::string& message);
+    bool TakeToken();
+    void WriteNext();
+    void OnWrite(boost::beast::error_code ec, std::size_t bytes);
+    void Finish(bool onPurpose);
+
+    std::shared_ptr<RealtimeService> _service;
+    RoomRules::ClientId _id;
+    boost::beast::websocket::stream<boost::beast::tcp_stream> _ws;
+    boost::beast::flat_buffer _buffer;
+    boost::asio::steady_timer _helloTimer;
+    bool _authenticated = false;  // strand only
+    bool _finished = false;       // strand only
+
+    // Rate limit: a token bucket (strand only).
+    double _tokens = 0;
+    std::chrono::steady_clock::time_point _lastRefill;
+    std::deque<std::chrono::steady_clock::time_point> _strikes;
+
+    std::mutex _queueLock;  // guards the fields below
+    std::deque<std::shared_ptr<const std::string>> _queue;
+    std::size_t _queuedBytes = 0;
+    bool _writing = false;
+    bool _closing = false;  // no more frames are queued
+    bool _closeQueued = false;
+    boost::beast::websocket::close_reason _closeReason;
+    bool _goodbye = false;  // strand only: the client said it leaves, or was put out
+};
+
+}  // namespace Server

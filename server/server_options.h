@@ -1,0 +1,27 @@
+#pragma once
+// The operator's options of draughts-server.
+#include <optional>
+#include <string>
+
+namespace Server {
+
+struct ServerOptions {
+    std::string ListenHost = "127.0.0.1";
+    unsigned short ListenPort = 7350;  // 0: any free port (the chosen one is printed)
+    std::string DataDir;               // default $XDG_DATA_HOME/draughts-server
+    std::string DatabasePath;          // default DATA_DIR/accounts.sqlite3
+    int Threads = 2;
+    int RateLimit = 0;  // HTTP requests a second per client address; 0: no limit
+    double RealtimeResumeSeconds = 20;   // how long a dropped realtime seat waits
+    int RealtimeMessagesPerSecond = 20;  // per realtime connection
+    bool Help = false;
+};
+
+// Parses the command line; on a bad option sets `error` and returns none.
+std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::string& error);
+// Fills the data dir and database defaults from the environment.
+void ApplyDefaultPaths(ServerOptions& options);
+
+extern const char* const SERVER_USAGE;
+
+}  // namespace Server

@@ -1,0 +1,139 @@
+#include "board/multi_player_game_over_panel.h"
+
+#include <string>
+
+#include "board/i_level_manager.h"
+#include "platform/engine/scene_object.h"
+#include "platform/realtime/realtime_client.h"
+#include "platform/render/fonts.h"
+#include "platform/render/palette.h"
+#include "platform/services/log.h"
+#include "platform/ui/animator.h"
+#include "platform/ui/button.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+#include "ui/button_row.h"
+#include "ui/ui_style.h"
+
+namespace Game::MultiPlayer {
+namespace {
+
+// The opponent is still in the realtime room with us.
+bool OpponentInRoom() {
+    const Platform::RealtimeRoomHandle room = Platform::RealtimeClient().CurrentRoom();
+    return room && room->PlayerCount() > 1;
+}
+
+}  // namespace
+
+void GameOverPanel::SetMViewModel(ViewModel model) {
+    if (_winGroup) _winGroup->SetActive(model.IsWin);
+    if (_lostGroup) _lostGroup->SetActive(!model.IsWin);
+    if (_coinTxt) {
+        auto levelManager = ILevelManager::Instance();
+        const auto& group =
+            levelManager ? levelManager->GameStartUpData().GameRoomGroupInfo : nullptr;
+        _coinTxt->text = std::to_string(group ? group->BetAmount() : 0);
+    }
+    _mViewModel = model;
+}
+
+void GameOverPanel::SetStatus(const std::string& text) {
+    if (_statusTxt) _statusTxt->text = text;
+}
+
+std::string GameOverPanel::Status() const {
+    return _statusTxt ? _statusTxt->text : std::string();
+}
+
+void GameOverPanel::OnEnable() {
+    SetButtonsUsable(!_leaving && OpponentInRoom(), !_leaving);
+}
+
+void GameOverPanel::SetButtonsUsable(bool playAgain, bool menu) {
+    if (_wantPlayAgainButton) _wantPlayAgainButton->interactable = playAgain;
+    if (_menuButton) _menuButton->interactable = menu;
+}
+
+void GameOverPanel::OnClickMainMenu() {
+    if (_leaving) return;
+    auto levelManager = ILevelManager::Instance();
+    if (!levelManager) {
+        Platform::LogWarning("GameOverPanel: no level manager to leave the match through");
+        return;
+    }
+    _leaving = true;
+    levelManager->CancelGame();
+}
+
+void GameOverPanel::OnClickWantToPlayAgain() {
+    if (_leaving || _playAgain.IsRunning()) return;
+    _playAgain = StartRoutine(PlayAgain());
+}
+
+Engine::Routine GameOverPanel::PlayAgain() {
+    if (_wantToPlayAgain) _wantToPlayAgain();
+    SetButtonsUsable(false, false);
+    SetStatus(STATUS_WAITING);
+    // Both asked: the synchroniser reloads the match scene, which ends this routine.
+    co_await Engine::Until([] { return !OpponentInRoom(); });
+    SetStatus(STATUS_GONE);
+    co_await Engine::Seconds(GIVE_UP_SECONDS);
+    if (_leaving) co_return;
+    _leaving = true;
+    if (auto levelManager = ILevelManager::Instance()) levelManager->CancelGame();
+}
+
+Engine::Handle<GameOverPanel> BuildMultiPlayerGameOverPanel(
+    Engine::Handle<Engine::SceneObject> canvas) {
+    using namespace Engine;
+    namespace Style = Shared::UI::Style;
+    constexpr float kWidth = 600, kHeight = 520;
+
+    Handle<SceneObject> panelObject = Style::AddScreenPanel(canvas, "MultiPlayerGameOverPanel");
+    Style::AddDimLayer(panelObject);
+    Handle<SceneObject> card = Style::AddCard(
+        panelObject, "Card", {(720 - kWidth) / 2, (1280 - kHeight) / 2, kWidth, kHeight});
+
+    auto resultGroup = [&](const std::string& name, const std::string& title,
+                           const std::string& caption, Color color) {
+        Handle<SceneObject> group = CreateUiObject(name, card, {0, 0, kWidth, 200});
+        Style::AddLabel(group, "Title", {40, 40, kWidth - 80, 60}, title, FontSize::Title, true,
+                        color);
+        Style::AddLabel(group, "Caption", {40, 120, kWidth - 80, 32}, caption, FontSize::Small,
+                        false, Style::MutedInk);
+        return group;
+    };
+    Handle<SceneObject> winGroup = resultGroup("WinGroup", "You Won!", "Coins won", Palette::Ink);
+    Handle<SceneObject> lostGroup =
+        resultGroup("LostGroup", "You Lost", "Stake lost", Palette::Accent);
+
+    Handle<Text> coinTxt = Style::AddLabel(card, "CoinText", {40, 170, kWidth - 80, 60}, "0",
+                                           FontSize::Title, true, Palette::Gold);
+    coinTxt->wrap = false;
+    Handle<Text> statusTxt = Style::AddLabel(card, "Status", {40, 250, kWidth - 80, 120}, "",
+                                             FontSize::Small, false, Style::MutedInk);
+
+    Handle<SceneObject> row = CreateUiObject(
+        "Buttons", card,
+        {40, kHeight - 40 - Style::BUTTON_HEIGHT, kWidth - 80, Style::BUTTON_HEIGHT});
+    row->AddComponent<Shared::UI::ButtonRow>();
+    Handle<Button> menu = Style::AddButton(row, "MainMenuButton", {0, 0, 240, Style::BUTTON_HEIGHT},
+                                           "Main Menu", false);
+    Handle<Button> again = Style::AddButton(row, "PlayAgainButton",
+                                            {0, 0, 240, Style::BUTTON_HEIGHT}, "Play Again", true);
+    row->GetComponent<Shared::UI::ButtonRow>()->Rebuild();
+
+    Handle<GameOverPanel> panel = panelObject->AddComponent<GameOverPanel>(
+        again, menu, statusTxt, winGroup, lostGroup, coinTxt);
+    panel->anim = panelObject->AddComponent<Animator>();
+    again->onClick.AddListener([panel] {
+        if (panel) panel->OnClickWantToPlayAgain();
+    });
+    menu->onClick.AddListener([panel] {
+        if (panel) panel->OnClickMainMenu();
+    });
+    return panel;
+}
+
+}  // namespace Game::MultiPlayer

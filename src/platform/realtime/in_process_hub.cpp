@@ -1,0 +1,154 @@
+#include "platform/realtime/in_process_hub.h"
+
+#include "platform/services/main_thread_queue.h"
+
+namespace Platform {
+
+std::shared_ptr<InProcessRealtimeHub> InProcessRealtimeHub::Make(Settings settings) {
+    return std::shared_ptr<InProcessRealtimeHub>(new InProcessRealtimeHub(std::move(settings)));
+}
+
+InProcessRealtimeHub::InProcessRealtimeHub(Settings settings)
+    : _settings(std::move(settings)), _lobby(_settings.Limits) {}
+
+std::shared_ptr<InProcessRealtimeClient> InProcessRealtimeHub::NewClient() {
+    return std::make_shared<InProcessRealtimeClient>(shared_from_this());
+}
+
+RoomRules::ClientId InProcessRealtimeHub::Attach(const std::shared_ptr<InProcessRealtimeClient>& client) {
+    const RoomRules::ClientId id = ++_lastId;
+    _clients[id] = client;
+    return id;
+}
+
+void InProcessRealtimeHub::ExpireLostSeats() {
+    Dispatch(_lobby.Expire(RoomRules::Clock::now()));
+}
+
+// Each notice reaches its client on a later drain of the main-thread queue, in the order the
+// rules produced them, and only while that client is still on the same connection.
+void InProcessRealtimeHub::Dispatch(const RoomRules::Deliveries& deliveries) {
+    if (deliveries.empty()) return;
+    for (const RoomRules::Delivery& delivery : deliveries) {
+        auto found = _clients.find(delivery.To);
+        if (found == _clients.end()) continue;
+        std::weak_ptr<InProcessRealtimeClient> weak = found->second;
+        MainThread().Post([weak, delivery] {
+            auto client = weak.lock();
+            if (client && client->_id == delivery.To) client->Apply(delivery.Message);
+        });
+    }
+}
+
+InProcessRealtimeClient::InProcessRealtimeClient(std::shared_ptr<InProcessRealtimeHub> hub)
+    : _hub(std::move(hub)) {}
+
+InProcessRealtimeClient::~InProcessRealtimeClient() {
+    if (_id == 0) return;
+    _hub->Detach(_id);
+    _hub->Dispatch(_hub->_lobby.Disconnect(_id));
+}
+
+void InProcessRealtimeClient::Refuse(RealtimeDisconnectCause cause) {
+    std::weak_ptr<InProcessRealtimeClient> weak = weak_from_this();
+    MainThread().Post([weak, cause] {
+        if (auto client = weak.lock()) client->ConnectionEnded(cause);
+    });
+}
+
+bool InProcessRealtimeClient::Connect(const std::string& gameVersion) {
+    if (_id != 0) return false;
+    const RealtimeAuthValues& auth = AuthValues();
+    auto token = auth.Parameters.find("token");
+    const std::string userId = auth.UserId;
+    if (token == auth.Parameters.end() || token->second.empty() || userId.empty()) {
+        Refuse(RealtimeDisconnectCause::InvalidAuthentication);
+        return true;
+    }
+    const auto& check = _hub->_settings.CheckToken;
+    if (check && !check(userId, token->second)) {
+        Refuse(RealtimeDisconnectCause::InvalidAuthentication);
+        return true;
+    }
+    if (gameVersion != _hub->_settings.GameVersion) {
+        Refuse(RealtimeDisconnectCause::InvalidGameVersion);
+        return true;
+    }
+    _id = _hub->Attach(shared_from_this());
+    _hub->Dispatch(_hub->_lobby.Connect(_id, userId, NickName(), LocalPlayer()->CustomProperties));
+    return true;
+}
+
+void InProcessRealtimeClient::Disconnect() {
+    if (_id == 0) return;
+    const RoomRules::ClientId id = _id;
+    _id = 0;
+    _hub->Detach(id);
+    _hub->Dispatch(_hub->_lobby.Disconnect(id));
+    Refuse(RealtimeDisconnectCause::DisconnectByClientLogic);
+}
+
+void InProcessRealtimeClient::LoseConnection() {
+    if (_id == 0) return;
+    const RoomRules::ClientId id = _id;
+    _id = 0;
+    _hub->Detach(id);
+    _hub->Dispatch(_hub->_lobby.Drop(id, RoomRules::Clock::now()));
+    Refuse(RealtimeDisconnectCause::ClientTimeout);
+}
+
+bool InProcessRealtimeClient::SendProperties(const RealtimeProperties& properties) {
+    _hub->ExpireLostSeats();
+    if (_id == 0) return false;
+    _hub->Dispatch(_hub->_lobby.SetProperties(_id, properties));
+    return true;
+}
+
+bool InProcessRealtimeClient::JoinRandomRoom(const RealtimeProperties& expectedProperties,
+                                             int expectedMaxPlayers) {
+    _hub->ExpireLostSeats();
+    if (!IsConnected() || InRoom()) return false;
+    _hub->Dispatch(_hub->_lobby.JoinRandom(_id, expectedProperties, expectedMaxPlayers));
+    return true;
+}
+
+bool InProcessRealtimeClient::CreateRoom(const std::string& roomName, const RealtimeRoomOptions& options) {
+    if (!IsConnected() || InRoom()) return false;
+    _hub->Dispatch(_hub->_lobby.Create(_id, roomName, RulesOptions(options)));
+    return true;
+}
+
+bool InProcessRealtimeClient::JoinRoom(const std::string& roomName) {
+    _hub->ExpireLostSeats();
+    if (!IsConnected() || InRoom()) return false;
+    _hub->Dispatch(_hub->_lobby.Join(_id, roomName));
+    return true;
+}
+
+bool InProcessRealtimeClient::LeaveRoom() {
+    _hub->ExpireLostSeats();
+    if (!InRoom()) return false;
+    _hub->Dispatch(_hub->_lobby.Leave(_id));
+    return true;
+}
+
+bool InProcessRealtimeClient::SetRoomOpen(bool open) {
+    if (!InRoom() || !IsMasterClient()) return false;
+    _hub->Dispatch(_hub->_lobby.SetOpen(_id, open));
+    return true;
+}
+
+bool InProcessRealtimeClient::RaiseEvent(std::uint8_t code, const RealtimeEventContent& content) {
+    _hub->ExpireLostSeats();
+    if (!InRoom()) return false;
+    _hub->Dispatch(_hub->_lobby.RaiseEvent(_id, code, content));
+    return true;
+}
+
+bool InProcessRealtimeClient::FindFriends(const std::vector<std::string>& userIds) {
+    if (!IsConnected()) return false;
+    _hub->Dispatch(_hub->_lobby.FindFriends(_id, userIds));
+    return true;
+}
+
+}  // namespace Platform

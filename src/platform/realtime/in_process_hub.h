@@ -1,0 +1,79 @@
+#pragma once
+// An in-process realtime service for tests: one hub runs the room rules, and every client it
+// makes talks to it directly, so two (or more) clients in one test process can meet, play
+// and leave exactly as through the server. Notifications are posted to Platform::MainThread()
+// and reach the clients when the frame loop (or the test) drains it, as from a real
+// connection. Main thread only.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/realtime/room_client_base.h"
+#include "room_rules/lobby.h"
+
+namespace Platform {
+
+class InProcessRealtimeClient;
+
+class InProcessRealtimeHub : public std::enable_shared_from_this<InProcessRealtimeHub> {
+public:
+    struct Settings {
+        std::string GameVersion = "1.0";
+        // Checks a connection's account id and token; empty: every non-empty token passes.
+        std::function<bool(const std::string& userId, const std::string& token)> CheckToken;
+        RoomRules::Limits Limits;
+    };
+
+    static std::shared_ptr<InProcessRealtimeHub> Make(Settings settings);
+    static std::shared_ptr<InProcessRealtimeHub> Make() { return Make(Settings{}); }
+
+    // A new client of this hub, not yet connected.
+    std::shared_ptr<InProcessRealtimeClient> NewClient();
+    const RoomRules::Lobby& Rooms() const { return _lobby; }
+    // Frees the seats of lost connections whose resume window has passed (the others are
+    // told). Every operation of a client does it too; the hub has no timer of its own.
+    void ExpireLostSeats();
+
+private:
+    friend class InProcessRealtimeClient;
+    explicit InProcessRealtimeHub(Settings settings);
+    RoomRules::ClientId Attach(const std::shared_ptr<InProcessRealtimeClient>& client);
+    void Detach(RoomRules::ClientId id) { _clients.erase(id); }
+    void Dispatch(const RoomRules::Deliveries& deliveries);
+
+    Settings _settings;
+    RoomRules::Lobby _lobby;
+    RoomRules::ClientId _lastId = 0;
+    std::map<RoomRules::ClientId, std::weak_ptr<InProcessRealtimeClient>> _clients;
+};
+
+class InProcessRealtimeClient : public RoomClientBase,
+                                public std::enable_shared_from_this<InProcessRealtimeClient> {
+public:
+    explicit InProcessRealtimeClient(std::shared_ptr<InProcessRealtimeHub> hub);
+    ~InProcessRealtimeClient() override;
+
+    bool Connect(const std::string& gameVersion) override;
+    void Disconnect() override;
+    bool JoinRandomRoom(const RealtimeProperties& expectedProperties, int expectedMaxPlayers) override;
+    bool CreateRoom(const std::string& roomName, const RealtimeRoomOptions& options) override;
+    bool JoinRoom(const std::string& roomName) override;
+    bool LeaveRoom() override;
+    bool SetRoomOpen(bool open) override;
+    bool RaiseEvent(std::uint8_t code, const RealtimeEventContent& content) override;
+    bool FindFriends(const std::vector<std::string>& userIds) override;
+
+    // Test hook: the connection is lost at once (the hub keeps the seat for its window).
+    void LoseConnection();
+
+private:
+    friend class InProcessRealtimeHub;
+    bool SendProperties(const RealtimeProperties& properties) override;
+    void Refuse(RealtimeDisconnectCause cause);
+
+    std::shared_ptr<InProcessRealtimeHub> _hub;
+    RoomRules::ClientId _id = 0;  // of the current connection; 0 when there is none
+};
+
+}  // namespace Platform

@@ -1,0 +1,63 @@
+#pragma once
+// The part of a realtime client that both transports share: it keeps the client's view of
+// the service (local participant, lobby list, current room) and turns the room rules' notices
+// into that view and the interface's notifications. A transport (the in-process hub, the
+// WebSocket client) sends the requests and hands every notice it receives to Apply, on the
+// main thread.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/realtime/realtime_client.h"
+#include "room_rules/room_notices.h"
+
+namespace Platform {
+
+class RoomClientBase : public IRealtimeClient {
+public:
+    RoomClientBase();
+
+    bool IsConnected() const override { return _connected; }
+    bool InLobby() const override { return _connected && _inLobby; }
+    bool InRoom() const override { return _connected && _room != nullptr; }
+    void SetLocalNickName(const std::string& nickName) override;
+    void SetAuthValues(const RealtimeAuthValues& values) override { _authValues = values; }
+    RealtimePlayerHandle LocalPlayer() const override { return _local; }
+    bool SetLocalPlayerProperties(const RealtimeProperties& properties) override;
+    std::vector<RealtimeRoomInfo> RoomList() const override { return _roomList; }
+    RealtimeRoomHandle CurrentRoom() const override { return InRoom() ? _room : nullptr; }
+
+    // Main thread: one notice from the service, in the order the service sent them.
+    void Apply(const RoomRules::Notice& notice);
+
+protected:
+    // The transport sends the property change (the local record is already changed).
+    virtual bool SendProperties(const RealtimeProperties& properties) = 0;
+    // The connection ended: the view is cleared and Disconnected fires.
+    void ConnectionEnded(RealtimeDisconnectCause cause);
+
+    // The room rules' form of the options a transport sends.
+    static RoomRules::RoomOptions RulesOptions(const RealtimeRoomOptions& options);
+    const RealtimeAuthValues& AuthValues() const { return _authValues; }
+    const std::string& NickName() const { return _local->NickName; }
+    const std::string& ResumeToken() const { return _resumeToken; }
+
+private:
+    void RebuildRoom();
+    std::shared_ptr<RealtimePlayer> Participant(int actorNumber);
+    static std::shared_ptr<RealtimePlayer> Record(const RoomRules::Participant& participant);
+    void MergeProperties(RealtimePlayer& player, const RoomRules::Properties& changed);
+
+    RealtimeAuthValues _authValues;
+    std::shared_ptr<RealtimePlayer> _local;
+    bool _connected = false;
+    bool _inLobby = false;
+    std::string _resumeToken;
+    std::vector<RealtimeRoomInfo> _roomList;
+    // The current room: its fixed part, and the participants' records (mutable here, shared
+    // read-only with game code through handles).
+    std::shared_ptr<RealtimeRoom> _room;
+    std::vector<std::shared_ptr<RealtimePlayer>> _players;
+};
+
+}  // namespace Platform

@@ -1,0 +1,22 @@
+#pragma once
+// The custom properties that every participant of the realtime service publishes about
+// itself: its backend account id and its avatar picture's address.
+#include <string>
+
+#include "platform/realtime/realtime_client.h"
+
+namespace ExtensionFunctions {
+
+inline constexpr const char* BACKEND_ID_KEY = "BackendId";
+inline constexpr const char* AVATAR_KEY = "Avatar";
+
+// The participant's value, or empty when it has none (or there is no participant).
+std::string GetBackendId(const Platform::RealtimePlayerHandle& player);
+std::string GetAvatarUrl(const Platform::RealtimePlayerHandle& player);
+
+// Shares the value with the room through the service. Only the local participant's own
+// properties can be set: false for anyone else, or when the service refuses.
+bool SetBackendId(const Platform::RealtimePlayerHandle& player, const std::string& id);
+bool SetAvatarUrl(const Platform::RealtimePlayerHandle& player, const std::string& url);
+
+}  // namespace ExtensionFunctions

@@ -1,0 +1,309 @@
+#include "play/realtime_player_selection_manager.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "account/auth_manager.h"
+#include "content/resource_manager.h"
+#include "platform/services/errors.h"
+#include "platform/services/log.h"
+#include "platform/services/random.h"
+#include "shell/flow/game_manager.h"
+
+namespace Game {
+
+// --- 103's content ------------------------------------------------------------------------
+
+std::string RealtimePlayerSelectionManager::GameStartEventData::ToJson() const {
+    nlohmann::ordered_json json;
+    json["_realtimeId"] = _realtimeId;
+    json["_unitType"] = _unitType;
+    return json.dump();
+}
+
+std::optional<RealtimePlayerSelectionManager::GameStartEventData>
+RealtimePlayerSelectionManager::GameStartEventData::FromJson(const std::string& text) {
+    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    GameStartEventData data;
+    auto read = [&json](const char* name, std::int32_t& into) {
+        auto found = json.find(name);
+        if (found == json.end()) return true;
+        if (!found->is_number_integer()) return false;
+        const auto value = found->get<std::int64_t>();
+        if (value < INT32_MIN || value > INT32_MAX) return false;
+        into = static_cast<std::int32_t>(value);
+        return true;
+    };
+    if (!read("_realtimeId", data._realtimeId) || !read("_unitType", data._unitType))
+        return std::nullopt;
+    return data;
+}
+
+// --- Lifecycle ------------------------------------------------------------------------------
+
+Engine::Handle<RealtimePlayerSelectionManager> RealtimePlayerSelectionManager::Instance() {
+    auto* manager = _instance.Get();
+    return manager && !manager->IsDestroyed() ? _instance
+                                              : Engine::Handle<RealtimePlayerSelectionManager>();
+}
+
+void RealtimePlayerSelectionManager::Awake() {
+    _instance = SelfAs<RealtimePlayerSelectionManager>();
+}
+
+void RealtimePlayerSelectionManager::OnDestroy() {
+    if (_instance.Get() == this) _instance = {};
+}
+
+void RealtimePlayerSelectionManager::OnEnable() {
+    auto self = SelfAs<RealtimePlayerSelectionManager>();
+    _subscription = std::make_unique<RealtimeSubscription>();
+    using Client = Platform::IRealtimeClient;
+    _subscription->Add(
+        &Client::EventReceived,
+        [self](std::uint8_t code, const Platform::RealtimeEventContent& content, int sender) {
+            if (self) self->OnEvent(code, content, sender);
+        });
+    _subscription->Add(&Client::JoinRandomFailed,
+                       [self](Platform::RealtimeErrorCode, const std::string& message) {
+                           if (!self) return;
+                           Platform::Log("Join random failed (" + message + "): creating a room");
+                           self->CreateRoom(true);
+                       });
+    _subscription->Add(
+        &Client::CreateRoomFailed, [self](Platform::RealtimeErrorCode, const std::string& message) {
+            if (!self) return;
+            Platform::LogWarning("Creating a room failed (" + message + "): trying again");
+            // Later, not at once: a service that refuses at once would otherwise spin here.
+            self->Invoke(
+                "CreateRoom",
+                [self] {
+                    if (self) self->CreateRoom(true);
+                },
+                CREATE_RETRY_SECONDS);
+        });
+    _subscription->Add(&Client::JoinRoomFailed,
+                       [](Platform::RealtimeErrorCode, const std::string& message) {
+                           Platform::LogWarning("Joining the room failed: " + message);
+                       });
+    _subscription->Add(&Client::CreatedRoom, [self] {
+        if (!self) return;
+        const auto room = self->Room();
+        const std::string name = room ? room->Name : std::string();
+        Platform::Log("Created the room " + name);
+        self->CreatedRoom.Invoke(name);
+    });
+    _subscription->Add(&Client::PlayerEnteredRoom,
+                       [self](const Platform::RealtimePlayerHandle& player) {
+                           if (self) self->OnPlayerEnteredRoom(player);
+                       });
+    _subscription->Add(&Client::PlayerLeftRoom, [](const Platform::RealtimePlayerHandle& player) {
+        Platform::Log("Player left the room: " + std::to_string(player ? player->ActorNumber : 0));
+    });
+}
+
+void RealtimePlayerSelectionManager::OnDisable() {
+    _subscription.reset();
+    if (!_gameStarting && Platform::RealtimeClient().InRoom()) LeaveRoom();
+}
+
+void RealtimePlayerSelectionManager::Start() {
+    StartRoutine(Run());
+}
+
+Engine::Routine RealtimePlayerSelectionManager::Run() {
+    auto& client = Platform::RealtimeClient();
+    if (!client.IsConnected()) {
+        Platform::LogWarning(NOT_CONNECTED_ERROR);
+        throw InvalidOperationError(NOT_CONNECTED_ERROR);
+    }
+    const auto data = GameManager::GetAndRemoveLoadedSceneData<PlayerSelectionStartUpData>(
+        Scene::PlayerSelection);
+    _gameRoomGroupInfo = data.GameRoomGroupInfo;
+    if (!_gameRoomGroupInfo) {
+        // Opened without a record (by name): search the first group, as the online button does.
+        const auto groups = ResourceManager::GameRoomGroupInfos();
+        if (!groups.empty())
+            _gameRoomGroupInfo = std::make_shared<GameRoomGroupGroupInfo>(groups.front());
+    }
+    _isPrivateRoom = data.IsPrivateRoom;
+    if (data.OnCreatedRoom) CreatedRoom.Add(data.OnCreatedRoom);
+
+    auto ready = Engine::Until([] {
+        auto& c = Platform::RealtimeClient();
+        return c.InLobby() || c.InRoom();
+    });
+    co_await ready;
+
+    if (data.IsJoinToExistingRoom())
+        Join(data.SelectedRoomName);
+    else if (_isPrivateRoom)
+        CreateRoom(false);
+    else
+        Join();
+}
+
+// --- Rooms ----------------------------------------------------------------------------------
+
+Platform::RealtimeRoomHandle RealtimePlayerSelectionManager::Room() const {
+    return Platform::RealtimeClient().CurrentRoom();
+}
+
+Platform::RealtimePlayerHandle RealtimePlayerSelectionManager::Player() const {
+    return Platform::RealtimeClient().LocalPlayer();
+}
+
+int RealtimePlayerSelectionManager::LocalActor() const {
+    auto local = Player();
+    return local ? local->ActorNumber : 0;
+}
+
+Platform::RealtimeProperties RealtimePlayerSelectionManager::RoomProperties() const {
+    const ::Rule* rule = GameManager::SelectedRule();
+    return {{CommonProperties::GAME_ROOM_KEY, _gameRoomGroupInfo ? _gameRoomGroupInfo->Id() : ""},
+            {CommonProperties::RULE_KEY, rule ? rule->Id() : ""}};
+}
+
+void RealtimePlayerSelectionManager::Join() {
+    Platform::Log("Join Random Room");
+    Platform::RealtimeClient().JoinRandomRoom(RoomProperties(), MAX_PLAYERS);
+}
+
+void RealtimePlayerSelectionManager::Join(const std::string& roomName) {
+    Platform::RealtimeClient().JoinRoom(roomName);
+}
+
+void RealtimePlayerSelectionManager::CreateRoom(bool visible) {
+    Platform::RealtimeRoomOptions options;
+    options.MaxPlayers = MAX_PLAYERS;
+    options.IsVisible = visible;
+    options.IsOpen = true;
+    options.CustomProperties = RoomProperties();
+    options.PropertiesListedInLobby = {CommonProperties::GAME_ROOM_KEY, CommonProperties::RULE_KEY};
+    Platform::RealtimeClient().CreateRoom("", options);
+}
+
+void RealtimePlayerSelectionManager::LeaveRoom() {
+    Platform::RealtimeClient().LeaveRoom();
+}
+
+void RealtimePlayerSelectionManager::Terminate() {
+    if (Platform::RealtimeClient().InRoom()) LeaveRoom();
+}
+
+void RealtimePlayerSelectionManager::OnPlayerEnteredRoom(
+    const Platform::RealtimePlayerHandle& player) {
+    auto& client = Platform::RealtimeClient();
+    const auto room = Room();
+    const int count = room ? room->PlayerCount() : 0;
+    const bool master = client.IsMasterClient();
+    Platform::Log("New Player Connected:" + std::to_string(player ? player->ActorNumber : 0) +
+                  " player count: " + std::to_string(count) +
+                  " isMasterClient:" + (master ? "True" : "False"));
+    if (count == MAX_PLAYERS && master) {
+        client.SetRoomOpen(false);
+        Raise(MATCH_DONE_EVENT, std::monostate{});
+    }
+}
+
+// --- The handshake ----------------------------------------------------------------------------
+
+void RealtimePlayerSelectionManager::Raise(std::int32_t code,
+                                           const Platform::RealtimeEventContent& content) {
+    Platform::RealtimeClient().RaiseEvent(static_cast<std::uint8_t>(code), content);
+    OnEvent(static_cast<std::uint8_t>(code), content, LocalActor());
+}
+
+void RealtimePlayerSelectionManager::OnEvent(std::uint8_t code,
+                                             const Platform::RealtimeEventContent& content,
+                                             int sender) {
+    if (code != MATCH_DONE_EVENT && code != GAME_READY_EVENT && code != GAME_START_EVENT) return;
+    const auto room = Room();
+    if (!room || !room->Player(sender)) {
+        Platform::LogWarning("Selection event " + std::to_string(code) +
+                             " from outside the room ignored");
+        return;
+    }
+    // 101 and 103 are the master client's to send.
+    if (code != GAME_READY_EVENT && sender != room->MasterClientId) {
+        Platform::LogWarning("Selection event " + std::to_string(code) +
+                             " from a participant that is not the master ignored");
+        return;
+    }
+    switch (code) {
+        case MATCH_DONE_EVENT:
+            HandleMatchDone();
+            break;
+        case GAME_READY_EVENT:
+            HandleGameReady(sender);
+            break;
+        default:
+            HandleGameStart(content);
+            break;
+    }
+}
+
+void RealtimePlayerSelectionManager::HandleMatchDone() {
+    Platform::Log("ReceivedMatchDoneEvent");
+    const Model::PlayerPtr& account = Auth::AuthManager::Player();
+    if (!account || !_gameRoomGroupInfo || _paying) return;
+    _paying = true;  // a repeated 101 must not take the stake twice
+    auto self = SelfAs<RealtimePlayerSelectionManager>();
+    account->ConsumeCoins(_gameRoomGroupInfo->HalfBetAmount(), MakeTask<bool>([self](bool paid) {
+                              if (!self) return;
+                              if (!paid) {
+                                  Platform::LogWarning("The stake could not be paid");
+                                  return;
+                              }
+                              self->Raise(GAME_READY_EVENT, std::monostate{});
+                          }));
+}
+
+void RealtimePlayerSelectionManager::HandleGameReady(int sender) {
+    Platform::Log("ReceivedGameReadyEvent");
+    if (!Platform::RealtimeClient().IsMasterClient()) return;
+    _readyPlayers.push_back(sender);
+    const auto room = Room();
+    if (_readyPlayers.size() != 2 || !room || room->PlayerCount() != MAX_PLAYERS) return;
+    GameStartEventData data;
+    data._realtimeId = LocalActor();
+    data._unitType = Platform::RandomRange(0, 2);
+    Raise(GAME_START_EVENT, data.ToJson());
+}
+
+void RealtimePlayerSelectionManager::HandleGameStart(
+    const Platform::RealtimeEventContent& content) {
+    const std::string* text = std::get_if<std::string>(&content);
+    const auto data = text ? GameStartEventData::FromJson(*text) : std::nullopt;
+    if (!data || (data->_unitType != 0 && data->_unitType != 1)) {
+        Platform::LogWarning("A game start event that cannot be read was ignored");
+        return;
+    }
+    Platform::Log("ReceivedGameStartEvent");
+    _gameStarting = true;
+    if (!ReceivedGameStart.HasListeners()) return;
+
+    const auto room = Room();
+    const int local = LocalActor();
+    const auto drawn = static_cast<::UnitType>(data->_unitType);
+    GameStartUpData start;
+    start.IsNetworkMode = true;
+    start.MyUnitType = local == data->_realtimeId
+                           ? drawn
+                           : (drawn == ::UnitType::Black ? ::UnitType::White : ::UnitType::Black);
+    start.VsPlayer = false;
+    start.GameRoomGroupInfo = _gameRoomGroupInfo;
+    start.Rule = nullptr;
+    start.GameProgress = std::make_shared<::GameProgress>();
+    if (room)
+        for (const auto& player : room->Players)
+            if (player && player->ActorNumber != local) {
+                start.OpponentPlayerData = GameStartUpData::PlayerData::FromRealtimePlayer(player);
+                break;
+            }
+    ReceivedGameStart.Invoke(start);
+}
+
+}  // namespace Game

@@ -1,0 +1,110 @@
+#pragma once
+// Matchmaking in the PlayerSelection scene: a two-seat room of the realtime service for the
+// chosen stake group and rule variant, then the three-step handshake in which both devices
+// pay half the stake and the master client draws the colours.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "economy/data/game_room_group_info.h"
+#include "platform/engine/component.h"
+#include "platform/realtime/realtime_client.h"
+#include "play/realtime_subscription.h"
+#include "shell/event.h"
+#include "shell/flow/game_start_up_data.h"
+#include "shell/flow/player_selection_start_up_data.h"
+
+namespace Game {
+
+// The two room properties: set when a room is made, listed in the lobby, and the filter of
+// a random join. "BoardSize" carries the rule variant's id (not a number).
+struct CommonProperties {
+    static constexpr const char* GAME_ROOM_KEY = "GameRoomGroupId";
+    static constexpr const char* RULE_KEY = "BoardSize";
+};
+
+// From its first frame: waits for the lobby, then joins a random room of the group and rule
+// (or creates one when there is none, or the private / named room of the start-up record).
+// The master client closes the room once a second player is in and raises 101; each device
+// pays BetAmount / 2 and raises 102; the master, with both ready, draws the colours and
+// raises 103, which hands a GameStartUpData to ReceivedGameStart on both devices. A device
+// that cannot pay never raises 102, and the search screen's time limit takes over.
+// Leaving the scene before 103 leaves the room. Main thread only.
+class RealtimePlayerSelectionManager : public Engine::Component {
+public:
+    static constexpr std::int32_t EVENT_START_CODE = 100;
+    static constexpr std::int32_t MATCH_DONE_EVENT = 101;
+    static constexpr std::int32_t GAME_READY_EVENT = 102;
+    static constexpr std::int32_t GAME_START_EVENT = 103;
+    static constexpr int MAX_PLAYERS = 2;
+    // A failed room creation is tried again after this long (each time, without limit).
+    static constexpr float CREATE_RETRY_SECONDS = 1;
+    static constexpr const char* NOT_CONNECTED_ERROR =
+        "The realtime service has to be connected before the player selection starts";
+
+    // The content of 103: who the colour is meant for (the master client) and the colour.
+    struct GameStartEventData {
+        std::int32_t _realtimeId = 0;
+        std::int32_t _unitType = 0;
+        std::int32_t RealtimeId() const { return _realtimeId; }
+        std::int32_t UnitType() const { return _unitType; }
+
+        // {"_realtimeId":..,"_unitType":..}, compact.
+        std::string ToJson() const;
+        // A missing member reads as 0; a text that is not such an object gives nothing.
+        static std::optional<GameStartEventData> FromJson(const std::string& text);
+    };
+
+    static Engine::Handle<RealtimePlayerSelectionManager> Instance();
+    static inline Event<const GameStartUpData&> ReceivedGameStart;
+
+    Event<const std::string&> CreatedRoom;
+
+    std::shared_ptr<const IGameRoomGroupInfo> GameRoomGroupInfo() const {
+        return _gameRoomGroupInfo;
+    }
+    bool IsPrivateRoom() const { return _isPrivateRoom; }
+    bool GameStarting() const { return _gameStarting; }
+    Platform::RealtimeRoomHandle Room() const;
+    Platform::RealtimePlayerHandle Player() const;
+
+    void Join();
+    void Join(const std::string& roomName);
+    void CreateRoom(bool visible);
+    void LeaveRoom();
+    // Leaves the room when in one.
+    void Terminate();
+
+    // The event entry point: 101 to 103; every other code is ignored.
+    void OnEvent(std::uint8_t code, const Platform::RealtimeEventContent& content, int sender);
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+    void Start() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    Engine::Routine Run();
+    Platform::RealtimeProperties RoomProperties() const;
+    void OnPlayerEnteredRoom(const Platform::RealtimePlayerHandle& player);
+    void HandleMatchDone();
+    void HandleGameReady(int sender);
+    void HandleGameStart(const Platform::RealtimeEventContent& content);
+    void Raise(std::int32_t code, const Platform::RealtimeEventContent& content);
+    int LocalActor() const;
+
+    std::shared_ptr<const IGameRoomGroupInfo> _gameRoomGroupInfo;
+    std::vector<int> _readyPlayers;
+    bool _isPrivateRoom = false;
+    bool _gameStarting = false;
+    bool _paying = false;
+    std::unique_ptr<RealtimeSubscription> _subscription;
+
+    static inline Engine::Handle<RealtimePlayerSelectionManager> _instance;
+};
+
+}  // namespace Game

@@ -1,0 +1,132 @@
+#pragma once
+// The realtime room rules: connected clients, the default lobby with its room list, rooms
+// with seats and actor numbers, the master client, raised events, participant properties,
+// the friends lookup, and the resumption of a dropped connection. The server and the game's
+// in-process hub both run them, so the two cannot drift.
+//
+// Every operation returns the notices it causes, addressed to clients; the caller sends them
+// in the returned order. Pure and single-threaded: the caller serialises the calls (a mutex or
+// a strand) and passes the time in, so tests can step it.
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "room_rules/room_notices.h"
+
+namespace RoomRules {
+
+using Clock = std::chrono::steady_clock;
+
+struct Limits {
+    std::chrono::milliseconds ResumeWindow{20000};  // a dropped seat waits this long
+    int MaxPlayersPerRoom = 64;                      // the largest MaxPlayers a room may ask for
+    std::size_t MaxNameLength = 64;                  // room names, nicknames
+    std::size_t MaxKeyLength = 64;                   // property keys
+    std::size_t MaxValueLength = 1024;               // property values (avatar addresses)
+    std::size_t MaxProperties = 32;                  // per participant and per room
+    std::size_t MaxEventText = 8192;                 // an event's text content
+    std::size_t MaxFriendsAsked = 256;
+    std::size_t ReplayKept = 48;      // notices kept for a live client (lost in transit on a drop)
+    std::size_t BacklogKept = 1024;   // notices kept for a dropped client; beyond, it cannot resume
+    // Room list changes wait for FlushLobbyUpdates instead of going out one by one: with many
+    // clients in the lobby, one merged update per period instead of one per change. The list
+    // then shows the MaxListedRooms oldest open, visible rooms, so that neither a list nor an
+    // update grows with the number of rooms.
+    bool BatchLobbyUpdates = false;
+    std::size_t MaxListedRooms = 100;
+};
+
+// One notice for many clients (the lobby's merged update), so a caller can encode it once.
+struct LobbyBroadcast {
+    Notice Message;
+    std::vector<ClientId> To;
+};
+
+class Lobby {
+public:
+    explicit Lobby(Limits limits = {});
+    ~Lobby();
+    Lobby(const Lobby&) = delete;
+    Lobby& operator=(const Lobby&) = delete;
+
+    // A client authenticated as this account enters the default lobby: a welcome with its
+    // resume token, the lobby notice and the room list.
+    Deliveries Connect(ClientId client, const std::string& userId, const std::string& nickName,
+                       const Properties& properties = {});
+    // The client closed its connection on purpose: it leaves its room at once and is gone.
+    Deliveries Disconnect(ClientId client);
+    // The connection was lost: in a room the seat is kept until now + ResumeWindow, and the
+    // others see nothing; in the lobby the client is kept as long, without lobby updates.
+    Deliveries Drop(ClientId client, Clock::time_point now);
+    // A new connection of the same account takes over a dropped client with its resume token,
+    // having received notices up to lastSequence. It keeps its seat and actor number and gets
+    // a Resumed notice, then every later notice again, in order. Empty when the token is
+    // unknown, of another account, expired, or the missed notices are no longer all kept.
+    std::optional<Deliveries> Resume(ClientId client, const std::string& userId,
+                                     const std::string& resumeToken, std::uint64_t lastSequence,
+                                     Clock::time_point now);
+    // Removes dropped clients whose window has passed (the others of the room are told).
+    Deliveries Expire(Clock::time_point now);
+    // With BatchLobbyUpdates: one update with every change of the listed rooms since the last
+    // flush, for every client in the lobby (none when nothing changed).
+    LobbyBroadcast FlushLobbyUpdates();
+
+    // One more request of this client reached the service (counted for a resumption).
+    void NoteRequest(ClientId client);
+
+    Deliveries SetProperties(ClientId client, const Properties& properties);
+    Deliveries JoinRandom(ClientId client, const Properties& expected, int expectedMaxPlayers);
+    Deliveries Create(ClientId client, const std::string& roomName, const RoomOptions& options);
+    Deliveries Join(ClientId client, const std::string& roomName);
+    Deliveries Leave(ClientId client);
+    Deliveries SetOpen(ClientId client, bool open);
+    Deliveries RaiseEvent(ClientId client, std::uint8_t code, const EventContent& content);
+    Deliveries FindFriends(ClientId client, const std::vector<std::string>& userIds);
+
+    bool Knows(ClientId client) const;
+    // The client that this resume token belongs to now, if any.
+    std::optional<ClientId> HolderOf(const std::string& resumeToken) const;
+    std::size_t ClientCount() const { return _clients.size(); }
+    std::size_t RoomCount() const { return _rooms.size(); }
+    std::optional<RoomState> Room(const std::string& name) const;
+    const Limits& GetLimits() const { return _limits; }
+
+private:
+    struct RoomData;
+    struct Client;
+
+    Client* Find(ClientId client);
+    void Send(Deliveries& out, Client& to, Notice notice);
+    void SendUnsequenced(Deliveries& out, Client& to, Notice notice);
+    void Enter(Deliveries& out, Client& client, RoomData& room, bool created);
+    void RemoveFromRoom(Deliveries& out, Client& client, bool tellClient);
+    void RemoveClient(Deliveries& out, ClientId client);
+    void ForgetUser(const std::string& userId, ClientId client);
+    void EnterLobby(Deliveries& out, Client& client);
+    void SendRoomList(Deliveries& out, Client& client);
+    void LobbyChanged(Deliveries& out, RoomData& room);
+    void Fail(Deliveries& out, Client& client, Operation which, Error code, std::string message);
+    std::optional<std::string> CheckProperties(const Properties& properties) const;
+    std::string NewRoomName();
+    static RoomState StateOf(const RoomData& room);
+    static LobbyRoom ListingOf(const RoomData& room);
+    static bool Listed(const RoomData& room);
+
+    Limits _limits;
+    std::map<ClientId, std::unique_ptr<Client>> _clients;
+    std::map<std::string, ClientId> _resumeTokens;
+    std::multimap<std::string, ClientId> _byUser;  // account id -> its clients, for friends
+    std::map<std::string, std::unique_ptr<RoomData>> _rooms;
+    std::map<std::uint64_t, RoomData*> _listed;  // open, visible rooms by age
+    std::set<ClientId> _inLobby;                 // live clients outside rooms
+    std::vector<LobbyRoom> _window;  // batched: the listed rooms as the lobby last heard them
+    bool _windowDirty = false;
+    std::uint64_t _roomsMade = 0;
+};
+
+}  // namespace RoomRules

@@ -1,0 +1,192 @@
+// The store contract, run against every store so that the in-process backend and the server
+// cannot drift apart: device logins, the leaderboard order and positions, the user-data
+// merge and its cap, statistics in order, friends; and for SQLite, a reopened file.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+
+#include "account_rules/memory_account_store.h"
+#ifdef DRAUGHTS_WITH_SQLITE_STORE
+#include "server/storage/sqlite_account_store.h"
+#endif
+
+namespace {
+
+using namespace AccountRules;
+
+struct StoreMaker {
+    std::string name;
+    // Makes a store on the given folder (the same folder gives the same data where the
+    // store keeps any).
+    std::function<std::shared_ptr<AccountStore>(const std::string& folder)> make;
+    bool persistent;
+};
+
+// Names the store in test output instead of dumping its bytes.
+void PrintTo(const StoreMaker& maker, std::ostream* out) {
+    *out << maker.name;
+}
+
+std::vector<StoreMaker> Stores() {
+    std::vector<StoreMaker> stores = {
+        {"Memory", [](const std::string&) { return std::make_shared<MemoryAccountStore>(); },
+         false}};
+#ifdef DRAUGHTS_WITH_SQLITE_STORE
+    stores.push_back({"Sqlite",
+                      [](const std::string& folder) {
+                          return std::make_shared<Server::SqliteAccountStore>(folder +
+                                                                              "/accounts.sqlite3");
+                      },
+                      true});
+#endif
+    return stores;
+}
+
+class AccountStoreContract : public ::testing::TestWithParam<StoreMaker> {
+protected:
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "draughts-store-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        folder = pattern;
+        store = GetParam().make(folder);
+    }
+    void TearDown() override {
+        store.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string Create(const std::string& id) {
+        auto outcome = store->LoginDevice({id, "device-" + id, {"Experience"}}, true,
+                                          {"hash-" + id, Clock::now() + std::chrono::hours(1)},
+                                          Clock::now());
+        EXPECT_TRUE(outcome && outcome->NewlyCreated);
+        return id;
+    }
+
+    std::vector<std::string> Board(const std::string& statistic, std::int64_t start = 0,
+                                   std::size_t count = 100) {
+        std::vector<std::string> ids;
+        for (const auto& entry : store->LeaderboardSlice(statistic, start, count))
+            ids.push_back(entry.Profile.AccountId);
+        return ids;
+    }
+
+    std::string folder;
+    std::shared_ptr<AccountStore> store;
+};
+
+TEST_P(AccountStoreContract, DeviceLoginsCreateOnceAndNeverWhenNotAsked) {
+    NewSession session{"h1", Clock::now() + std::chrono::hours(1)};
+    auto none = store->LoginDevice({"A1", "dev", {"Experience"}}, false, session, Clock::now());
+    EXPECT_FALSE(none);
+    EXPECT_EQ(store->AccountCount(), 0u);
+    EXPECT_FALSE(store->FindSession("h1"));
+
+    auto first = store->LoginDevice({"A1", "dev", {"Experience"}}, true, session, Clock::now());
+    auto again = store->LoginDevice({"A2", "dev", {"Experience"}}, true,
+                                    {"h2", Clock::now() + std::chrono::hours(1)}, Clock::now());
+    ASSERT_TRUE(first && again);
+    EXPECT_TRUE(first->NewlyCreated);
+    EXPECT_FALSE(again->NewlyCreated);
+    EXPECT_EQ(again->AccountId, "A1");
+    EXPECT_EQ(store->AccountCount(), 1u);
+    EXPECT_EQ(store->FindSession("h1")->AccountId, "A1");
+    EXPECT_EQ(store->FindSession("h2")->AccountId, "A1");
+
+    // The ranked zero puts the account on the board without counting as written.
+    auto account = store->FindAccountByDevice("dev");
+    ASSERT_TRUE(account);
+    EXPECT_TRUE(account->Statistics.empty());
+    auto board = store->LeaderboardSlice("Experience", 0, 10);
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].Value, 0);
+    EXPECT_TRUE(board[0].Statistics.empty());
+}
+
+TEST_P(AccountStoreContract, LeaderboardOrderIsValueThenAgeAndPositionsAgreeWithPages) {
+    // Created in this order with these values (E never writes one and stays at 0).
+    const std::vector<std::pair<std::string, std::optional<int>>> accounts = {
+        {"A", 300}, {"B", 500}, {"C", 300}, {"D", -20}, {"E", std::nullopt}, {"F", 0}, {"G", 500}};
+    for (const auto& [id, value] : accounts) {
+        Create(id);
+        if (value) store->SetStatistics(id, {{"Experience", *value}});
+    }
+    const std::vector<std::string> order = {"B", "G", "A", "C", "E", "F", "D"};
+    EXPECT_EQ(Board("Experience"), order);
+    EXPECT_EQ(Board("Experience", 2, 3), (std::vector<std::string>{"A", "C", "E"}));
+    EXPECT_TRUE(Board("Experience", 7, 3).empty());
+    for (std::size_t p = 0; p < order.size(); ++p)
+        EXPECT_EQ(store->LeaderboardPosition("Experience", order[p]), std::int64_t(p)) << order[p];
+
+    // A change moves the account, and only the written statistics travel with the entries.
+    store->SetStatistics("D", {{"Experience", 400}, {"GameWon", 2}});
+    EXPECT_EQ(store->LeaderboardPosition("Experience", "D"), 2);
+    auto entries = store->LeaderboardSlice("Experience", 2, 1);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Statistics, (StatisticsMap{{"Experience", 400}, {"GameWon", 2}}));
+
+    // An unranked statistic lists only those who hold it.
+    EXPECT_EQ(Board("GameWon"), (std::vector<std::string>{"D"}));
+    EXPECT_FALSE(store->LeaderboardPosition("GameWon", "A"));
+    EXPECT_FALSE(store->LeaderboardPosition("Experience", "NOSUCH"));
+}
+
+TEST_P(AccountStoreContract, UserDataMergesAndAnUpdateOverTheCapStoresNothing) {
+    Create("A");
+    EXPECT_TRUE(store->MergeUserData("A", {{"Coins", "1000"}, {"Theme", "wood"}}, 3));
+    EXPECT_TRUE(store->MergeUserData("A", {{"Coins", "-50"}}, 3));
+    EXPECT_FALSE(store->MergeUserData("A", {{"Coins", "7"}, {"One", "1"}, {"Two", "2"}}, 3));
+    EXPECT_TRUE(store->MergeUserData("A", {{"Coins", "8"}, {"One", "1"}}, 3));
+    EXPECT_EQ(store->FindAccount("A")->UserData,
+              (UserDataMap{{"Coins", "8"}, {"One", "1"}, {"Theme", "wood"}}));
+    EXPECT_FALSE(store->MergeUserData("NOSUCH", {{"Coins", "1"}}, 3));
+}
+
+TEST_P(AccountStoreContract, StatisticsApplyInOrderAndProfilesAndFriendsAreKept) {
+    Create("A");
+    Create("B");
+    store->SetStatistics("A", {{"Experience", 100}, {"Experience", 300}, {"GamePlayed", -1}});
+    store->SetDisplayName("A", "Ann");
+    store->SetAvatarUrl("A", "local/2");
+    EXPECT_TRUE(store->MakeFriends("A", "B"));
+    EXPECT_FALSE(store->MakeFriends("A", "A"));
+    EXPECT_FALSE(store->MakeFriends("A", "NOSUCH"));
+    auto a = store->FindAccount("A");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->Statistics, (StatisticsMap{{"Experience", 300}, {"GamePlayed", -1}}));
+    EXPECT_EQ(a->DisplayName, "Ann");
+    EXPECT_EQ(a->AvatarUrl, "local/2");
+    EXPECT_EQ(a->FriendIds, (std::vector<std::string>{"B"}));
+    EXPECT_EQ(store->FindAccount("B")->FriendIds, (std::vector<std::string>{"A"}));
+
+    store->PutRealtimeToken("A", {"t1", Clock::now()});
+    store->PutRealtimeToken("A", {"t2", Clock::now()});
+    EXPECT_EQ(store->FindRealtimeToken("A")->TokenHash, "t2");
+    EXPECT_FALSE(store->FindRealtimeToken("B"));
+}
+
+TEST_P(AccountStoreContract, AReopenedStoreHoldsEverythingThatWasWritten) {
+    if (!GetParam().persistent) GTEST_SKIP() << "keeps nothing beyond its life";
+    Create("A");
+    store->MergeUserData("A", {{"Coins", "1000"}}, 200);
+    store->SetStatistics("A", {{"Experience", 200}});
+    store->SetDisplayName("A", "Ann");
+    store.reset();
+    store = GetParam().make(folder);
+    auto a = store->FindAccount("A");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->UserData.at("Coins"), "1000");
+    EXPECT_EQ(a->Statistics.at("Experience"), 200);
+    EXPECT_EQ(a->DisplayName, "Ann");
+    EXPECT_EQ(store->FindSession("hash-A")->AccountId, "A");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, AccountStoreContract, ::testing::ValuesIn(Stores()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace

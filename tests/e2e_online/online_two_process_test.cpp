@@ -1,0 +1,170 @@
+// Two game processes and the real server on loopback: a whole match, a time-up, an opponent
+// leaving, a rematch and a short drop that resumes. Each process logs its board at every
+// turn start; the two logs must agree turn by turn.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server_process.h"
+
+namespace {
+
+using BackendHttpTests::ServerProcess;
+using BackendHttpTests::TempFolder;
+
+// One headless game process with its own data folder (its own device and account).
+class GameProcess {
+public:
+    GameProcess(const std::string& folder, const std::string& server,
+                std::vector<std::string> plan) {
+        std::filesystem::create_directories(folder);
+        _log = folder + "/autopilot.log";
+        std::vector<std::string> args = {
+            AUTOPILOT_PATH,    "--headless",
+            "--backend",       server,
+            "--data-dir",      folder,
+            "--autopilot-log", _log,
+            "--seed",          std::to_string(folder.size() * 7919 % 1000)};
+        args.insert(args.end(), plan.begin(), plan.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string out = folder + "/stdout.log";
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, out.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~GameProcess() {
+        if (_pid > 0) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+    }
+    // The exit status, or -1 when it had to be killed after `limit`.
+    int Wait(std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (_pid > 0 && std::chrono::steady_clock::now() < end) {
+            if (waitpid(_pid, &status, WNOHANG) == _pid) {
+                _pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+    std::vector<std::string> Lines(const std::string& prefix = "") const {
+        std::ifstream in(_log);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+        return lines;
+    }
+    bool Has(const std::string& line) const {
+        for (const auto& l : Lines())
+            if (l == line) return true;
+        return false;
+    }
+
+private:
+    pid_t _pid = -1;
+    std::string _log;
+};
+
+class OnlineEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override { server = std::make_unique<ServerProcess>(serverData.Path()); }
+
+    // Both processes, started together; waits for both to quit by themselves.
+    void Play(std::vector<std::string> planA, std::vector<std::string> planB,
+              std::chrono::seconds limit = std::chrono::seconds(200)) {
+        a = std::make_unique<GameProcess>(games.Path() + "/a", server->Address(), planA);
+        b = std::make_unique<GameProcess>(games.Path() + "/b", server->Address(), planB);
+        EXPECT_EQ(a->Wait(limit), 0) << "device A did not end cleanly";
+        EXPECT_EQ(b->Wait(limit), 0) << "device B did not end cleanly";
+    }
+
+    // Both boards equal after every turn, and the match was really played.
+    void ExpectSameBoards(std::size_t minimumTurns) {
+        const auto turnsA = a->Lines("turn ");
+        const auto turnsB = b->Lines("turn ");
+        EXPECT_GE(turnsA.size(), minimumTurns);
+        EXPECT_EQ(turnsA, turnsB);
+        EXPECT_EQ(a->Lines("match "), b->Lines("match "));
+    }
+
+    TempFolder serverData;
+    TempFolder games;
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<GameProcess> a, b;
+};
+
+TEST_F(OnlineEndToEndTest, TwoDevicesPlayAWholeMatchToTheSameResult) {
+    Play({"--autopilot-matches", "1"}, {"--autopilot-matches", "1"}, std::chrono::seconds(280));
+    ExpectSameBoards(10);
+    const auto overA = a->Lines("over ");
+    ASSERT_EQ(overA.size(), 1u);
+    EXPECT_EQ(overA, b->Lines("over "));
+    EXPECT_EQ(overA[0].substr(overA[0].size() - 2), " 0") << "a side without moves, not a time-out";
+    const auto resultA = a->Lines("result ");
+    const auto resultB = b->Lines("result ");
+    ASSERT_EQ(resultA.size(), 1u);
+    ASSERT_EQ(resultB.size(), 1u);
+    EXPECT_NE(resultA[0], resultB[0]) << "one device won, the other lost";
+}
+
+TEST_F(OnlineEndToEndTest, ATimeUpEndsTheMatchOnBothDevicesWithTheSameLoser) {
+    Play({"--autopilot-stall-at", "3"}, {});
+    ExpectSameBoards(5);
+    const auto overA = a->Lines("over ");
+    ASSERT_EQ(overA.size(), 1u);
+    EXPECT_EQ(overA, b->Lines("over "));
+    EXPECT_EQ(overA[0].substr(overA[0].size() - 2), " 2");
+    EXPECT_TRUE(a->Has("result loss"));
+    EXPECT_TRUE(b->Has("result win"));
+}
+
+TEST_F(OnlineEndToEndTest, TheOpponentLeavingIsAWinForTheOneWhoStays) {
+    Play({"--autopilot-leave-at", "3"}, {});
+    EXPECT_TRUE(a->Has("leaving"));
+    EXPECT_TRUE(b->Has("result win"));
+    EXPECT_TRUE(a->Lines("result ").empty());
+    const auto turnsA = a->Lines("turn ");
+    const auto turnsB = b->Lines("turn ");
+    ASSERT_GE(turnsB.size(), turnsA.size());
+    EXPECT_EQ(std::vector<std::string>(turnsB.begin(), turnsB.begin() + turnsA.size()), turnsA);
+}
+
+TEST_F(OnlineEndToEndTest, BothAskingToPlayAgainPlaysASecondMatchInTheSameRoom) {
+    Play({"--autopilot-stall-at", "2", "--autopilot-matches", "2"}, {"--autopilot-matches", "2"});
+    EXPECT_EQ(a->Lines("match ").size(), 2u);
+    ExpectSameBoards(4);
+    EXPECT_EQ(a->Lines("over ").size(), 2u);
+    EXPECT_EQ(a->Lines("over "), b->Lines("over "));
+}
+
+TEST_F(OnlineEndToEndTest, AShortDropInMidMatchResumesUnnoticed) {
+    Play({"--autopilot-drop-at", "2", "--autopilot-stall-at", "5"}, {});
+    EXPECT_TRUE(a->Has("dropped"));
+    ExpectSameBoards(8);
+    EXPECT_EQ(a->Lines("over "), b->Lines("over "));
+    EXPECT_TRUE(a->Has("result loss"));
+    EXPECT_TRUE(b->Has("result win"));
+    const auto resumed = a->Lines("resumed ");
+    ASSERT_EQ(resumed.size(), 1u);
+    EXPECT_GE(std::stoi(resumed[0].substr(8)), 1) << "the drop was not resumed";
+}
+
+}  // namespace

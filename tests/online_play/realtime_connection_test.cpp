@@ -1,0 +1,86 @@
+// The realtime connection after the login, and the participant properties.
+#include "online_fixture.h"
+#include "play/participant_properties.h"
+#include "play/realtime_network_manager.h"
+
+namespace OnlineTests {
+namespace {
+
+class RealtimeConnectionTest : public OnlineTest {
+protected:
+    void SetUp() override {
+        OnlineTest::SetUp();
+        me->Disconnect();
+        Frames(2);
+        RealtimeNetworkManager::SetInitialized(false);
+    }
+    void TearDown() override {
+        RealtimeNetworkManager::SetInitialized(false);
+        OnlineTest::TearDown();
+    }
+};
+
+TEST_F(RealtimeConnectionTest, ConnectsTwoSecondsAfterTheLoginOnceAndPublishesIdAndAvatar) {
+    int connected = 0;
+    const EventToken token = RealtimeNetworkManager::ConnectedToRealtime.Add([&] { ++connected; });
+    // Enabled with an account logged in: the login reaction runs at once.
+    RealtimeNetworkManager::Create();
+    Auth::AuthManager::LoggedIn.Invoke();  // a second reaction; only one connects
+    Seconds(1.9);
+    EXPECT_FALSE(me->IsConnected());
+    Seconds(0.4);
+    EXPECT_TRUE(me->IsConnected());
+    EXPECT_EQ(connected, 1);
+    const auto local = RealtimeNetworkManager::Player();
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->NickName, account->Name());
+    EXPECT_EQ(::ExtensionFunctions::GetBackendId(local), account->Id());
+    EXPECT_EQ(::ExtensionFunctions::GetAvatarUrl(local), account->AvatarUrl());
+
+    // The other participant sees them in a room.
+    MeetInRoom(true);
+    const auto seen = peer->CurrentRoom()->Player(MyActor());
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(::ExtensionFunctions::GetBackendId(seen), account->Id());
+    EXPECT_EQ(GameStartUpData::PlayerData::FromRealtimePlayer(seen).AvatarUrl,
+              account->AvatarUrl());
+    RealtimeNetworkManager::ConnectedToRealtime.Remove(token);
+}
+
+TEST_F(RealtimeConnectionTest, ALogOutDisconnectsAndTheNextLoginConnectsAgain) {
+    RealtimeNetworkManager::Create();
+    Seconds(2.5);
+    ASSERT_TRUE(me->IsConnected());
+    const Model::PlayerPtr player = Auth::AuthManager::Player();
+    Auth::AuthManager::SetPlayer(nullptr);
+    Frames(3);
+    EXPECT_FALSE(me->IsConnected());
+    Auth::AuthManager::SetPlayer(player);
+    Seconds(2.5);
+    EXPECT_TRUE(me->IsConnected());
+}
+
+TEST_F(RealtimeConnectionTest, AConnectionFailureReachesTheTaskByItsCause) {
+    Platform::RealtimeAuthValues none;  // no token: refused
+    me->SetAuthValues(none);
+    std::optional<std::string> failure;
+    RealtimeNetworkManager::Create();  // it hears the service's answer
+    RealtimeNetworkManager::Connect(MakeTask<RealtimeNetworkManager::ErrorOpt>(
+        [&](RealtimeNetworkManager::ErrorOpt error) { failure = error.value_or("none"); }));
+    Frames(3);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, "InvalidAuthentication");
+}
+
+TEST(ParticipantPropertiesTest, AMissingPropertyIsEmptyAndOnlyTheLocalParticipantCanBeSet) {
+    auto remote = std::make_shared<Platform::RealtimePlayer>();
+    remote->IsLocal = false;
+    EXPECT_EQ(::ExtensionFunctions::GetBackendId(remote), "");
+    EXPECT_EQ(::ExtensionFunctions::GetAvatarUrl(nullptr), "");
+    Platform::SetLogToStderr(false);
+    EXPECT_FALSE(::ExtensionFunctions::SetBackendId(remote, "x"));
+    Platform::SetLogToStderr(true);
+}
+
+}  // namespace
+}  // namespace OnlineTests

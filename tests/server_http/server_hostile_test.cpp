@@ -1,0 +1,197 @@
+// Malformed, oversized and hostile requests: each gets a clear error with a fitting status,
+// the server keeps serving, and nothing stored changes.
+#include "server_fixture.h"
+
+namespace {
+
+using namespace ServerTests;
+
+class ServerHostileTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        me = LogIn("device-a");
+        Expect200(Call(http::verb::put, "/v1/user-data", {{"data", {{"Coins", "1000"}}}}, me.Ticket));
+        before = DumpDatabase(DatabasePath());
+        ASSERT_NE(before.find(me.AccountId), std::string::npos) << before;
+    }
+
+    std::string Json(const std::string& method, const std::string& target,
+                     const std::string& body, bool withTicket = true) {
+        std::string request = method + " " + target + " HTTP/1.1\r\nHost: x\r\n";
+        if (withTicket) request += "Authorization: Bearer " + me.Ticket + "\r\n";
+        request += "Content-Type: application/json\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        return request;
+    }
+
+    Login me;
+    std::string before;
+};
+
+unsigned StatusOf(const std::string& answer) {
+    if (answer.rfind("HTTP/1.1 ", 0) != 0 || answer.size() < 12) return 0;
+    return static_cast<unsigned>(std::stoi(answer.substr(9, 3)));
+}
+
+json BodyOf(const std::string& answer) {
+    auto start = answer.find("\r\n\r\n");
+    if (start == std::string::npos) return nullptr;
+    return json::parse(answer.substr(start + 4), nullptr, false);
+}
+
+TEST_F(ServerHostileTest, BadRequestsGetAFittingErrorAndChangeNothing) {
+    struct Case {
+        std::string what;
+        std::string request;
+        unsigned status;
+        std::string code;
+    };
+    const std::string longName(26, 'n');
+    const std::vector<Case> cases = {
+        {"malformed JSON", Json("PUT", "/v1/user-data", R"({"data": {"Coins": "5")"), 400,
+         "invalid_request"},
+        {"a JSON list", Json("PUT", "/v1/user-data", R"([1, 2])"), 400, "invalid_request"},
+        {"lists nested 30000 deep",
+         Json("PUT", "/v1/user-data", std::string(30000, '[') + std::string(30000, ']')), 400,
+         "invalid_request"},
+        {"objects nested 6000 deep",
+         Json("PUT", "/v1/user-data", [] {
+             std::string body;
+             for (int i = 0; i < 6000; ++i) body += R"({"data":)";
+             return body + "1" + std::string(6000, '}');
+         }()),
+         400, "invalid_request"},
+        {"an empty body", Json("PUT", "/v1/display-name", ""), 400, "invalid_request"},
+        {"data of numbers", Json("PUT", "/v1/user-data", R"({"data": {"Coins": 5}})"), 400,
+         "invalid_request"},
+        {"data missing", Json("PUT", "/v1/user-data", R"({"Coins": "5"})"), 400,
+         "invalid_request"},
+        {"a device id number", Json("POST", "/v1/login/device", R"({"device_id": 7})", false), 400,
+         "invalid_request"},
+        {"create_account a text",
+         Json("POST", "/v1/login/device", R"({"device_id": "d2", "create_account": "yes"})", false),
+         400, "invalid_request"},
+        {"statistics not a list", Json("PUT", "/v1/statistics", R"({"statistics": {}})"), 400,
+         "invalid_request"},
+        {"a value as text",
+         Json("PUT", "/v1/statistics", R"({"statistics": [{"name": "Experience", "value": "9"}]})"),
+         400, "invalid_request"},
+        {"an absurd value",
+         Json("PUT", "/v1/statistics", R"({"statistics": [{"name": "Experience", "value": 1e40}]})"),
+         400, "invalid_request"},
+        {"a value past 32 bits",
+         Json("PUT", "/v1/statistics",
+              R"({"statistics": [{"name": "Experience", "value": 2147483648}]})"),
+         400, "invalid_request"},
+        {"a fractional value",
+         Json("PUT", "/v1/statistics", R"({"statistics": [{"name": "Experience", "value": 1.5}]})"),
+         400, "invalid_request"},
+        {"SQL in a statistic name",
+         Json("PUT", "/v1/statistics",
+              R"({"statistics": [{"name": "x'); DROP TABLE accounts;--", "value": 1}]})"),
+         400, "invalid_request"},
+        {"a control character in a name",
+         Json("PUT", "/v1/display-name", R"({"display_name": "Bad\u0007Name"})"), 400,
+         "invalid_request"},
+        {"invalid UTF-8 in a name",
+         Json("PUT", "/v1/display-name", "{\"display_name\": \"Bad\xC0\xAFName\"}"), 400,
+         "invalid_request"},
+        {"a name too long",
+         Json("PUT", "/v1/display-name", R"({"display_name": ")" + longName + R"("})"), 400,
+         "invalid_request"},
+        {"a broken escape in the path", Json("GET", "/v1/user-data/%zz", ""), 400,
+         "invalid_request"},
+        {"a size that is no number", Json("GET", "/v1/leaderboards/Experience?max=abc", ""), 400,
+         "invalid_request"},
+        {"an unknown profile field",
+         Json("GET", "/v1/leaderboards/Experience?profile=user_data", ""), 400, "invalid_request"},
+        {"an unknown path", Json("GET", "/v1/admin", ""), 404, "not_found"},
+        {"outside /v1", Json("GET", "/", ""), 404, "not_found"},
+        {"a wrong method", Json("DELETE", "/v1/user-data", ""), 405, "method_not_allowed"},
+        {"a body over 64 KiB, not sent",
+         "PUT /v1/user-data HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n", 413,
+         "body_too_large"},
+        {"a chunked body over 64 KiB",
+         "PUT /v1/user-data HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n20000\r\n" +
+             std::string(0x20000, 'x') + "\r\n0\r\n\r\n",
+         413, "body_too_large"},
+        {"a header over 8 KiB",
+         "GET /v1/health HTTP/1.1\r\nHost: x\r\nX-Filler: " + std::string(9000, 'f') + "\r\n\r\n",
+         431, "header_too_large"},
+        {"not HTTP at all", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 15),
+         400, "invalid_request"},
+        {"a WebSocket upgrade elsewhere",
+         "GET /v1/health HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+         "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+         404, "not_found"},
+    };
+    for (const auto& c : cases) {
+        std::string answer = SendRaw(server->Port(), c.request);
+        EXPECT_EQ(StatusOf(answer), c.status) << c.what << "\n" << answer.substr(0, 300);
+        json body = BodyOf(answer);
+        ASSERT_TRUE(body.is_object() && body.contains("error")) << c.what;
+        EXPECT_EQ(body["error"]["code"], c.code) << c.what;
+        EXPECT_FALSE(body["error"]["message"].get<std::string>().empty()) << c.what;
+        EXPECT_EQ(DumpDatabase(DatabasePath()), before) << c.what;
+    }
+    // Still serving.
+    Expect200(Call(http::verb::get, "/v1/user-data/" + me.AccountId, nullptr, me.Ticket));
+}
+
+TEST_F(ServerHostileTest, AWrongMethodNamesTheRightOne) {
+    Reply reply = Call(http::verb::get, "/v1/login/device");
+    EXPECT_EQ(reply.Status, 405u);
+    EXPECT_EQ(reply.Allow, "POST");
+}
+
+TEST_F(ServerHostileTest, QuotesAndSqlInTextsAreStoredAsPlainText) {
+    const std::string sneaky = "x'); DROP TABLE accounts;--";
+    Login other = LogIn(sneaky);
+    EXPECT_TRUE(other.NewlyCreated);
+    Expect200(Call(http::verb::put, "/v1/user-data", {{"data", {{sneaky, "' OR 1=1 --"}}}},
+                   other.Ticket));
+    Reply read = Call(http::verb::get, "/v1/user-data/" + other.AccountId, nullptr, other.Ticket);
+    EXPECT_EQ(read.Body["data"][sneaky]["value"], "' OR 1=1 --");
+    // The first account is still there and untouched.
+    Reply mine = Call(http::verb::get, "/v1/user-data/" + me.AccountId, nullptr, me.Ticket);
+    EXPECT_EQ(mine.Body["data"]["Coins"]["value"], "1000");
+}
+
+TEST_F(ServerHostileTest, TheLogHoldsNoSecrets) {
+    Call(http::verb::post, "/v1/realtime-token", {{"app_id", "x"}}, me.Ticket);
+    server->Stop();
+    std::ifstream log(server->LogPath());
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("POST /v1/realtime-token 200"), std::string::npos) << text;
+    EXPECT_NE(text.find("PUT /v1/user-data 200"), std::string::npos) << text;
+    EXPECT_EQ(text.find(me.Ticket), std::string::npos);
+    EXPECT_EQ(text.find(me.Ticket.substr(0, 16)), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ServerTests;
+
+TEST(ServerRateLimit, AFloodFromOneAddressIsAnsweredTooManyAndTheBucketRefills) {
+    TempFolder data;
+    ServerProcess server(data.Path(), {"--rate-limit", "5"});
+    int ok = 0, refused = 0;
+    for (int i = 0; i < 30; ++i) {
+        Reply reply = Send(server.Port(), http::verb::get, "/v1/health");
+        if (reply.Status == 200) ++ok;
+        if (reply.Status == 429) {
+            ++refused;
+            EXPECT_EQ(reply.ErrorCode(), "too_many_requests");
+        }
+    }
+    EXPECT_EQ(ok + refused, 30);
+    EXPECT_GE(ok, 10);  // the burst of twice the rate
+    EXPECT_LT(ok, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(Send(server.Port(), http::verb::get, "/v1/health").Status, 200u);
+}
+
+}  // namespace
