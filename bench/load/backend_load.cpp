@@ -118,43 +118,25 @@ std::string LogIn(Client& client, const std::string& device) {
 }
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        if (name == "--help") {
-            std::fputs(USAGE, stdout);
-            std::exit(0);
-        }
-        if (i + 1 >= argc) {
-            error = name + " needs a value";
-            return false;
-        }
-        std::string value = argv[++i];
-        auto number = [&](auto& out, auto low, auto high) {
-            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out);
-            if (ec != std::errc() || end != value.data() + value.size() || out < low ||
-                out > high) {
-                error = name + " needs a number from " + std::to_string(low) + " to " +
-                        std::to_string(high) + ", not \"" + value + "\"";
-                return false;
+    return ParseOptionPairs(
+        argc, argv, USAGE,
+        [&](const std::string& name, const std::string& value, std::string& e) {
+            if (name == "--server") {
+                options.server = value;
+                return true;
             }
-            return true;
-        };
-        if (name == "--server") {
-            options.server = value;
-        } else if (name == "--clients") {
-            if (!number(options.clients, 1, 1024)) return false;
-        } else if (name == "--seconds") {
-            if (!number(options.seconds, 0.1, 120.0)) return false;
-        } else if (name == "--max-requests") {
-            if (!number(options.maxRequests, 1L, 100'000'000L)) return false;
-        } else if (name == "--phases") {
-            options.phases = value;
-        } else {
-            error = "unknown option " + name;
+            if (name == "--phases") {
+                options.phases = value;
+                return true;
+            }
+            if (name == "--clients") return ReadNumber(name, value, options.clients, 1, 1024, e);
+            if (name == "--seconds") return ReadNumber(name, value, options.seconds, 0.1, 120.0, e);
+            if (name == "--max-requests")
+                return ReadNumber(name, value, options.maxRequests, 1L, 100'000'000L, e);
+            e = "unknown option " + name;
             return false;
-        }
-    }
-    return true;
+        },
+        error);
 }
 
 }  // namespace

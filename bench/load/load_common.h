@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Load {
@@ -137,6 +141,40 @@ struct Latencies {
         return *std::max_element(samples.begin(), samples.end()) / 1000.0;
     }
 };
+
+// A command line of "--name value" pairs, and --help (which prints the usage and exits).
+// `option` takes one pair and returns false with the error set for a bad value or name.
+using OptionHandler =
+    std::function<bool(const std::string& name, const std::string& value, std::string& error)>;
+inline bool ParseOptionPairs(int argc, char** argv, const char* usage, const OptionHandler& option,
+                             std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name == "--help") {
+            std::fputs(usage, stdout);
+            std::exit(0);
+        }
+        if (i + 1 >= argc) {
+            error = name + " needs a value";
+            return false;
+        }
+        if (!option(name, argv[++i], error)) return false;
+    }
+    return true;
+}
+
+// A number from low to high, or false with the error naming the option.
+template <class T>
+bool ReadNumber(const std::string& name, const std::string& value, T& out,
+                std::type_identity_t<T> low, std::type_identity_t<T> high, std::string& error) {
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out);
+    if (ec != std::errc() || end != value.data() + value.size() || out < low || out > high) {
+        error = name + " needs a number from " + std::to_string(low) + " to " +
+                std::to_string(high) + ", not \"" + value + "\"";
+        return false;
+    }
+    return true;
+}
 
 inline std::string RunId() {
     std::random_device entropy;

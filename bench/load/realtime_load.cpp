@@ -446,47 +446,28 @@ bool WaitForCount(const std::atomic<long>& count, const std::function<long()>& t
 }
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        if (name == "--help") {
-            std::fputs(USAGE, stdout);
-            std::exit(0);
-        }
-        if (i + 1 >= argc) {
-            error = name + " needs a value";
-            return false;
-        }
-        std::string value = argv[++i];
-        auto number = [&](auto& out, auto low, auto high) {
-            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out);
-            if (ec != std::errc() || end != value.data() + value.size() || out < low ||
-                out > high) {
-                error = name + " needs a number from " + std::to_string(low) + " to " +
-                        std::to_string(high) + ", not \"" + value + "\"";
-                return false;
+    return ParseOptionPairs(
+        argc, argv, USAGE,
+        [&](const std::string& name, const std::string& value, std::string& e) {
+            if (name == "--server") {
+                options.server = value;
+                return true;
             }
-            return true;
-        };
-        if (name == "--server") {
-            options.server = value;
-        } else if (name == "--clients") {
-            if (!number(options.clients, 2, 20000)) return false;
-        } else if (name == "--seconds") {
-            if (!number(options.seconds, 1.0, 300.0)) return false;
-        } else if (name == "--threads") {
-            if (!number(options.threads, 1, 64)) return false;
-        } else if (name == "--connect-rate") {
-            if (!number(options.connectRate, 10, 100000)) return false;
-        } else if (name == "--server-pid") {
-            if (!number(options.serverPid, 1, 1 << 30)) return false;
-        } else if (name == "--game-version") {
-            options.gameVersion = value;
-        } else {
-            error = "unknown option " + name;
+            if (name == "--game-version") {
+                options.gameVersion = value;
+                return true;
+            }
+            if (name == "--clients") return ReadNumber(name, value, options.clients, 2, 20000, e);
+            if (name == "--seconds") return ReadNumber(name, value, options.seconds, 1.0, 300.0, e);
+            if (name == "--threads") return ReadNumber(name, value, options.threads, 1, 64, e);
+            if (name == "--connect-rate")
+                return ReadNumber(name, value, options.connectRate, 10, 100000, e);
+            if (name == "--server-pid")
+                return ReadNumber(name, value, options.serverPid, 1, 1 << 30, e);
+            e = "unknown option " + name;
             return false;
-        }
-    }
-    return true;
+        },
+        error);
 }
 
 // Each client holds one socket; the soft limit goes up to the hard one.
