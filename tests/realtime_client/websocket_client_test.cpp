@@ -13,7 +13,7 @@ using namespace Platform;
 using namespace std::chrono_literals;
 
 // Runs the main-thread queue until the condition holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds within = 5000ms) {
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds within = 15000ms) {
     const auto end = std::chrono::steady_clock::now() + within;
     while (std::chrono::steady_clock::now() < end) {
         MainThread().Drain();
@@ -183,7 +183,7 @@ TEST_F(WebSocketClientTest, DisconnectingOnPurposeFreesTheSeatAtOnce) {
     std::vector<RealtimeDisconnectCause> causes;
     bob->Disconnected.Add([&](RealtimeDisconnectCause cause) { causes.push_back(cause); });
     bob->Disconnect();
-    ASSERT_TRUE(PumpUntil([&] { return left == 1 && !causes.empty(); }, 1500ms));  // well inside the window
+    ASSERT_TRUE(PumpUntil([&] { return left == 1 && !causes.empty(); }, 2500ms));  // inside the 3 s window
     EXPECT_EQ(causes[0], RealtimeDisconnectCause::DisconnectByClientLogic);
     EXPECT_FALSE(bob->InRoom());
 

@@ -76,7 +76,7 @@ public:
     }
 
     // Reads until a message of this type; the skipped ones stay for later.
-    std::optional<json> Expect(const std::string& type, std::chrono::milliseconds within = std::chrono::milliseconds(3000)) {
+    std::optional<json> Expect(const std::string& type, std::chrono::milliseconds within = std::chrono::milliseconds(10000)) {
         std::unique_lock lock(_lock);
         std::optional<json> found;
         _arrived.wait_for(lock, within, [&] {

@@ -304,7 +304,9 @@ TEST_F(RealtimeServiceTest, AStalledReaderIsCutOffWithoutHoldingUpItsRoomOrAnyOt
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
     sender.Send({{"op", "raiseEvent"}, {"code", 21}, {"content", 1}});
     sender.Send({{"op", "findFriends"}, {"userIds", {quiet.Id}}});
-    auto friends = sender.Expect("friendList");
+    // Answered after the rest of the sender's flood, which a sanitizer build on a busy
+    // machine may still be reading: what counts here is the answer, not its speed.
+    auto friends = sender.Expect("friendList", 15000ms);
     ASSERT_TRUE(friends);
     EXPECT_FALSE((*friends)["friends"][0]["isOnline"].get<bool>());
 }
