@@ -1,7 +1,6 @@
 #include "search/move_generator.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -36,6 +35,17 @@ struct CaptureSearch {
     Bits stopRow;  // a pawn capturing backwards ends its sequence here (0: never)
     Move move;
     MoveList& out;
+
+    // A constructor rather than aggregate initialisation: the latter zeroes the whole
+    // search, move arrays included, once per capturing piece.
+    CaptureSearch(const Variant& variant, Bits occupied_, Bits enemy_, Bits kings_,
+                  std::span<const int> rays_, bool kingMover_, bool flying_, bool fixedEnd_,
+                  bool takesKings_, Bits stopRow_, int from, MoveList& out_)
+        : v(variant), occupied(occupied_), enemy(enemy_), kings(kings_), rays(rays_),
+          kingMover(kingMover_), flying(flying_), fixedEnd(fixedEnd_), takesKings(takesKings_),
+          stopRow(stopRow_), out(out_) {
+        move.from = static_cast<std::uint8_t>(from);
+    }
 
     bool Empty(int square) const { return !Has(occupied, square); }
 
@@ -212,7 +222,7 @@ std::int32_t Rank(CutOrder order, PieceRange& piece, MoveList& moves) {
 void ApplyPriority(const Variant& v, std::span<PieceRange> pieces, MoveList& out) {
     if (v.priority.size() == 1 && v.priority[0] == CutOrder::FreeChoice) return;
     for (std::size_t j = 0; j < v.priority.size(); ++j) {
-        const auto weight = static_cast<std::int64_t>(std::pow(10.0f, 5.0f - static_cast<float>(j)));
+        const std::int64_t weight = v.priorityWeight[j];
         for (PieceRange& piece : pieces) piece.score += weight * Rank(v.priority[j], piece, out);
     }
     std::int64_t best = std::numeric_limits<std::int64_t>::min();
@@ -231,24 +241,14 @@ void ApplyPriority(const Variant& v, std::span<PieceRange> pieces, MoveList& out
 CaptureSearch SearchFor(const Variant& v, const Position& p, int square, MoveList& out) {
     const Side side = p.toMove;
     const bool king = Has(p.kings, square);
-    CaptureSearch search{v,
-                         p.Occupied() & ~Bit(square),
-                         p.pieces[Opponent(side)],
-                         p.kings,
-                         0,
-                         king || v.backwardPawnCaptures ? std::span<const int>(kAllRays)
-                                                        : ForwardRays(side),
-                         king,
-                         king && v.flyingKings,
-                         !king || v.kingLandsBehind,
-                         king || v.pawnsTakeKings,
-                         !king && v.pawnStopsOnFarRow && v.backwardPawnCaptures
+    const std::span<const int> rays =
+        king || v.backwardPawnCaptures ? std::span<const int>(kAllRays) : ForwardRays(side);
+    const Bits stopRow = !king && v.pawnStopsOnFarRow && v.backwardPawnCaptures
                              ? v.PromotionRow(side)
-                             : Bits{0},
-                         Move{},
-                         out};
-    search.move.from = static_cast<std::uint8_t>(square);
-    return search;
+                             : Bits{0};
+    return CaptureSearch(v, p.Occupied() & ~Bit(square), p.pieces[Opponent(side)], p.kings,
+                         rays, king, king && v.flyingKings, !king || v.kingLandsBehind,
+                         king || v.pawnsTakeKings, stopRow, square, out);
 }
 
 // The men of the side to move that have a first jump, all at once: an enemy piece one step
@@ -324,10 +324,12 @@ void GenerateMoves(const Variant& v, const Position& p, MoveList& out) {
     const Side side = p.toMove;
     std::array<PieceRange, kMaxSquares> pieces;
     std::size_t pieceCount = 0;
-    const Bits jumpers = MenThatJump(v, p);
-    for (Bits set = p.pieces[side]; set != 0;) {
+    // Only the men with a first jump and the kings can start a capture: most positions have
+    // neither, and walking every piece here was a large share of the time.
+    const Bits kings = p.pieces[side] & p.kings;
+    for (Bits set = MenThatJump(v, p) | kings; set != 0;) {
         const int square = PopLowest(set);
-        if (!(Has(p.kings, square) ? CanJump(v, p, square) : Has(jumpers, square))) continue;
+        if (Has(kings, square) && !CanJump(v, p, square)) continue;
         const auto begin = static_cast<std::uint32_t>(out.size());
         CaptureSearch search = SearchFor(v, p, square, out);
         search.From(square);

@@ -81,6 +81,9 @@ public:
     bool flyingKings;
     bool kingLandsBehind;  // fixed landing for kings
     std::vector<CutOrder> priority;
+    // The weight of each criterion's rank in a piece's score: 10^(5 - j), as the board
+    // model ranks them, computed once instead of per capture position.
+    std::vector<std::int64_t> priorityWeight;
 
 private:
     static std::size_t Index(int square, int r) {
