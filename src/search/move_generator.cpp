@@ -96,9 +96,30 @@ struct CaptureSearch {
         return goesOn;
     }
 
+    // A man's (or a short king's) jumps: an enemy piece one step along the ray and a free
+    // box right behind it, tested on square sets rather than by walking the ray.
+    void ShortJumpsFrom(int square) {
+        if (Has(stopRow, square)) return;
+        const Bits targets = (takesKings ? enemy : enemy & ~kings) & ~taken;
+        // A piece taken earlier in the sequence counts as free to land on.
+        const Bits blocked = occupied & ~taken;
+        for (int r : rays) {
+            const Bits behind = v.Behind(square, r);
+            if ((v.Near(square, r) & targets) == 0 || behind == 0 || (behind & blocked) != 0) {
+                continue;
+            }
+            const std::uint8_t* ray = v.Ray(square, r);
+            Push(ray[1], ray[0]);
+            From(ray[1]);
+            Pop();
+        }
+    }
+
     void From(int square) {
         const std::size_t before = out.size();
-        if (move.count < kMaxSteps) {
+        if (move.count < kMaxSteps && fixedEnd && !flying) {
+            ShortJumpsFrom(square);
+        } else if (move.count < kMaxSteps) {
             for (int r : rays) {
                 const std::uint8_t* ray = v.Ray(square, r);
                 const int length = v.RayLength(square, r);
@@ -251,6 +272,26 @@ CaptureSearch SearchFor(const Variant& v, const Position& p, int square, MoveLis
                          king || v.pawnsTakeKings, stopRow, square, out);
 }
 
+// A set moved one step against ray r, on either set width. Only the squares that land on
+// the board's squares matter to the callers, which mask the result with a set of pieces.
+template <class Set>
+Set StepBack(const Variant& v, Set set, int r) {
+    const int offset = v.Offset(r);
+    return offset > 0 ? set >> offset : set << -offset;
+}
+template <class Set>
+Set StepAlong(const Variant& v, Set set, int r) {
+    const int offset = v.Offset(r);
+    return offset > 0 ? set << offset : set >> -offset;
+}
+
+template <class Set>
+Set Jumpers(const Variant& v, Set men, Set targets, Set empty, std::span<const int> rays) {
+    Set jumpers = 0;
+    for (int r : rays) jumpers |= men & StepBack(v, targets & StepBack(v, empty, r), r);
+    return jumpers;
+}
+
 // The men of the side to move that have a first jump, all at once: an enemy piece one step
 // along a capture ray and a free box right behind it.
 Bits MenThatJump(const Variant& v, const Position& p) {
@@ -262,9 +303,22 @@ Bits MenThatJump(const Variant& v, const Position& p) {
     const Bits empty = p.Empty(v);
     const std::span<const int> rays =
         v.backwardPawnCaptures ? std::span<const int>(kAllRays) : ForwardRays(side);
-    Bits jumpers = 0;
-    for (int r : rays) jumpers |= men & v.ShiftBack(targets & v.ShiftBack(empty, r), r);
-    return jumpers;
+    if (v.FitsInWord()) {
+        using Word = std::uint64_t;
+        return Jumpers<Word>(v, static_cast<Word>(men), static_cast<Word>(targets),
+                             static_cast<Word>(empty), rays);
+    }
+    return Jumpers<Bits>(v, men, targets, empty, rays);
+}
+
+// How many forward steps the men have: one shift of the set per direction.
+template <class Set>
+std::uint64_t ManSteps(const Variant& v, Set men, Set empty, Side side) {
+    std::uint64_t count = 0;
+    for (int r : ForwardRays(side)) {
+        count += static_cast<std::uint64_t>(Count(StepAlong(v, men, r) & empty));
+    }
+    return count;
 }
 
 // Whether the piece on square has a first jump: the cheap test that spares most positions
@@ -319,7 +373,10 @@ bool CanJump(const Variant& v, const Position& p, int square) {
 
 }  // namespace
 
-void GenerateMoves(const Variant& v, const Position& p, MoveList& out) {
+namespace {
+
+// Fills out (cleared first) with the legal captures; false when there are none.
+bool GenerateCaptures(const Variant& v, const Position& p, MoveList& out) {
     out.clear();
     const Side side = p.toMove;
     std::array<PieceRange, kMaxSquares> pieces;
@@ -338,11 +395,18 @@ void GenerateMoves(const Variant& v, const Position& p, MoveList& out) {
                                     Has(p.kings, square)};
         }
     }
-    if (pieceCount > 0) {
-        ApplyPriority(v, std::span(pieces.data(), pieceCount), out);
-        return;
-    }
+    if (pieceCount == 0) return false;
+    // A lone sequence survives every criterion.
+    if (out.size() == 1) return true;
+    ApplyPriority(v, std::span(pieces.data(), pieceCount), out);
+    return true;
+}
 
+}  // namespace
+
+void GenerateMoves(const Variant& v, const Position& p, MoveList& out) {
+    if (GenerateCaptures(v, p, out)) return;
+    const Side side = p.toMove;
     const Bits empty = p.Empty(v);
     // Men step one box forward: a shift of the whole set per direction.
     for (int r : ForwardRays(side)) {
@@ -384,8 +448,9 @@ void DropSameEffect(MoveList& moves) {
 }
 
 std::uint64_t CountMoves(const Variant& v, const Position& p, bool unique, MoveList& scratch) {
-    if (HasCapture(v, p)) {
-        GenerateMoves(v, p, scratch);
+    // The capture test and the capture generation are one pass: most positions fail the
+    // cheap first-jump tests inside it, and those with a capture need the list anyway.
+    if (GenerateCaptures(v, p, scratch)) {
         if (unique) DropSameEffect(scratch);
         return scratch.size();
     }
@@ -393,7 +458,10 @@ std::uint64_t CountMoves(const Variant& v, const Position& p, bool unique, MoveL
     const Bits empty = p.Empty(v);
     const Side side = p.toMove;
     std::uint64_t count = 0;
-    for (int r : ForwardRays(side)) count += static_cast<std::uint64_t>(Count(v.Shift(p.pieces[side] & ~p.kings, r) & empty));
+    const Bits men = p.pieces[side] & ~p.kings;
+    count += v.FitsInWord() ? ManSteps<std::uint64_t>(v, static_cast<std::uint64_t>(men),
+                                                      static_cast<std::uint64_t>(empty), side)
+                            : ManSteps<Bits>(v, men, empty, side);
     for (Bits set = p.pieces[side] & p.kings; set != 0;) {
         const int square = PopLowest(set);
         for (int r : kAllRays) {

@@ -14,7 +14,7 @@ namespace {
 struct Keys {
     std::array<std::array<std::uint64_t, 4>, kMaxSquares> square{};  // [side * 2 + king]
     std::uint64_t whiteToMove = 0;
-    Keys() {
+    constexpr Keys() {
         std::uint64_t state = 0x9E3779B97F4A7C15ull;
         auto next = [&state] {  // splitmix64
             std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
@@ -29,9 +29,11 @@ struct Keys {
     }
 };
 
+// Made at compile time: a function-local static would cost a guard test on every move.
+constexpr Keys kKeys{};
+
 const Keys& TheKeys() {
-    static const Keys keys;
-    return keys;
+    return kKeys;
 }
 
 std::uint64_t Key(int square, Side side, bool king) {

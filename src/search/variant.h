@@ -43,6 +43,9 @@ public:
     int BoardSize() const { return _size; }
     int SquareCount() const { return _squareCount; }
     Bits AllSquares() const { return _all; }
+    // Whether every square index is below 64 (boards up to 10x10): the generator then does
+    // its whole-set shifts on one machine word.
+    bool FitsInWord() const { return (_all >> 64) == 0; }
     // The notation's number of a square index, and back (-1: no such square).
     int Number(int square) const { return _number[static_cast<std::size_t>(square)]; }
     int SquareOfNumber(int number) const;
