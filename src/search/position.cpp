@@ -48,24 +48,28 @@ bool Move::operator==(const Move& other) const {
            std::equal(taken.begin(), taken.begin() + count, other.taken.begin());
 }
 
-Position Play(const Variant& variant, const Position& position, const Move& move) {
+Position PlayUnhashed(const Variant& variant, const Position& position, const Move& move) {
     Position next = position;
     const Side side = position.toMove;
-    const Side other = Opponent(side);
     const bool king = Has(position.kings, move.from);
     next.pieces[side] &= ~Bit(move.from);
-    next.hash ^= Key(move.from, side, king);
+    next.pieces[Opponent(side)] &= ~move.captured;
+    next.kings &= ~(move.captured | Bit(move.from));
+    next.pieces[side] |= Bit(move.to);
+    if (king || Has(variant.PromotionRow(side), move.to)) next.kings |= Bit(move.to);
+    next.toMove = Opponent(side);
+    return next;
+}
+
+Position Play(const Variant& variant, const Position& position, const Move& move) {
+    Position next = PlayUnhashed(variant, position, move);
+    const Side side = position.toMove;
+    next.hash ^= Key(move.from, side, Has(position.kings, move.from));
     for (Bits taken = move.captured; taken != 0;) {
         const int square = PopLowest(taken);
-        next.hash ^= Key(square, other, Has(position.kings, square));
+        next.hash ^= Key(square, Opponent(side), Has(position.kings, square));
     }
-    next.pieces[other] &= ~move.captured;
-    next.kings &= ~(move.captured | Bit(move.from));
-    const bool crowned = king || Has(variant.PromotionRow(side), move.to);
-    next.pieces[side] |= Bit(move.to);
-    if (crowned) next.kings |= Bit(move.to);
-    next.hash ^= Key(move.to, side, crowned);
-    next.toMove = other;
+    next.hash ^= Key(move.to, side, Has(next.kings, move.to));
     next.hash ^= TheKeys().whiteToMove;
     return next;
 }
