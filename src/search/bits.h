@@ -24,6 +24,9 @@ constexpr Bits Bit(int square) {
 constexpr bool Has(Bits set, int square) {
     return (set & Bit(square)) != 0;
 }
+constexpr int Count(std::uint64_t set) {
+    return std::popcount(set);
+}
 constexpr int Count(Bits set) {
     return std::popcount(static_cast<std::uint64_t>(set)) +
            std::popcount(static_cast<std::uint64_t>(set >> 64));

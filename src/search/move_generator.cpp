@@ -1,7 +1,6 @@
 #include "search/move_generator.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -36,6 +35,17 @@ struct CaptureSearch {
     Bits stopRow;  // a pawn capturing backwards ends its sequence here (0: never)
     Move move;
     MoveList& out;
+
+    // A constructor rather than aggregate initialisation: the latter zeroes the whole
+    // search, move arrays included, once per capturing piece.
+    CaptureSearch(const Variant& variant, Bits occupied_, Bits enemy_, Bits kings_,
+                  std::span<const int> rays_, bool kingMover_, bool flying_, bool fixedEnd_,
+                  bool takesKings_, Bits stopRow_, int from, MoveList& out_)
+        : v(variant), occupied(occupied_), enemy(enemy_), kings(kings_), rays(rays_),
+          kingMover(kingMover_), flying(flying_), fixedEnd(fixedEnd_), takesKings(takesKings_),
+          stopRow(stopRow_), out(out_) {
+        move.from = static_cast<std::uint8_t>(from);
+    }
 
     bool Empty(int square) const { return !Has(occupied, square); }
 
@@ -86,9 +96,30 @@ struct CaptureSearch {
         return goesOn;
     }
 
+    // A man's (or a short king's) jumps: an enemy piece one step along the ray and a free
+    // box right behind it, tested on square sets rather than by walking the ray.
+    void ShortJumpsFrom(int square) {
+        if (Has(stopRow, square)) return;
+        const Bits targets = (takesKings ? enemy : enemy & ~kings) & ~taken;
+        // A piece taken earlier in the sequence counts as free to land on.
+        const Bits blocked = occupied & ~taken;
+        for (int r : rays) {
+            const Bits behind = v.Behind(square, r);
+            if ((v.Near(square, r) & targets) == 0 || behind == 0 || (behind & blocked) != 0) {
+                continue;
+            }
+            const std::uint8_t* ray = v.Ray(square, r);
+            Push(ray[1], ray[0]);
+            From(ray[1]);
+            Pop();
+        }
+    }
+
     void From(int square) {
         const std::size_t before = out.size();
-        if (move.count < kMaxSteps) {
+        if (move.count < kMaxSteps && fixedEnd && !flying) {
+            ShortJumpsFrom(square);
+        } else if (move.count < kMaxSteps) {
             for (int r : rays) {
                 const std::uint8_t* ray = v.Ray(square, r);
                 const int length = v.RayLength(square, r);
@@ -212,7 +243,7 @@ std::int32_t Rank(CutOrder order, PieceRange& piece, MoveList& moves) {
 void ApplyPriority(const Variant& v, std::span<PieceRange> pieces, MoveList& out) {
     if (v.priority.size() == 1 && v.priority[0] == CutOrder::FreeChoice) return;
     for (std::size_t j = 0; j < v.priority.size(); ++j) {
-        const auto weight = static_cast<std::int64_t>(std::pow(10.0f, 5.0f - static_cast<float>(j)));
+        const std::int64_t weight = v.priorityWeight[j];
         for (PieceRange& piece : pieces) piece.score += weight * Rank(v.priority[j], piece, out);
     }
     std::int64_t best = std::numeric_limits<std::int64_t>::min();
@@ -231,24 +262,34 @@ void ApplyPriority(const Variant& v, std::span<PieceRange> pieces, MoveList& out
 CaptureSearch SearchFor(const Variant& v, const Position& p, int square, MoveList& out) {
     const Side side = p.toMove;
     const bool king = Has(p.kings, square);
-    CaptureSearch search{v,
-                         p.Occupied() & ~Bit(square),
-                         p.pieces[Opponent(side)],
-                         p.kings,
-                         0,
-                         king || v.backwardPawnCaptures ? std::span<const int>(kAllRays)
-                                                        : ForwardRays(side),
-                         king,
-                         king && v.flyingKings,
-                         !king || v.kingLandsBehind,
-                         king || v.pawnsTakeKings,
-                         !king && v.pawnStopsOnFarRow && v.backwardPawnCaptures
+    const std::span<const int> rays =
+        king || v.backwardPawnCaptures ? std::span<const int>(kAllRays) : ForwardRays(side);
+    const Bits stopRow = !king && v.pawnStopsOnFarRow && v.backwardPawnCaptures
                              ? v.PromotionRow(side)
-                             : Bits{0},
-                         Move{},
-                         out};
-    search.move.from = static_cast<std::uint8_t>(square);
-    return search;
+                             : Bits{0};
+    return CaptureSearch(v, p.Occupied() & ~Bit(square), p.pieces[Opponent(side)], p.kings,
+                         rays, king, king && v.flyingKings, !king || v.kingLandsBehind,
+                         king || v.pawnsTakeKings, stopRow, square, out);
+}
+
+// A set moved one step against ray r, on either set width. Only the squares that land on
+// the board's squares matter to the callers, which mask the result with a set of pieces.
+template <class Set>
+Set StepBack(const Variant& v, Set set, int r) {
+    const int offset = v.Offset(r);
+    return offset > 0 ? set >> offset : set << -offset;
+}
+template <class Set>
+Set StepAlong(const Variant& v, Set set, int r) {
+    const int offset = v.Offset(r);
+    return offset > 0 ? set << offset : set >> -offset;
+}
+
+template <class Set>
+Set Jumpers(const Variant& v, Set men, Set targets, Set empty, std::span<const int> rays) {
+    Set jumpers = 0;
+    for (int r : rays) jumpers |= men & StepBack(v, targets & StepBack(v, empty, r), r);
+    return jumpers;
 }
 
 // The men of the side to move that have a first jump, all at once: an enemy piece one step
@@ -262,9 +303,22 @@ Bits MenThatJump(const Variant& v, const Position& p) {
     const Bits empty = p.Empty(v);
     const std::span<const int> rays =
         v.backwardPawnCaptures ? std::span<const int>(kAllRays) : ForwardRays(side);
-    Bits jumpers = 0;
-    for (int r : rays) jumpers |= men & v.ShiftBack(targets & v.ShiftBack(empty, r), r);
-    return jumpers;
+    if (v.FitsInWord()) {
+        using Word = std::uint64_t;
+        return Jumpers<Word>(v, static_cast<Word>(men), static_cast<Word>(targets),
+                             static_cast<Word>(empty), rays);
+    }
+    return Jumpers<Bits>(v, men, targets, empty, rays);
+}
+
+// How many forward steps the men have: one shift of the set per direction.
+template <class Set>
+std::uint64_t ManSteps(const Variant& v, Set men, Set empty, Side side) {
+    std::uint64_t count = 0;
+    for (int r : ForwardRays(side)) {
+        count += static_cast<std::uint64_t>(Count(StepAlong(v, men, r) & empty));
+    }
+    return count;
 }
 
 // Whether the piece on square has a first jump: the cheap test that spares most positions
@@ -319,15 +373,20 @@ bool CanJump(const Variant& v, const Position& p, int square) {
 
 }  // namespace
 
-void GenerateMoves(const Variant& v, const Position& p, MoveList& out) {
+namespace {
+
+// Fills out (cleared first) with the legal captures; false when there are none.
+bool GenerateCaptures(const Variant& v, const Position& p, MoveList& out) {
     out.clear();
     const Side side = p.toMove;
     std::array<PieceRange, kMaxSquares> pieces;
     std::size_t pieceCount = 0;
-    const Bits jumpers = MenThatJump(v, p);
-    for (Bits set = p.pieces[side]; set != 0;) {
+    // Only the men with a first jump and the kings can start a capture: most positions have
+    // neither, and walking every piece here was a large share of the time.
+    const Bits kings = p.pieces[side] & p.kings;
+    for (Bits set = MenThatJump(v, p) | kings; set != 0;) {
         const int square = PopLowest(set);
-        if (!(Has(p.kings, square) ? CanJump(v, p, square) : Has(jumpers, square))) continue;
+        if (Has(kings, square) && !CanJump(v, p, square)) continue;
         const auto begin = static_cast<std::uint32_t>(out.size());
         CaptureSearch search = SearchFor(v, p, square, out);
         search.From(square);
@@ -336,11 +395,18 @@ void GenerateMoves(const Variant& v, const Position& p, MoveList& out) {
                                     Has(p.kings, square)};
         }
     }
-    if (pieceCount > 0) {
-        ApplyPriority(v, std::span(pieces.data(), pieceCount), out);
-        return;
-    }
+    if (pieceCount == 0) return false;
+    // A lone sequence survives every criterion.
+    if (out.size() == 1) return true;
+    ApplyPriority(v, std::span(pieces.data(), pieceCount), out);
+    return true;
+}
 
+}  // namespace
+
+void GenerateMoves(const Variant& v, const Position& p, MoveList& out) {
+    if (GenerateCaptures(v, p, out)) return;
+    const Side side = p.toMove;
     const Bits empty = p.Empty(v);
     // Men step one box forward: a shift of the whole set per direction.
     for (int r : ForwardRays(side)) {
@@ -382,8 +448,9 @@ void DropSameEffect(MoveList& moves) {
 }
 
 std::uint64_t CountMoves(const Variant& v, const Position& p, bool unique, MoveList& scratch) {
-    if (HasCapture(v, p)) {
-        GenerateMoves(v, p, scratch);
+    // The capture test and the capture generation are one pass: most positions fail the
+    // cheap first-jump tests inside it, and those with a capture need the list anyway.
+    if (GenerateCaptures(v, p, scratch)) {
         if (unique) DropSameEffect(scratch);
         return scratch.size();
     }
@@ -391,7 +458,10 @@ std::uint64_t CountMoves(const Variant& v, const Position& p, bool unique, MoveL
     const Bits empty = p.Empty(v);
     const Side side = p.toMove;
     std::uint64_t count = 0;
-    for (int r : ForwardRays(side)) count += static_cast<std::uint64_t>(Count(v.Shift(p.pieces[side] & ~p.kings, r) & empty));
+    const Bits men = p.pieces[side] & ~p.kings;
+    count += v.FitsInWord() ? ManSteps<std::uint64_t>(v, static_cast<std::uint64_t>(men),
+                                                      static_cast<std::uint64_t>(empty), side)
+                            : ManSteps<Bits>(v, men, empty, side);
     for (Bits set = p.pieces[side] & p.kings; set != 0;) {
         const int square = PopLowest(set);
         for (int r : kAllRays) {

@@ -28,7 +28,8 @@ public:
         if (_unique) DropSameEffect(moves);
         _counts[static_cast<std::size_t>(ply)] += moves.size();
         if (ply + 1 == static_cast<int>(_counts.size())) return;
-        for (const Move& move : moves) Walk(Play(_v, p, move), ply + 1);
+        // Perft never reads the hash: leaving it stale saves a share of every move.
+        for (const Move& move : moves) Walk(PlayUnhashed(_v, p, move), ply + 1);
     }
 
     const std::vector<std::uint64_t>& Counts() const { return _counts; }

@@ -14,7 +14,7 @@ namespace {
 struct Keys {
     std::array<std::array<std::uint64_t, 4>, kMaxSquares> square{};  // [side * 2 + king]
     std::uint64_t whiteToMove = 0;
-    Keys() {
+    constexpr Keys() {
         std::uint64_t state = 0x9E3779B97F4A7C15ull;
         auto next = [&state] {  // splitmix64
             std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
@@ -29,9 +29,11 @@ struct Keys {
     }
 };
 
+// Made at compile time: a function-local static would cost a guard test on every move.
+constexpr Keys kKeys{};
+
 const Keys& TheKeys() {
-    static const Keys keys;
-    return keys;
+    return kKeys;
 }
 
 std::uint64_t Key(int square, Side side, bool king) {
@@ -46,24 +48,28 @@ bool Move::operator==(const Move& other) const {
            std::equal(taken.begin(), taken.begin() + count, other.taken.begin());
 }
 
-Position Play(const Variant& variant, const Position& position, const Move& move) {
+Position PlayUnhashed(const Variant& variant, const Position& position, const Move& move) {
     Position next = position;
     const Side side = position.toMove;
-    const Side other = Opponent(side);
     const bool king = Has(position.kings, move.from);
     next.pieces[side] &= ~Bit(move.from);
-    next.hash ^= Key(move.from, side, king);
+    next.pieces[Opponent(side)] &= ~move.captured;
+    next.kings &= ~(move.captured | Bit(move.from));
+    next.pieces[side] |= Bit(move.to);
+    if (king || Has(variant.PromotionRow(side), move.to)) next.kings |= Bit(move.to);
+    next.toMove = Opponent(side);
+    return next;
+}
+
+Position Play(const Variant& variant, const Position& position, const Move& move) {
+    Position next = PlayUnhashed(variant, position, move);
+    const Side side = position.toMove;
+    next.hash ^= Key(move.from, side, Has(position.kings, move.from));
     for (Bits taken = move.captured; taken != 0;) {
         const int square = PopLowest(taken);
-        next.hash ^= Key(square, other, Has(position.kings, square));
+        next.hash ^= Key(square, Opponent(side), Has(position.kings, square));
     }
-    next.pieces[other] &= ~move.captured;
-    next.kings &= ~(move.captured | Bit(move.from));
-    const bool crowned = king || Has(variant.PromotionRow(side), move.to);
-    next.pieces[side] |= Bit(move.to);
-    if (crowned) next.kings |= Bit(move.to);
-    next.hash ^= Key(move.to, side, crowned);
-    next.toMove = other;
+    next.hash ^= Key(move.to, side, Has(next.kings, move.to));
     next.hash ^= TheKeys().whiteToMove;
     return next;
 }

@@ -50,6 +50,8 @@ struct Position {
 
 // The position after a move of the side to move; a pawn ending on its far row is crowned.
 Position Play(const Variant& variant, const Position& position, const Move& move);
+// The same without updating the hash (left stale), for walks that never read it (perft).
+Position PlayUnhashed(const Variant& variant, const Position& position, const Move& move);
 
 // The start position of the variant, Black to move.
 Position StartPosition(const Variant& variant);

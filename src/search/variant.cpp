@@ -1,5 +1,6 @@
 #include "search/variant.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -81,6 +82,10 @@ Variant::Variant(const ::Rule& rule) : _rule(&rule), _size(rule.BoardSize()) {
     kingLandsBehind = rule.IsLeadCutEndPositionFixed();
     priority = rule.CutOrders();
     if (priority.empty()) priority = {CutOrder::MultipleCut};
+    for (std::size_t j = 0; j < priority.size(); ++j) {
+        priorityWeight.push_back(
+            static_cast<std::int64_t>(std::pow(10.0f, 5.0f - static_cast<float>(j))));
+    }
 }
 
 int Variant::SquareOfNumber(int number) const {

@@ -43,6 +43,9 @@ public:
     int BoardSize() const { return _size; }
     int SquareCount() const { return _squareCount; }
     Bits AllSquares() const { return _all; }
+    // Whether every square index is below 64 (boards up to 10x10): the generator then does
+    // its whole-set shifts on one machine word.
+    bool FitsInWord() const { return (_all >> 64) == 0; }
     // The notation's number of a square index, and back (-1: no such square).
     int Number(int square) const { return _number[static_cast<std::size_t>(square)]; }
     int SquareOfNumber(int number) const;
@@ -81,6 +84,9 @@ public:
     bool flyingKings;
     bool kingLandsBehind;  // fixed landing for kings
     std::vector<CutOrder> priority;
+    // The weight of each criterion's rank in a piece's score: 10^(5 - j), as the board
+    // model ranks them, computed once instead of per capture position.
+    std::vector<std::int64_t> priorityWeight;
 
 private:
     static std::size_t Index(int square, int r) {
