@@ -146,6 +146,18 @@ private:
         return text;
     }
 
+    void OnTurnStart(Handle<IPlayer> player) {
+        if (!_level) return;
+        Write("turn " + Colour(player->Type()) + " " + Pieces());
+        const int turns = ++_turns;
+        if (!_plan.shots.empty() && (turns == 2 || turns == 5 || turns == 8))
+            _shotAt = Engine::Time::time() + 0.5;  // the dimming settled
+        if (player == _level->MyPlayer()) {
+            _myTurn = true;
+            _step = 0;
+        }
+    }
+
     void Attach() {
         _level = LevelManager::Instance();
         ++_matchesSeen;
@@ -157,16 +169,13 @@ private:
         auto self = SelfAs<Autopilot>();
         auto handler = _level->GameHandler();
         handler->TurnStart().Add([self](Handle<IPlayer> player) {
-            if (!self || !self->_level) return;
-            self->Write("turn " + Colour(player->Type()) + " " + self->Pieces());
-            const int turns = ++self->_turns;
-            if (!self->_plan.shots.empty() && (turns == 2 || turns == 5 || turns == 8))
-                self->_shotAt = Engine::Time::time() + 0.5;  // the dimming settled
-            if (player == self->_level->MyPlayer()) {
-                self->_myTurn = true;
-                self->_step = 0;
-            }
+            if (self) self->OnTurnStart(player);
         });
+        // The start signal can come in the frame the match scene opens, before this saw it:
+        // the turn already running counts as started now.
+        if (handler->CurrentState() == GameHandlerState::Playing &&
+            handler->CurrentTurnState() == TurnState::Playing && handler->CurrentPlayer())
+            OnTurnStart(handler->CurrentPlayer());
         handler->GameOver().Add([self](const GameHandlerGameOverResult& result) {
             if (!self || !result.Winner) return;
             self->Write("over " + Colour(result.Winner->Type()) + " " +
