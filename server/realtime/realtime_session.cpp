@@ -32,6 +32,10 @@ void RealtimeSession::Run(beast::http::request<beast::http::string_body>&& upgra
     auto request = std::make_shared<beast::http::request<beast::http::string_body>>(std::move(upgrade));
     net::dispatch(_ws.get_executor(), [self, request] {
         beast::get_lowest_layer(self->_ws).expires_never();
+        // Events are small frames that must go out at once: Nagle would hold one back until
+        // the previous is acknowledged, tens of milliseconds with a delayed acknowledgement.
+        boost::system::error_code ignored;
+        beast::get_lowest_layer(self->_ws).socket().set_option(net::ip::tcp::no_delay(true), ignored);
         self->_ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
         self->_ws.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
             response.set(beast::http::field::server, "draughts-server");
