@@ -85,7 +85,7 @@ public:
     void push_back(Delivery delivery, std::size_t limit) {
         if (_count == _ring.size()) {
             std::vector<Delivery> grown;
-            grown.reserve(std::max(_count + 1, std::min(std::max<std::size_t>(2 * _count, 4), limit)));
+            grown.reserve(std::max(_count + 1, std::min(2 * _count, limit)));  // an idle client keeps one
             for (std::size_t i = 0; i < _count; ++i) grown.push_back(std::move((*this)[i]));
             grown.resize(grown.capacity());
             _ring = std::move(grown);
