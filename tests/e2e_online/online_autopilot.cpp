@@ -1,7 +1,8 @@
 // A test driver, not part of the game: the real program (DraughtsApp, headless) with an
 // autopilot that taps through the login and the main menu's online button, plays a random
 // legal move whenever its turn starts, and writes what it sees to a log file:
-//   match N                      a match scene has been set up (N from 1)
+//   match N <online|computer>    a match scene has been set up (N from 1); "computer" is the
+//                                disguised match of a search that found nobody
 //   turn <Black|White> <pieces>  a turn starts; the pieces in play, sorted: id@x,y[K]
 //   over <Black|White> <reason>  the game handler's result (reason: 0 end, 2 time up)
 //   result <win|loss>            the level manager's settlement
@@ -165,7 +166,8 @@ private:
         _myTurn = false;
         _step = 0;
         _overAt = -1;
-        Write("match " + std::to_string(_matchesSeen));
+        Write("match " + std::to_string(_matchesSeen) +
+              (_level->IsNetworkMode() ? " online" : " computer"));
         auto self = SelfAs<Autopilot>();
         auto handler = _level->GameHandler();
         handler->TurnStart().Add([self](Handle<IPlayer> player) {

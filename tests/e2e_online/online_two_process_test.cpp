@@ -8,6 +8,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,13 +28,14 @@ public:
     GameProcess(const std::string& folder, const std::string& server,
                 std::vector<std::string> plan) {
         std::filesystem::create_directories(folder);
+        _folder = folder;
         _log = folder + "/autopilot.log";
         std::vector<std::string> args = {
             AUTOPILOT_PATH,    "--headless",
             "--backend",       server,
             "--data-dir",      folder,
             "--autopilot-log", _log,
-            "--seed",          std::to_string(folder.size() * 7919 % 1000)};
+            "--seed",          std::to_string(std::hash<std::string>{}(folder) % 1000)};
         args.insert(args.end(), plan.begin(), plan.end());
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
@@ -65,6 +69,12 @@ public:
         }
         return -1;
     }
+    // The device's own log (its stdout and stderr), for a failure's report.
+    std::string Output() const {
+        std::ifstream in(_folder + "/stdout.log");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.size() > 20000 ? "..." + text.substr(text.size() - 20000) : text;
+    }
     std::vector<std::string> Lines(const std::string& prefix = "") const {
         std::ifstream in(_log);
         std::vector<std::string> lines;
@@ -80,12 +90,22 @@ public:
 
 private:
     pid_t _pid = -1;
+    std::string _folder;
     std::string _log;
 };
 
 class OnlineEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override { server = std::make_unique<ServerProcess>(serverData.Path()); }
+
+    // A failure in CI is read from its output alone: show what both devices logged.
+    void TearDown() override {
+        if (!HasFailure()) return;
+        for (const auto& [name, device] : {std::pair<const char*, GameProcess*>{"A", a.get()},
+                                            std::pair<const char*, GameProcess*>{"B", b.get()}})
+            if (device)
+                std::cout << "---- device " << name << " log ----\n" << device->Output() << '\n';
+    }
 
     // Both processes, started together; waits for both to quit by themselves.
     void Play(std::vector<std::string> planA, std::vector<std::string> planB,
@@ -96,8 +116,18 @@ protected:
         EXPECT_EQ(b->Wait(limit), 0) << "device B did not end cleanly";
     }
 
+    // Two devices that each fell back to the computer would log look-alike matches.
+    void ExpectBothOnline() {
+        for (const GameProcess* device : {a.get(), b.get()}) {
+            const auto matches = device->Lines("match ");
+            EXPECT_FALSE(matches.empty());
+            for (const auto& line : matches) EXPECT_TRUE(line.ends_with(" online")) << line;
+        }
+    }
+
     // Both boards equal after every turn, and the match was really played.
     void ExpectSameBoards(std::size_t minimumTurns) {
+        ExpectBothOnline();
         const auto turnsA = a->Lines("turn ");
         const auto turnsB = b->Lines("turn ");
         EXPECT_GE(turnsA.size(), minimumTurns);
@@ -138,6 +168,7 @@ TEST_F(OnlineEndToEndTest, ATimeUpEndsTheMatchOnBothDevicesWithTheSameLoser) {
 
 TEST_F(OnlineEndToEndTest, TheOpponentLeavingIsAWinForTheOneWhoStays) {
     Play({"--autopilot-leave-at", "3"}, {});
+    ExpectBothOnline();
     EXPECT_TRUE(a->Has("leaving"));
     EXPECT_TRUE(b->Has("result win"));
     EXPECT_TRUE(a->Lines("result ").empty());
