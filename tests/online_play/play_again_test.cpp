@@ -89,6 +89,14 @@ TEST_F(PlayAgainTest, ThePanelShowsTheStakeForALossAsForAWin) {
     ASSERT_TRUE(coin);
     EXPECT_EQ(coin->GetComponent<Engine::Text>()->text,
               std::to_string(data.GameRoomGroupInfo->BetAmount()));
+    // Only the loss's group, in the same words as the local panel's.
+    auto won = panel->sceneObject().FindChild("WinGroup");
+    auto lost = panel->sceneObject().FindChild("LostGroup");
+    ASSERT_TRUE(won && lost);
+    EXPECT_FALSE(won->ActiveInHierarchy());
+    EXPECT_TRUE(lost->ActiveInHierarchy());
+    EXPECT_EQ(lost->FindChild("Title")->GetComponent<Engine::Text>()->text, "You Lost");
+    EXPECT_EQ(lost->FindChild("Caption")->GetComponent<Engine::Text>()->text, "Stake lost");
 }
 
 }  // namespace
