@@ -250,7 +250,7 @@ MainMenuSceneParts BuildMainMenuSceneParts() {
     // The three modes.
     Handle<SceneObject> modes = CreateUiObject("Modes", canvas, {0, 790, 720, 340});
     Handle<Button> online = ModeButton(modes, "Online", 0, "Play Online",
-                                       "Stake coins against players worldwide", true);
+                                       "Stake coins against real players", true);
     Handle<Button> vsComputer = ModeButton(modes, "VsComputer", 118, "Vs Computer",
                                            "Sharpen your game against the AI", false);
     Handle<Button> vsPlayer =
