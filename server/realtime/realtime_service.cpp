@@ -85,6 +85,11 @@ WebSocketUpgradeHandler RealtimeService::UpgradeHandler() {
             id = ++self->_lastId;
         }
         auto session = std::make_shared<RealtimeSession>(self, id, std::move(stream));
+        {
+            std::lock_guard lock(self->_lock);
+            if (self->_stopped) return;
+            self->_unnamed[id] = session;
+        }
         session->Run(std::move(request));
     };
 }
@@ -94,8 +99,9 @@ void RealtimeService::Stop() {
     {
         std::lock_guard lock(_lock);
         _stopped = true;
-        for (auto& [id, weak] : _sessions)
-            if (auto session = weak.lock()) sessions.push_back(session);
+        for (auto* map : {&_sessions, &_unnamed})
+            for (auto& [id, weak] : *map)
+                if (auto session = weak.lock()) sessions.push_back(session);
     }
     net::post(_expiry.get_executor(), [self = shared_from_this()] { self->_expiry.cancel(); });
     for (auto& session : sessions) session->Shutdown();
@@ -134,6 +140,7 @@ std::optional<Protocol::Refusal> RealtimeService::Connect(const std::shared_ptr<
         if (auto name = _accounts.DisplayName(request.UserId); name && !name->empty()) nickName = *name;
     std::lock_guard lock(_lock);
     if (_stopped) return Protocol::Refusal{"ServerStopping", "the server is stopping"};
+    _unnamed.erase(session->Id());
     _sessions[session->Id()] = session;
     DispatchLocked(_lobby.Connect(session->Id(), request.UserId, nickName, request.CustomProperties));
     return std::nullopt;
@@ -160,6 +167,7 @@ std::optional<Protocol::Refusal> RealtimeService::Resume(const std::shared_ptr<R
             _sessions.erase(old);
         }
     }
+    _unnamed.erase(session->Id());
     _sessions[session->Id()] = session;
     DispatchLocked(*resumed);
     return std::nullopt;
@@ -192,6 +200,11 @@ void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request
 void RealtimeService::CountRequest(RoomRules::ClientId client) {
     std::lock_guard lock(_lock);
     if (_sessions.count(client)) _lobby.NoteRequest(client);
+}
+
+void RealtimeService::ClosedUnnamed(RoomRules::ClientId client) {
+    std::lock_guard lock(_lock);
+    _unnamed.erase(client);
 }
 
 void RealtimeService::Closed(RoomRules::ClientId client, bool onPurpose) {

@@ -59,6 +59,7 @@ private:
     boost::beast::websocket::stream<boost::beast::tcp_stream> _ws;
     boost::beast::flat_buffer _buffer;
     boost::asio::steady_timer _helloTimer;
+    bool _accepted = false;       // strand only: the WebSocket handshake is done
     bool _authenticated = false;  // strand only
     bool _finished = false;       // strand only
 
