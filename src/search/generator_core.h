@@ -1,0 +1,556 @@
+#pragma once
+// The move generator's core, written once for either width of square set: one machine word
+// for boards up to 10x10, 128 bits for 12x12. The caller picks the record a found move
+// becomes: the full Move, or a small record that is all perft needs to play and count.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <type_traits>
+#include <vector>
+
+#include "search/position.h"
+#include "search/variant.h"
+
+namespace Search::Core {
+
+using Word = std::uint64_t;
+
+template <class Set>
+inline Set One(int square) {
+    if constexpr (std::is_same_v<Set, Word>) {
+        return Word{1} << square;
+    } else {
+        return Bit(square);
+    }
+}
+template <class Set>
+inline bool In(Set set, int square) {
+    return (set & One<Set>(square)) != 0;
+}
+template <class Set>
+inline int PopLow(Set& set) {
+    if constexpr (std::is_same_v<Set, Word>) {
+        const int square = std::countr_zero(set);
+        set &= set - 1;
+        return square;
+    } else {
+        return PopLowest(set);
+    }
+}
+
+// A position on one width of set; the side to move and the pieces only (no hash).
+template <class Set>
+struct Board {
+    std::array<Set, 2> pieces{};
+    Set kings = 0;
+    Side toMove = Black;
+
+    Set Occupied() const { return pieces[0] | pieces[1]; }
+};
+
+template <class Set>
+Board<Set> Narrow(const Position& p) {
+    return {{static_cast<Set>(p.pieces[0]), static_cast<Set>(p.pieces[1])},
+            static_cast<Set>(p.kings),
+            p.toMove};
+}
+
+// What perft keeps of a move: enough to play it, rank it and tell repeats apart.
+template <class Set>
+struct Compact {
+    Set captured;
+    std::uint8_t from;
+    std::uint8_t to;
+    std::uint8_t count;
+    std::uint8_t kingsTaken;
+    std::int8_t firstKing;
+};
+
+template <class Record>
+inline constexpr bool kFullMove = std::is_same_v<Record, Move>;
+
+template <class Record>
+bool SameEffect(const Record& a, const Record& b) {
+    return a.from == b.from && a.to == b.to && a.captured == b.captured;
+}
+
+inline constexpr int kAllRays[] = {0, 1, 2, 3};
+inline constexpr int kUpRays[] = {0, 3};
+inline constexpr int kDownRays[] = {1, 2};
+
+inline std::span<const int> ForwardRays(Side side) {
+    return side == Black ? std::span<const int>(kUpRays) : std::span<const int>(kDownRays);
+}
+
+// A set moved one step along (or against) ray r. Only the squares that land on the board
+// matter to the callers, which mask the result with a set of pieces or of the board.
+template <class Set>
+Set StepAlong(const Variant& v, Set set, int r) {
+    const int offset = v.Offset(r);
+    return offset > 0 ? set << offset : set >> -offset;
+}
+template <class Set>
+Set StepBack(const Variant& v, Set set, int r) {
+    const int offset = v.Offset(r);
+    return offset > 0 ? set >> offset : set << -offset;
+}
+
+// The capture search of one piece. Taken pieces stay on the board as obstacles until the
+// move is over (nobody jumps them again); the mover is lifted off its start box, so a
+// sequence may cross it or end there.
+template <class Set, class List>
+struct CaptureSearch {
+    using Record = typename List::value_type;
+
+    const Variant& v;
+    Set occupied;  // every piece but the mover, taken ones included
+    Set enemy;
+    Set kings;
+    Set taken = 0;
+    // The piece's parameters; they never change along a sequence.
+    std::span<const int> rays;
+    bool flying;    // with a fixed landing: look past empty boxes for the piece to take
+    bool fixedEnd;  // land right behind the taken piece
+    bool takesKings;
+    Set stopRow;  // a pawn capturing backwards ends its sequence here (0: never)
+    List& out;
+    int from;
+    int count = 0;
+    int kingsTaken = 0;
+    int firstKing = -1;  // jump index of the first king taken, -1: none
+    // Left uninitialised: only the first count entries count.
+    std::array<std::uint8_t, kMaxSteps> path;
+    std::array<std::uint8_t, kMaxSteps> pieces;
+
+    CaptureSearch(const Variant& variant, const Board<Set>& p, int square, List& out_)
+        : v(variant), out(out_), from(square) {
+        const Side side = p.toMove;
+        const bool king = In(p.kings, square);
+        occupied = p.Occupied() & ~One<Set>(square);
+        enemy = p.pieces[Opponent(side)];
+        kings = p.kings;
+        rays = king || v.backwardPawnCaptures ? std::span<const int>(kAllRays)
+                                               : ForwardRays(side);
+        flying = king && v.flyingKings;
+        fixedEnd = !king || v.kingLandsBehind;
+        takesKings = king || v.pawnsTakeKings;
+        stopRow = !king && v.pawnStopsOnFarRow && v.backwardPawnCaptures
+                      ? static_cast<Set>(v.PromotionRow(side))
+                      : Set{0};
+    }
+
+    bool Empty(int square) const { return !In(occupied, square); }
+
+    void Push(int landing, int piece) {
+        const auto i = static_cast<std::size_t>(count);
+        path[i] = static_cast<std::uint8_t>(landing);
+        pieces[i] = static_cast<std::uint8_t>(piece);
+        if (In(kings, piece)) {
+            if (firstKing < 0) firstKing = count;
+            ++kingsTaken;
+        }
+        ++count;
+        taken |= One<Set>(piece);
+    }
+    void Pop() {
+        --count;
+        const int piece = pieces[static_cast<std::size_t>(count)];
+        taken &= ~One<Set>(piece);
+        if (In(kings, piece)) {
+            --kingsTaken;
+            if (firstKing == count) firstKing = -1;
+        }
+    }
+
+    void Found(int square) {
+        Record& done = out.emplace_back();
+        done.from = static_cast<std::uint8_t>(from);
+        done.to = static_cast<std::uint8_t>(square);
+        done.count = static_cast<std::uint8_t>(count);
+        done.kingsTaken = static_cast<std::uint8_t>(kingsTaken);
+        done.firstKing = static_cast<std::int8_t>(firstKing);
+        if constexpr (kFullMove<Record>) {
+            done.captured = static_cast<Bits>(taken);
+            std::copy_n(path.begin(), count, done.path.begin());
+            std::copy_n(pieces.begin(), count, done.taken.begin());
+        } else {
+            done.captured = taken;
+        }
+    }
+
+    // The first landing index of a free-landing capture along the ray (-1: none).
+    int FreeLanding(const std::uint8_t* ray, int length, int& piece) const {
+        if (length < 2) return -1;
+        int k = 0;
+        while (k < length - 1 && Empty(ray[k])) ++k;
+        if (k == length - 1) return -1;
+        piece = ray[k];
+        if (!In(enemy, piece) || !Empty(ray[k + 1]) || In(taken, piece)) return -1;
+        return k + 1;
+    }
+
+    // Whether a free-landing king on square, having just taken piece, captures again.
+    bool GoesOn(int square, int piece) {
+        taken |= One<Set>(piece);
+        bool goesOn = false;
+        for (int r : rays) {
+            int next = 0;
+            if (FreeLanding(v.Ray(square, r), v.RayLength(square, r), next) >= 0) {
+                goesOn = true;
+                break;
+            }
+        }
+        taken &= ~One<Set>(piece);
+        return goesOn;
+    }
+
+    // A man's (or a short king's) jumps: an enemy piece one step along the ray and a free
+    // box right behind it, tested on square sets rather than by walking the ray.
+    void ShortJumpsFrom(int square) {
+        if (In(stopRow, square)) return;
+        const Set targets = (takesKings ? enemy : enemy & ~kings) & ~taken;
+        // A piece taken earlier in the sequence counts as free to land on.
+        const Set blocked = occupied & ~taken;
+        for (int r : rays) {
+            const auto behind = static_cast<Set>(v.Behind(square, r));
+            if ((static_cast<Set>(v.Near(square, r)) & targets) == 0 || behind == 0 ||
+                (behind & blocked) != 0) {
+                continue;
+            }
+            const std::uint8_t* ray = v.Ray(square, r);
+            Push(ray[1], ray[0]);
+            From(ray[1]);
+            Pop();
+        }
+    }
+
+    void From(int square) {
+        const std::size_t before = out.size();
+        if (count < kMaxSteps && fixedEnd && !flying) {
+            ShortJumpsFrom(square);
+        } else if (count < kMaxSteps) {
+            for (int r : rays) {
+                const std::uint8_t* ray = v.Ray(square, r);
+                const int length = v.RayLength(square, r);
+                if (fixedEnd) {
+                    if (In(stopRow, square)) continue;
+                    if (length < 2) continue;
+                    int k = 0;
+                    if (flying) {
+                        while (k < length && Empty(ray[k])) ++k;
+                        if (k == length) continue;
+                    } else if (Empty(ray[0])) {
+                        continue;
+                    }
+                    const int piece = ray[k];
+                    if (!In(enemy, piece)) continue;
+                    const bool king = In(kings, piece);
+                    if (!takesKings && king) continue;
+                    if (k == length - 1) continue;
+                    const int landing = ray[k + 1];
+                    // A piece taken earlier in the sequence counts as free to land on.
+                    if (!Empty(landing) && !In(taken, landing)) continue;
+                    if (k > 0 && king) continue;  // a distant king only with a free landing
+                    if (In(taken, piece)) continue;
+                    Push(landing, piece);
+                    From(landing);
+                    Pop();
+                } else {
+                    int piece = 0;
+                    const int first = FreeLanding(ray, length, piece);
+                    if (first < 0) continue;
+                    // A capture is carried out in full: when a landing box goes on, the
+                    // boxes where the king would have to stop are not offered.
+                    std::array<bool, kMaxRay> goesOn{};
+                    int end = first;
+                    bool anyGoesOn = false;
+                    for (; end < length && Empty(ray[end]); ++end) {
+                        goesOn[static_cast<std::size_t>(end)] = GoesOn(ray[end], piece);
+                        anyGoesOn = anyGoesOn || goesOn[static_cast<std::size_t>(end)];
+                    }
+                    for (int i = first; i < end; ++i) {
+                        if (anyGoesOn && !goesOn[static_cast<std::size_t>(i)]) continue;
+                        Push(ray[i], piece);
+                        From(ray[i]);
+                        Pop();
+                    }
+                }
+            }
+        }
+        if (count > 0 && out.size() == before) Found(square);
+    }
+};
+
+struct PieceRange {
+    std::uint32_t begin;
+    std::uint32_t end;
+    std::int64_t score;
+    bool king;
+};
+
+template <class Record>
+std::int32_t Value(CutOrder order, const Record& move) {
+    switch (order) {
+        case CutOrder::MultipleCut:
+        case CutOrder::MultipleCutWithLead:
+            return move.count;
+        case CutOrder::MultipleLeadCut:
+            return move.kingsTaken;
+        case CutOrder::CaptureKinFirst:
+            return move.firstKing;
+        default:
+            return 0;
+    }
+}
+
+// One criterion on one piece's sequences: compacts them to those it keeps and returns its
+// value, as the board model's ranking does.
+template <class List>
+std::int32_t Rank(CutOrder order, PieceRange& piece, List& moves) {
+    using Record = typename List::value_type;
+    const auto begin = moves.begin() + piece.begin;
+    const auto end = moves.begin() + piece.end;
+    // Keeps the sequences that pass, in order.
+    auto keep = [&](auto&& pred) {
+        auto kept = begin;
+        for (auto it = begin; it != end; ++it) {
+            if (!pred(*it)) continue;
+            if (kept != it) *kept = *it;
+            ++kept;
+        }
+        piece.end = static_cast<std::uint32_t>(kept - moves.begin());
+    };
+    switch (order) {
+        case CutOrder::FreeChoice:
+            return 0;
+        case CutOrder::CaptureWithLead:
+            return piece.king ? 1 : 0;
+        case CutOrder::MultipleCutWithLead:
+            if (!piece.king) return 0;
+            [[fallthrough]];
+        case CutOrder::MultipleCut:
+        case CutOrder::MultipleLeadCut: {
+            std::int32_t best = std::numeric_limits<std::int32_t>::min();
+            for (auto it = begin; it != end; ++it) best = std::max(best, Value(order, *it));
+            keep([&](const Record& m) { return Value(order, m) == best; });
+            return best;
+        }
+        case CutOrder::CaptureKinFirst: {
+            std::int32_t best = std::numeric_limits<std::int32_t>::max();
+            for (auto it = begin; it != end; ++it) {
+                if (it->firstKing >= 0) best = std::min<std::int32_t>(best, it->firstKing);
+            }
+            if (best == std::numeric_limits<std::int32_t>::max()) return 0;
+            keep([&](const Record& m) { return m.firstKing == best; });
+            return 10 - best;
+        }
+    }
+    return 0;
+}
+
+template <class List>
+void ApplyPriority(const Variant& v, std::span<PieceRange> pieces, List& out) {
+    if (v.priority.size() == 1 && v.priority[0] == CutOrder::FreeChoice) return;
+    for (std::size_t j = 0; j < v.priority.size(); ++j) {
+        const std::int64_t weight = v.priorityWeight[j];
+        for (PieceRange& piece : pieces) piece.score += weight * Rank(v.priority[j], piece, out);
+    }
+    std::int64_t best = std::numeric_limits<std::int64_t>::min();
+    for (const PieceRange& piece : pieces) best = std::max(best, piece.score);
+    std::size_t n = 0;
+    for (const PieceRange& piece : pieces) {
+        if (piece.score != best) continue;
+        for (std::uint32_t i = piece.begin; i < piece.end; ++i) {
+            if (n != i) out[n] = out[i];
+            ++n;
+        }
+    }
+    out.resize(n);
+}
+
+// The men of the side to move that have a first jump, all at once: an enemy piece one step
+// along a capture ray and a free box right behind it.
+template <class Set>
+Set MenThatJump(const Variant& v, const Board<Set>& p) {
+    const Side side = p.toMove;
+    Set men = p.pieces[side] & ~p.kings;
+    if (v.pawnStopsOnFarRow && v.backwardPawnCaptures) {
+        men &= ~static_cast<Set>(v.PromotionRow(side));
+    }
+    const Set enemy = p.pieces[Opponent(side)];
+    const Set targets = v.pawnsTakeKings ? enemy : enemy & ~p.kings;
+    const Set empty = static_cast<Set>(v.AllSquares()) & ~p.Occupied();
+    const std::span<const int> rays =
+        v.backwardPawnCaptures ? std::span<const int>(kAllRays) : ForwardRays(side);
+    Set jumpers = 0;
+    for (int r : rays) jumpers |= men & StepBack(v, targets & StepBack(v, empty, r), r);
+    return jumpers;
+}
+
+// Whether the king on square has a first jump: the cheap test that spares most positions
+// the full capture search.
+template <class Set>
+bool KingCanJump(const Variant& v, const Board<Set>& p, int square) {
+    const Set occupied = p.Occupied() & ~One<Set>(square);
+    const Set enemy = p.pieces[Opponent(p.toMove)];
+    const bool fixedEnd = v.kingLandsBehind;
+    if (fixedEnd && !v.flyingKings) {
+        // Short jumps only: an adjacent piece to take and an empty box right behind it.
+        for (int r : kAllRays) {
+            const auto behind = static_cast<Set>(v.Behind(square, r));
+            if ((static_cast<Set>(v.Near(square, r)) & enemy) != 0 && behind != 0 &&
+                (behind & occupied) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+    for (int r : kAllRays) {
+        const std::uint8_t* ray = v.Ray(square, r);
+        const int length = v.RayLength(square, r);
+        if (length < 2) continue;
+        int k = 0;
+        while (k < length - 1 && !In(occupied, ray[k])) ++k;
+        if (k >= length - 1) continue;
+        const int piece = ray[k];
+        if (!In(enemy, piece) || In(occupied, ray[k + 1])) continue;
+        if (fixedEnd && k > 0 && In(p.kings, piece)) continue;
+        return true;
+    }
+    return false;
+}
+
+// Fills out (cleared first) with the legal captures; false when there are none.
+template <class Set, class List>
+bool GenerateCaptures(const Variant& v, const Board<Set>& p, List& out) {
+    out.clear();
+    const Side side = p.toMove;
+    std::array<PieceRange, kMaxSquares> ranges;
+    std::size_t rangeCount = 0;
+    // Only the men with a first jump and the kings can start a capture: most positions have
+    // neither, and walking every piece here was a large share of the time.
+    const Set kings = p.pieces[side] & p.kings;
+    for (Set set = MenThatJump(v, p) | kings; set != 0;) {
+        const int square = PopLow(set);
+        const bool king = In(kings, square);
+        if (king && !KingCanJump(v, p, square)) continue;
+        const auto begin = static_cast<std::uint32_t>(out.size());
+        CaptureSearch<Set, List>(v, p, square, out).From(square);
+        if (out.size() != begin) {
+            ranges[rangeCount++] = {begin, static_cast<std::uint32_t>(out.size()), 0, king};
+        }
+    }
+    if (rangeCount == 0) return false;
+    // A lone sequence survives every criterion.
+    if (out.size() == 1) return true;
+    ApplyPriority(v, std::span(ranges.data(), rangeCount), out);
+    return true;
+}
+
+template <class List>
+void Step(List& out, int from, int to) {
+    auto& move = out.emplace_back();
+    move.from = static_cast<std::uint8_t>(from);
+    move.to = static_cast<std::uint8_t>(to);
+    if constexpr (kFullMove<typename List::value_type>) {
+        move.path[0] = move.to;
+    } else {
+        move.captured = 0;
+        move.count = 0;
+    }
+}
+
+// Fills out with the legal moves of the side to move.
+template <class Set, class List>
+void GenerateAll(const Variant& v, const Board<Set>& p, List& out) {
+    if (GenerateCaptures(v, p, out)) return;
+    const Side side = p.toMove;
+    const Set all = static_cast<Set>(v.AllSquares());
+    const Set empty = all & ~p.Occupied();
+    // Men step one box forward: a shift of the whole set per direction.
+    for (int r : ForwardRays(side)) {
+        for (Set to = StepAlong(v, p.pieces[side] & ~p.kings, r) & empty; to != 0;) {
+            const int square = PopLow(to);
+            Step(out, square - v.Offset(r), square);
+        }
+    }
+    for (Set set = p.pieces[side] & p.kings; set != 0;) {
+        const int square = PopLow(set);
+        for (int r : kAllRays) {
+            const std::uint8_t* ray = v.Ray(square, r);
+            const int length = v.RayLength(square, r);
+            const int reach = v.flyingKings ? length : std::min(length, 1);
+            for (int i = 0; i < reach && In(empty, ray[i]); ++i) Step(out, square, ray[i]);
+        }
+    }
+}
+
+// Drops the alternatives that repeat an earlier one's effect, keeping the first of each.
+template <class List>
+void DropSameEffect(List& moves) {
+    if (moves.size() < 2 || moves.front().count == 0) return;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const auto kept = moves.begin() + static_cast<std::ptrdiff_t>(n);
+        const bool repeat = std::any_of(moves.begin(), kept, [&](const auto& earlier) {
+            return SameEffect(earlier, moves[i]);
+        });
+        if (repeat) continue;
+        if (n != i) moves[n] = moves[i];
+        ++n;
+    }
+    moves.resize(n);
+}
+
+// How many legal moves the side to move has, without making them (perft's last ply).
+template <class Set, class List>
+std::uint64_t CountMoves(const Variant& v, const Board<Set>& p, bool unique, List& scratch) {
+    // The capture test and the capture generation are one pass: most positions fail the
+    // cheap first-jump tests inside it, and those with a capture need the list anyway.
+    if (GenerateCaptures(v, p, scratch)) {
+        if (unique) DropSameEffect(scratch);
+        return scratch.size();
+    }
+    // Quiet moves only: count the free boxes ahead of every piece.
+    const Side side = p.toMove;
+    const Set empty = static_cast<Set>(v.AllSquares()) & ~p.Occupied();
+    std::uint64_t count = 0;
+    const Set men = p.pieces[side] & ~p.kings;
+    for (int r : ForwardRays(side)) {
+        count += static_cast<std::uint64_t>(Count(StepAlong(v, men, r) & empty));
+    }
+    for (Set set = p.pieces[side] & p.kings; set != 0;) {
+        const int square = PopLow(set);
+        for (int r : kAllRays) {
+            if (!v.flyingKings) {
+                count += (static_cast<Set>(v.Near(square, r)) & empty) != 0;
+                continue;
+            }
+            const std::uint8_t* ray = v.Ray(square, r);
+            const int length = v.RayLength(square, r);
+            for (int i = 0; i < length && In(empty, ray[i]); ++i) ++count;
+        }
+    }
+    return count;
+}
+
+template <class Set, class Record>
+Board<Set> Play(const Variant& v, const Board<Set>& p, const Record& move) {
+    Board<Set> next = p;
+    const Side side = p.toMove;
+    const Set from = One<Set>(move.from);
+    const Set to = One<Set>(move.to);
+    const auto captured = static_cast<Set>(move.captured);
+    const bool king = (p.kings & from) != 0;
+    next.pieces[side] = (next.pieces[side] & ~from) | to;
+    next.pieces[Opponent(side)] &= ~captured;
+    next.kings &= ~(captured | from);
+    if (king || (static_cast<Set>(v.PromotionRow(side)) & to) != 0) next.kings |= to;
+    next.toMove = Opponent(side);
+    return next;
+}
+
+}  // namespace Search::Core
