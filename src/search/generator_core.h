@@ -77,41 +77,84 @@ bool SameEffect(const Record& a, const Record& b) {
     return a.from == b.from && a.to == b.to && a.captured == b.captured;
 }
 
-inline constexpr int kAllRays[] = {0, 1, 2, 3};
-inline constexpr int kUpRays[] = {0, 3};
-inline constexpr int kDownRays[] = {1, 2};
+// Rays as bit masks: 1 << r for ray r (see Variant).
+inline constexpr unsigned kAllRays = 0b1111;
+inline constexpr unsigned kUpRays = 0b1001;
+inline constexpr unsigned kDownRays = 0b0110;
 
-inline std::span<const int> ForwardRays(Side side) {
-    return side == Black ? std::span<const int>(kUpRays) : std::span<const int>(kDownRays);
+inline constexpr unsigned ForwardRays(Side side) {
+    return side == Black ? kUpRays : kDownRays;
 }
 
-// A set moved one step along (or against) ray r. Only the squares that land on the board
-// matter to the callers, which mask the result with a set of pieces or of the board.
-template <class Set>
-Set StepAlong(const Variant& v, Set set, int r) {
-    const int offset = v.Offset(r);
-    return offset > 0 ? set << offset : set >> -offset;
-}
-template <class Set>
-Set StepBack(const Variant& v, Set set, int r) {
-    const int offset = v.Offset(r);
-    return offset > 0 ? set >> offset : set << -offset;
-}
+// The index steps of the four rays on the usual layouts, known when compiling, so that every
+// whole-set shift is by a constant: -h, h + 1, h, -h - 1 with h half the board size.
+template <int Size>
+struct FixedSteps {
+    static constexpr std::array<int, kRayCount> kOffset{-Size / 2, Size / 2 + 1, Size / 2,
+                                                        -Size / 2 - 1};
+    explicit FixedSteps(const Variant&) {}
+    static constexpr int Offset(int r) { return kOffset[static_cast<std::size_t>(r)]; }
+    static bool Fits(const Variant& v) {
+        for (int r = 0; r < kRayCount; ++r) {
+            if (v.Offset(r) != Offset(r)) return false;
+        }
+        return v.BoardSize() == Size;
+    }
+};
+
+// Any other layout: the steps read from the variant.
+struct VariantSteps {
+    std::array<int, kRayCount> offset;
+    explicit VariantSteps(const Variant& v) {
+        for (int r = 0; r < kRayCount; ++r) offset[static_cast<std::size_t>(r)] = v.Offset(r);
+    }
+    int Offset(int r) const { return offset[static_cast<std::size_t>(r)]; }
+};
+
+// A variant's board seen through one width of set and one kind of steps.
+template <class SetType, class Steps>
+struct Geometry {
+    using Set = SetType;
+
+    const Variant& v;
+    Steps steps;
+    Set all;
+    std::array<Set, 2> promotion;
+
+    explicit Geometry(const Variant& variant)
+        : v(variant), steps(variant), all(static_cast<Set>(variant.AllSquares())),
+          promotion{static_cast<Set>(variant.PromotionRow(Black)),
+                    static_cast<Set>(variant.PromotionRow(White))} {}
+
+    int Offset(int r) const { return steps.Offset(r); }
+    // A set moved one step along (or against) ray r. Squares pushed off the board land on a
+    // gap or outside it: callers mask with a set of pieces or with all.
+    Set Along(Set set, int r) const {
+        const int offset = Offset(r);
+        return offset > 0 ? set << offset : set >> -offset;
+    }
+    Set Back(Set set, int r) const {
+        const int offset = Offset(r);
+        return offset > 0 ? set >> offset : set << -offset;
+    }
+};
 
 // The capture search of one piece. Taken pieces stay on the board as obstacles until the
 // move is over (nobody jumps them again); the mover is lifted off its start box, so a
 // sequence may cross it or end there.
-template <class Set, class List>
+template <class G, class List>
 struct CaptureSearch {
+    using Set = typename G::Set;
     using Record = typename List::value_type;
 
+    const G& g;
     const Variant& v;
     Set occupied;  // every piece but the mover, taken ones included
     Set enemy;
     Set kings;
     Set taken = 0;
     // The piece's parameters; they never change along a sequence.
-    std::span<const int> rays;
+    unsigned rays;
     bool flying;    // with a fixed landing: look past empty boxes for the piece to take
     bool fixedEnd;  // land right behind the taken piece
     bool takesKings;
@@ -125,21 +168,19 @@ struct CaptureSearch {
     std::array<std::uint8_t, kMaxSteps> path;
     std::array<std::uint8_t, kMaxSteps> pieces;
 
-    CaptureSearch(const Variant& variant, const Board<Set>& p, int square, List& out_)
-        : v(variant), out(out_), from(square) {
+    CaptureSearch(const G& geometry, const Board<Set>& p, int square, List& out_)
+        : g(geometry), v(geometry.v), out(out_), from(square) {
         const Side side = p.toMove;
         const bool king = In(p.kings, square);
         occupied = p.Occupied() & ~One<Set>(square);
         enemy = p.pieces[Opponent(side)];
         kings = p.kings;
-        rays = king || v.backwardPawnCaptures ? std::span<const int>(kAllRays)
-                                               : ForwardRays(side);
+        rays = king || v.backwardPawnCaptures ? kAllRays : ForwardRays(side);
         flying = king && v.flyingKings;
         fixedEnd = !king || v.kingLandsBehind;
         takesKings = king || v.pawnsTakeKings;
-        stopRow = !king && v.pawnStopsOnFarRow && v.backwardPawnCaptures
-                      ? static_cast<Set>(v.PromotionRow(side))
-                      : Set{0};
+        stopRow = !king && v.pawnStopsOnFarRow && v.backwardPawnCaptures ? g.promotion[side]
+                                                                          : Set{0};
     }
 
     bool Empty(int square) const { return !In(occupied, square); }
@@ -196,12 +237,10 @@ struct CaptureSearch {
     bool GoesOn(int square, int piece) {
         taken |= One<Set>(piece);
         bool goesOn = false;
-        for (int r : rays) {
+        for (int r = 0; r < kRayCount && !goesOn; ++r) {
+            if ((rays >> r & 1) == 0) continue;
             int next = 0;
-            if (FreeLanding(v.Ray(square, r), v.RayLength(square, r), next) >= 0) {
-                goesOn = true;
-                break;
-            }
+            goesOn = FreeLanding(v.Ray(square, r), v.RayLength(square, r), next) >= 0;
         }
         taken &= ~One<Set>(piece);
         return goesOn;
@@ -213,16 +252,16 @@ struct CaptureSearch {
         if (In(stopRow, square)) return;
         const Set targets = (takesKings ? enemy : enemy & ~kings) & ~taken;
         // A piece taken earlier in the sequence counts as free to land on.
-        const Set blocked = occupied & ~taken;
-        for (int r : rays) {
-            const auto behind = static_cast<Set>(v.Behind(square, r));
-            if ((static_cast<Set>(v.Near(square, r)) & targets) == 0 || behind == 0 ||
-                (behind & blocked) != 0) {
-                continue;
-            }
-            const std::uint8_t* ray = v.Ray(square, r);
-            Push(ray[1], ray[0]);
-            From(ray[1]);
+        const Set free = g.all & ~(occupied & ~taken);
+        const Set here = One<Set>(square);
+#pragma GCC unroll 4
+        for (int r = 0; r < kRayCount; ++r) {
+            if ((rays >> r & 1) == 0) continue;
+            const Set near = g.Along(here, r) & targets;
+            if (near == 0 || (g.Along(near, r) & free) == 0) continue;
+            const int piece = square + g.Offset(r);
+            Push(piece + g.Offset(r), piece);
+            From(piece + g.Offset(r));
             Pop();
         }
     }
@@ -232,7 +271,8 @@ struct CaptureSearch {
         if (count < kMaxSteps && fixedEnd && !flying) {
             ShortJumpsFrom(square);
         } else if (count < kMaxSteps) {
-            for (int r : rays) {
+            for (int r = 0; r < kRayCount; ++r) {
+                if ((rays >> r & 1) == 0) continue;
                 const std::uint8_t* ray = v.Ray(square, r);
                 const int length = v.RayLength(square, r);
                 if (fixedEnd) {
@@ -373,42 +413,46 @@ void ApplyPriority(const Variant& v, std::span<PieceRange> pieces, List& out) {
 
 // The men of the side to move that have a first jump, all at once: an enemy piece one step
 // along a capture ray and a free box right behind it.
-template <class Set>
-Set MenThatJump(const Variant& v, const Board<Set>& p) {
+template <class G>
+typename G::Set MenThatJump(const G& g, const Board<typename G::Set>& p) {
+    using Set = typename G::Set;
+    const Variant& v = g.v;
     const Side side = p.toMove;
     Set men = p.pieces[side] & ~p.kings;
-    if (v.pawnStopsOnFarRow && v.backwardPawnCaptures) {
-        men &= ~static_cast<Set>(v.PromotionRow(side));
-    }
+    if (v.pawnStopsOnFarRow && v.backwardPawnCaptures) men &= ~g.promotion[side];
     const Set enemy = p.pieces[Opponent(side)];
     const Set targets = v.pawnsTakeKings ? enemy : enemy & ~p.kings;
-    const Set empty = static_cast<Set>(v.AllSquares()) & ~p.Occupied();
-    const std::span<const int> rays =
-        v.backwardPawnCaptures ? std::span<const int>(kAllRays) : ForwardRays(side);
+    const Set empty = g.all & ~p.Occupied();
+    const unsigned rays = v.backwardPawnCaptures ? kAllRays : ForwardRays(side);
     Set jumpers = 0;
-    for (int r : rays) jumpers |= men & StepBack(v, targets & StepBack(v, empty, r), r);
+#pragma GCC unroll 4
+    for (int r = 0; r < kRayCount; ++r) {
+        if ((rays >> r & 1) != 0) jumpers |= men & g.Back(targets & g.Back(empty, r), r);
+    }
     return jumpers;
 }
 
 // Whether the king on square has a first jump: the cheap test that spares most positions
 // the full capture search.
-template <class Set>
-bool KingCanJump(const Variant& v, const Board<Set>& p, int square) {
+template <class G>
+bool KingCanJump(const G& g, const Board<typename G::Set>& p, int square) {
+    using Set = typename G::Set;
+    const Variant& v = g.v;
     const Set occupied = p.Occupied() & ~One<Set>(square);
     const Set enemy = p.pieces[Opponent(p.toMove)];
     const bool fixedEnd = v.kingLandsBehind;
     if (fixedEnd && !v.flyingKings) {
         // Short jumps only: an adjacent piece to take and an empty box right behind it.
-        for (int r : kAllRays) {
-            const auto behind = static_cast<Set>(v.Behind(square, r));
-            if ((static_cast<Set>(v.Near(square, r)) & enemy) != 0 && behind != 0 &&
-                (behind & occupied) == 0) {
-                return true;
-            }
+        const Set here = One<Set>(square);
+        const Set free = g.all & ~occupied;
+#pragma GCC unroll 4
+        for (int r = 0; r < kRayCount; ++r) {
+            const Set near = g.Along(here, r) & enemy;
+            if (near != 0 && (g.Along(near, r) & free) != 0) return true;
         }
         return false;
     }
-    for (int r : kAllRays) {
+    for (int r = 0; r < kRayCount; ++r) {
         const std::uint8_t* ray = v.Ray(square, r);
         const int length = v.RayLength(square, r);
         if (length < 2) continue;
@@ -424,21 +468,24 @@ bool KingCanJump(const Variant& v, const Board<Set>& p, int square) {
 }
 
 // Fills out (cleared first) with the legal captures; false when there are none.
-template <class Set, class List>
-bool GenerateCaptures(const Variant& v, const Board<Set>& p, List& out) {
+template <class G, class List>
+bool GenerateCaptures(const G& g, const Board<typename G::Set>& p, List& out) {
+    using Set = typename G::Set;
     out.clear();
     const Side side = p.toMove;
-    std::array<PieceRange, kMaxSquares> ranges;
-    std::size_t rangeCount = 0;
     // Only the men with a first jump and the kings can start a capture: most positions have
     // neither, and walking every piece here was a large share of the time.
     const Set kings = p.pieces[side] & p.kings;
-    for (Set set = MenThatJump(v, p) | kings; set != 0;) {
-        const int square = PopLow(set);
+    Set starters = MenThatJump(g, p) | kings;
+    if (starters == 0) return false;
+    std::array<PieceRange, kMaxSquares> ranges;
+    std::size_t rangeCount = 0;
+    while (starters != 0) {
+        const int square = PopLow(starters);
         const bool king = In(kings, square);
-        if (king && !KingCanJump(v, p, square)) continue;
+        if (king && !KingCanJump(g, p, square)) continue;
         const auto begin = static_cast<std::uint32_t>(out.size());
-        CaptureSearch<Set, List>(v, p, square, out).From(square);
+        CaptureSearch<G, List>(g, p, square, out).From(square);
         if (out.size() != begin) {
             ranges[rangeCount++] = {begin, static_cast<std::uint32_t>(out.size()), 0, king};
         }
@@ -446,7 +493,7 @@ bool GenerateCaptures(const Variant& v, const Board<Set>& p, List& out) {
     if (rangeCount == 0) return false;
     // A lone sequence survives every criterion.
     if (out.size() == 1) return true;
-    ApplyPriority(v, std::span(ranges.data(), rangeCount), out);
+    ApplyPriority(g.v, std::span(ranges.data(), rangeCount), out);
     return true;
 }
 
@@ -464,22 +511,26 @@ void Step(List& out, int from, int to) {
 }
 
 // Fills out with the legal moves of the side to move.
-template <class Set, class List>
-void GenerateAll(const Variant& v, const Board<Set>& p, List& out) {
-    if (GenerateCaptures(v, p, out)) return;
+template <class G, class List>
+void GenerateAll(const G& g, const Board<typename G::Set>& p, List& out) {
+    using Set = typename G::Set;
+    if (GenerateCaptures(g, p, out)) return;
+    const Variant& v = g.v;
     const Side side = p.toMove;
-    const Set all = static_cast<Set>(v.AllSquares());
-    const Set empty = all & ~p.Occupied();
+    const Set empty = g.all & ~p.Occupied();
+    const unsigned forward = ForwardRays(side);
     // Men step one box forward: a shift of the whole set per direction.
-    for (int r : ForwardRays(side)) {
-        for (Set to = StepAlong(v, p.pieces[side] & ~p.kings, r) & empty; to != 0;) {
+#pragma GCC unroll 4
+    for (int r = 0; r < kRayCount; ++r) {
+        if ((forward >> r & 1) == 0) continue;
+        for (Set to = g.Along(p.pieces[side] & ~p.kings, r) & empty; to != 0;) {
             const int square = PopLow(to);
-            Step(out, square - v.Offset(r), square);
+            Step(out, square - g.Offset(r), square);
         }
     }
     for (Set set = p.pieces[side] & p.kings; set != 0;) {
         const int square = PopLow(set);
-        for (int r : kAllRays) {
+        for (int r = 0; r < kRayCount; ++r) {
             const std::uint8_t* ray = v.Ray(square, r);
             const int length = v.RayLength(square, r);
             const int reach = v.flyingKings ? length : std::min(length, 1);
@@ -506,29 +557,37 @@ void DropSameEffect(List& moves) {
 }
 
 // How many legal moves the side to move has, without making them (perft's last ply).
-template <class Set, class List>
-std::uint64_t CountMoves(const Variant& v, const Board<Set>& p, bool unique, List& scratch) {
+template <class G, class List>
+std::uint64_t CountMoves(const G& g, const Board<typename G::Set>& p, bool unique,
+                         List& scratch) {
+    using Set = typename G::Set;
     // The capture test and the capture generation are one pass: most positions fail the
     // cheap first-jump tests inside it, and those with a capture need the list anyway.
-    if (GenerateCaptures(v, p, scratch)) {
+    if (GenerateCaptures(g, p, scratch)) {
         if (unique) DropSameEffect(scratch);
         return scratch.size();
     }
     // Quiet moves only: count the free boxes ahead of every piece.
+    const Variant& v = g.v;
     const Side side = p.toMove;
-    const Set empty = static_cast<Set>(v.AllSquares()) & ~p.Occupied();
+    const Set empty = g.all & ~p.Occupied();
+    const unsigned forward = ForwardRays(side);
     std::uint64_t count = 0;
     const Set men = p.pieces[side] & ~p.kings;
-    for (int r : ForwardRays(side)) {
-        count += static_cast<std::uint64_t>(Count(StepAlong(v, men, r) & empty));
+#pragma GCC unroll 4
+    for (int r = 0; r < kRayCount; ++r) {
+        if ((forward >> r & 1) == 0) continue;
+        count += static_cast<std::uint64_t>(Count(g.Along(men, r) & empty));
     }
     for (Set set = p.pieces[side] & p.kings; set != 0;) {
         const int square = PopLow(set);
-        for (int r : kAllRays) {
-            if (!v.flyingKings) {
-                count += (static_cast<Set>(v.Near(square, r)) & empty) != 0;
-                continue;
-            }
+        if (!v.flyingKings) {
+            const Set here = One<Set>(square);
+#pragma GCC unroll 4
+            for (int r = 0; r < kRayCount; ++r) count += (g.Along(here, r) & empty) != 0;
+            continue;
+        }
+        for (int r = 0; r < kRayCount; ++r) {
             const std::uint8_t* ray = v.Ray(square, r);
             const int length = v.RayLength(square, r);
             for (int i = 0; i < length && In(empty, ray[i]); ++i) ++count;
@@ -537,8 +596,9 @@ std::uint64_t CountMoves(const Variant& v, const Board<Set>& p, bool unique, Lis
     return count;
 }
 
-template <class Set, class Record>
-Board<Set> Play(const Variant& v, const Board<Set>& p, const Record& move) {
+template <class G, class Record>
+Board<typename G::Set> Play(const G& g, const Board<typename G::Set>& p, const Record& move) {
+    using Set = typename G::Set;
     Board<Set> next = p;
     const Side side = p.toMove;
     const Set from = One<Set>(move.from);
@@ -548,9 +608,21 @@ Board<Set> Play(const Variant& v, const Board<Set>& p, const Record& move) {
     next.pieces[side] = (next.pieces[side] & ~from) | to;
     next.pieces[Opponent(side)] &= ~captured;
     next.kings &= ~(captured | from);
-    if (king || (static_cast<Set>(v.PromotionRow(side)) & to) != 0) next.kings |= to;
+    if (king || (g.promotion[side] & to) != 0) next.kings |= to;
     next.toMove = Opponent(side);
     return next;
+}
+
+// Calls run with the geometry that fits the variant: constant steps on the usual layouts,
+// one machine word up to 10x10.
+template <class Run>
+decltype(auto) WithGeometry(const Variant& v, Run&& run) {
+    if (v.FitsInWord() && FixedSteps<8>::Fits(v)) return run(Geometry<Word, FixedSteps<8>>(v));
+    if (v.FitsInWord() && FixedSteps<10>::Fits(v)) {
+        return run(Geometry<Word, FixedSteps<10>>(v));
+    }
+    if (FixedSteps<12>::Fits(v)) return run(Geometry<Bits, FixedSteps<12>>(v));
+    return run(Geometry<Bits, VariantSteps>(v));
 }
 
 }  // namespace Search::Core

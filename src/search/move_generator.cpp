@@ -4,20 +4,12 @@
 
 namespace Search {
 
-namespace {
-
-// Boards up to 10x10 are walked on one machine word, 12x12 on 128 bits.
-template <class Run>
-auto OnBoard(const Variant& v, const Position& p, Run&& run) {
-    if (v.FitsInWord()) return run(Core::Narrow<Core::Word>(p));
-    return run(Core::Narrow<Bits>(p));
-}
-
-}  // namespace
-
 void GenerateMoves(const Variant& v, const Position& p, MoveList& out) {
     out.clear();
-    OnBoard(v, p, [&](const auto& board) { Core::GenerateAll(v, board, out); });
+    Core::WithGeometry(v, [&](const auto& g) {
+        using Set = typename std::decay_t<decltype(g)>::Set;
+        Core::GenerateAll(g, Core::Narrow<Set>(p), out);
+    });
 }
 
 void DropSameEffect(MoveList& moves) {
@@ -25,16 +17,19 @@ void DropSameEffect(MoveList& moves) {
 }
 
 std::uint64_t CountMoves(const Variant& v, const Position& p, bool unique, MoveList& scratch) {
-    return OnBoard(v, p, [&](const auto& board) {
-        return Core::CountMoves(v, board, unique, scratch);
+    return Core::WithGeometry(v, [&](const auto& g) {
+        using Set = typename std::decay_t<decltype(g)>::Set;
+        return Core::CountMoves(g, Core::Narrow<Set>(p), unique, scratch);
     });
 }
 
 bool HasCapture(const Variant& v, const Position& p) {
-    return OnBoard(v, p, [&](const auto& board) {
-        if (Core::MenThatJump(v, board) != 0) return true;
-        for (auto set = board.pieces[board.toMove] & board.kings; set != 0;) {
-            if (Core::KingCanJump(v, board, Core::PopLow(set))) return true;
+    return Core::WithGeometry(v, [&](const auto& g) {
+        using Set = typename std::decay_t<decltype(g)>::Set;
+        const Core::Board<Set> board = Core::Narrow<Set>(p);
+        if (Core::MenThatJump(g, board) != 0) return true;
+        for (Set set = board.pieces[board.toMove] & board.kings; set != 0;) {
+            if (Core::KingCanJump(g, board, Core::PopLow(set))) return true;
         }
         return false;
     });

@@ -12,13 +12,13 @@ namespace Search {
 
 namespace {
 
-// The walk on one width of square set, with small move records: perft needs neither the
-// path of a capture nor the hash.
-template <class Set>
+// The walk on one geometry, with small move records: perft needs neither the path of a
+// capture nor the hash.
+template <class G>
 class Walker {
 public:
-    Walker(const Variant& v, int depth, bool unique)
-        : _v(v), _unique(unique), _lists(static_cast<std::size_t>(depth)),
+    Walker(const G& g, int depth, bool unique)
+        : _g(g), _unique(unique), _lists(static_cast<std::size_t>(depth)),
           _counts(static_cast<std::size_t>(depth), 0) {}
 
     void Walk(const Position& p) { Walk(Core::Narrow<Set>(p), 0); }
@@ -26,23 +26,24 @@ public:
     const std::vector<std::uint64_t>& Counts() const { return _counts; }
 
 private:
+    using Set = typename G::Set;
     using List = std::vector<Core::Compact<Set>>;
 
     void Walk(const Core::Board<Set>& p, int ply) {
         List& moves = _lists[static_cast<std::size_t>(ply)];
         if (ply + 1 == static_cast<int>(_counts.size())) {
             // The last ply is counted, not played.
-            _counts[static_cast<std::size_t>(ply)] += Core::CountMoves(_v, p, _unique, moves);
+            _counts[static_cast<std::size_t>(ply)] += Core::CountMoves(_g, p, _unique, moves);
             return;
         }
         moves.clear();
-        Core::GenerateAll(_v, p, moves);
+        Core::GenerateAll(_g, p, moves);
         if (_unique) Core::DropSameEffect(moves);
         _counts[static_cast<std::size_t>(ply)] += moves.size();
-        for (const auto& move : moves) Walk(Core::Play(_v, p, move), ply + 1);
+        for (const auto& move : moves) Walk(Core::Play(_g, p, move), ply + 1);
     }
 
-    const Variant& _v;
+    const G& _g;
     bool _unique;
     std::vector<List> _lists;
     std::vector<std::uint64_t> _counts;
@@ -50,14 +51,11 @@ private:
 
 // The counts of perft(1) to perft(depth) from p.
 std::vector<std::uint64_t> Walk(const Variant& v, const Position& p, int depth, bool unique) {
-    if (v.FitsInWord()) {
-        Walker<Core::Word> walker(v, depth, unique);
+    return Core::WithGeometry(v, [&](const auto& g) {
+        Walker walker(g, depth, unique);
         walker.Walk(p);
         return walker.Counts();
-    }
-    Walker<Bits> walker(v, depth, unique);
-    walker.Walk(p);
-    return walker.Counts();
+    });
 }
 
 MoveList RootMoves(const Variant& v, const Position& p, bool unique) {
