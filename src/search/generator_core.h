@@ -120,11 +120,19 @@ struct Geometry {
     Steps steps;
     Set all;
     std::array<Set, 2> promotion;
+    // Whether captures can be counted without records: the ranking looks at nothing but
+    // the length of a sequence (free choice, or the majority rule alone).
+    bool countable;
+    bool longestOnly;
 
     explicit Geometry(const Variant& variant)
         : v(variant), steps(variant), all(static_cast<Set>(variant.AllSquares())),
           promotion{static_cast<Set>(variant.PromotionRow(Black)),
-                    static_cast<Set>(variant.PromotionRow(White))} {}
+                    static_cast<Set>(variant.PromotionRow(White))} {
+        const bool single = variant.priority.size() == 1;
+        longestOnly = single && variant.priority[0] == CutOrder::MultipleCut;
+        countable = longestOnly || (single && variant.priority[0] == CutOrder::FreeChoice);
+    }
 
     int Offset(int r) const { return steps.Offset(r); }
     // A set moved one step along (or against) ray r. Squares pushed off the board land on a
@@ -142,10 +150,9 @@ struct Geometry {
 // The capture search of one piece. Taken pieces stay on the board as obstacles until the
 // move is over (nobody jumps them again); the mover is lifted off its start box, so a
 // sequence may cross it or end there.
-template <class G, class List>
+template <class G, class Sink>
 struct CaptureSearch {
     using Set = typename G::Set;
-    using Record = typename List::value_type;
 
     const G& g;
     const Variant& v;
@@ -159,8 +166,9 @@ struct CaptureSearch {
     bool fixedEnd;  // land right behind the taken piece
     bool takesKings;
     Set stopRow;  // a pawn capturing backwards ends its sequence here (0: never)
-    List& out;
+    Sink& out;
     int from;
+    int found = 0;  // complete sequences so far
     int count = 0;
     int kingsTaken = 0;
     int firstKing = -1;  // jump index of the first king taken, -1: none
@@ -168,7 +176,7 @@ struct CaptureSearch {
     std::array<std::uint8_t, kMaxSteps> path;
     std::array<std::uint8_t, kMaxSteps> pieces;
 
-    CaptureSearch(const G& geometry, const Board<Set>& p, int square, List& out_)
+    CaptureSearch(const G& geometry, const Board<Set>& p, int square, Sink& out_)
         : g(geometry), v(geometry.v), out(out_), from(square) {
         const Side side = p.toMove;
         const bool king = In(p.kings, square);
@@ -203,22 +211,6 @@ struct CaptureSearch {
         if (In(kings, piece)) {
             --kingsTaken;
             if (firstKing == count) firstKing = -1;
-        }
-    }
-
-    void Found(int square) {
-        Record& done = out.emplace_back();
-        done.from = static_cast<std::uint8_t>(from);
-        done.to = static_cast<std::uint8_t>(square);
-        done.count = static_cast<std::uint8_t>(count);
-        done.kingsTaken = static_cast<std::uint8_t>(kingsTaken);
-        done.firstKing = static_cast<std::int8_t>(firstKing);
-        if constexpr (kFullMove<Record>) {
-            done.captured = static_cast<Bits>(taken);
-            std::copy_n(path.begin(), count, done.path.begin());
-            std::copy_n(pieces.begin(), count, done.taken.begin());
-        } else {
-            done.captured = taken;
         }
     }
 
@@ -267,7 +259,7 @@ struct CaptureSearch {
     }
 
     void From(int square) {
-        const std::size_t before = out.size();
+        const int before = found;
         if (count < kMaxSteps && fixedEnd && !flying) {
             ShortJumpsFrom(square);
         } else if (count < kMaxSteps) {
@@ -320,7 +312,34 @@ struct CaptureSearch {
                 }
             }
         }
-        if (count > 0 && out.size() == before) Found(square);
+        if (count > 0 && found == before) {
+            out.Found(*this, square);
+            ++found;
+        }
+    }
+};
+
+// Keeps every complete sequence as a record in a list.
+template <class List>
+struct ListSink {
+    using Record = typename List::value_type;
+    List& out;
+
+    template <class Search>
+    void Found(const Search& s, int square) {
+        Record& done = out.emplace_back();
+        done.from = static_cast<std::uint8_t>(s.from);
+        done.to = static_cast<std::uint8_t>(square);
+        done.count = static_cast<std::uint8_t>(s.count);
+        done.kingsTaken = static_cast<std::uint8_t>(s.kingsTaken);
+        done.firstKing = static_cast<std::int8_t>(s.firstKing);
+        if constexpr (kFullMove<Record>) {
+            done.captured = static_cast<Bits>(s.taken);
+            std::copy_n(s.path.begin(), s.count, done.path.begin());
+            std::copy_n(s.pieces.begin(), s.count, done.taken.begin());
+        } else {
+            done.captured = s.taken;
+        }
     }
 };
 
@@ -485,7 +504,8 @@ bool GenerateCaptures(const G& g, const Board<typename G::Set>& p, List& out) {
         const bool king = In(kings, square);
         if (king && !KingCanJump(g, p, square)) continue;
         const auto begin = static_cast<std::uint32_t>(out.size());
-        CaptureSearch<G, List>(g, p, square, out).From(square);
+        ListSink<List> sink{out};
+        CaptureSearch<G, ListSink<List>>(g, p, square, sink).From(square);
         if (out.size() != begin) {
             ranges[rangeCount++] = {begin, static_cast<std::uint32_t>(out.size()), 0, king};
         }
@@ -556,18 +576,86 @@ void DropSameEffect(List& moves) {
     moves.resize(n);
 }
 
-// How many legal moves the side to move has, without making them (perft's last ply).
-template <class G, class List>
-std::uint64_t CountMoves(const G& g, const Board<typename G::Set>& p, bool unique,
-                         List& scratch) {
-    using Set = typename G::Set;
-    // The capture test and the capture generation are one pass: most positions fail the
-    // cheap first-jump tests inside it, and those with a capture need the list anyway.
-    if (GenerateCaptures(g, p, scratch)) {
-        if (unique) DropSameEffect(scratch);
-        return scratch.size();
+// Counts complete sequences without keeping them, where the ranking needs nothing but their
+// length: every sequence (free choice) or the longest ones (majority rule alone).
+struct Tally {
+    bool longestOnly;
+    bool unique;
+    bool unsure = false;  // a sequence may repeat another's effect: count from records
+    int best = 0;
+    std::uint64_t count = 0;
+
+    template <class Search>
+    void Found(const Search& s, int) {
+        if (longestOnly && s.count < best) return;
+        if (longestOnly && s.count > best) {
+            best = s.count;
+            count = 0;
+        }
+        ++count;
+        // Two sequences of one man with the same effect need at least three jumps (in fact
+        // a loop of four); they are rare enough at the leaves to count from records.
+        if (unique && s.count >= 3) unsure = true;
     }
-    // Quiet moves only: count the free boxes ahead of every piece.
+};
+
+// The sequences of a piece that jumps only over its neighbours (a man, or a king that does
+// not fly), tallied on square sets alone: no path, no square numbers. The same sequences as
+// CaptureSearch finds for such a piece.
+template <class G>
+struct ShortTally {
+    using Set = typename G::Set;
+
+    const G& g;
+    Tally& tally;
+    Set targets;   // the pieces it may take
+    Set occupied;  // every piece but the mover
+    Set stopRow;
+    unsigned rays;
+
+    ShortTally(const G& geometry, const Board<Set>& p, int square, Tally& t)
+        : g(geometry), tally(t) {
+        const Variant& v = g.v;
+        const Side side = p.toMove;
+        const bool king = In(p.kings, square);
+        const Set enemy = p.pieces[Opponent(side)];
+        targets = king || v.pawnsTakeKings ? enemy : enemy & ~p.kings;
+        occupied = p.Occupied() & ~One<Set>(square);
+        stopRow = !king && v.pawnStopsOnFarRow && v.backwardPawnCaptures ? g.promotion[side]
+                                                                          : Set{0};
+        rays = king || v.backwardPawnCaptures ? kAllRays : ForwardRays(side);
+    }
+
+    struct Done {
+        int count;
+    };
+
+    // Kept out of line: inlining a recursion that branches four ways multiplies the code.
+    [[gnu::noinline]] void From(Set here, Set taken, int count) {
+        bool goesOn = false;
+        if (count < kMaxSteps && (here & stopRow) == 0) {
+            const Set open = targets & ~taken;
+            // A piece taken earlier in the sequence counts as free to land on.
+            const Set free = g.all & ~(occupied & ~taken);
+#pragma GCC unroll 4
+            for (int r = 0; r < kRayCount; ++r) {
+                if ((rays >> r & 1) == 0) continue;
+                const Set piece = g.Along(here, r) & open;
+                if (piece == 0) continue;
+                const Set landing = g.Along(piece, r) & free;
+                if (landing == 0) continue;
+                goesOn = true;
+                From(landing, taken | piece, count + 1);
+            }
+        }
+        if (!goesOn && count > 0) tally.Found(Done{count}, 0);
+    }
+};
+
+// The quiet moves of the side to move, counted: the free boxes ahead of every piece.
+template <class G>
+std::uint64_t CountQuiet(const G& g, const Board<typename G::Set>& p) {
+    using Set = typename G::Set;
     const Variant& v = g.v;
     const Side side = p.toMove;
     const Set empty = g.all & ~p.Occupied();
@@ -594,6 +682,39 @@ std::uint64_t CountMoves(const G& g, const Board<typename G::Set>& p, bool uniqu
         }
     }
     return count;
+}
+
+// How many legal moves the side to move has, without making them (perft's last ply).
+template <class G, class List>
+std::uint64_t CountMoves(const G& g, const Board<typename G::Set>& p, bool unique,
+                         List& scratch) {
+    using Set = typename G::Set;
+    if (g.countable) {
+        Tally tally{g.longestOnly, unique};
+        const Set kings = p.pieces[p.toMove] & p.kings;
+        for (Set set = MenThatJump(g, p) | kings; set != 0 && !tally.unsure;) {
+            const int square = PopLow(set);
+            if (In(kings, square)) {
+                if (!KingCanJump(g, p, square)) continue;
+                // A king may reach one box by two routes.
+                if (unique) {
+                    tally.unsure = true;
+                    break;
+                }
+            }
+            if (!In(kings, square) || (g.v.kingLandsBehind && !g.v.flyingKings)) {
+                ShortTally<G>(g, p, square, tally).From(One<Set>(square), 0, 0);
+            } else {
+                CaptureSearch<G, Tally>(g, p, square, tally).From(square);
+            }
+        }
+        if (!tally.unsure) return tally.count > 0 ? tally.count : CountQuiet(g, p);
+    }
+    if (GenerateCaptures(g, p, scratch)) {
+        if (unique) DropSameEffect(scratch);
+        return scratch.size();
+    }
+    return CountQuiet(g, p);
 }
 
 template <class G, class Record>
