@@ -41,21 +41,22 @@ inline int PopLow(Set& set) {
     }
 }
 
-// A position on one width of set; the side to move and the pieces only (no hash).
+// A position on one width of set, the pieces held as the mover's and the other side's (no
+// hash): no lookup by side on the way to a set, and a move swaps the two.
 template <class Set>
 struct Board {
-    std::array<Set, 2> pieces{};
+    Set own = 0;
+    Set other = 0;
     Set kings = 0;
     Side toMove = Black;
 
-    Set Occupied() const { return pieces[0] | pieces[1]; }
+    Set Occupied() const { return own | other; }
 };
 
 template <class Set>
 Board<Set> Narrow(const Position& p) {
-    return {{static_cast<Set>(p.pieces[0]), static_cast<Set>(p.pieces[1])},
-            static_cast<Set>(p.kings),
-            p.toMove};
+    return {static_cast<Set>(p.pieces[p.toMove]), static_cast<Set>(p.pieces[Opponent(p.toMove)]),
+            static_cast<Set>(p.kings), p.toMove};
 }
 
 // What perft keeps of a move: enough to play it, rank it and tell repeats apart.
@@ -181,7 +182,7 @@ struct CaptureSearch {
         const Side side = p.toMove;
         const bool king = In(p.kings, square);
         occupied = p.Occupied() & ~One<Set>(square);
-        enemy = p.pieces[Opponent(side)];
+        enemy = p.other;
         kings = p.kings;
         rays = king || v.backwardPawnCaptures ? kAllRays : ForwardRays(side);
         flying = king && v.flyingKings;
@@ -433,13 +434,13 @@ void ApplyPriority(const Variant& v, std::span<PieceRange> pieces, List& out) {
 // The men of the side to move that have a first jump, all at once: an enemy piece one step
 // along a capture ray and a free box right behind it.
 template <class G>
-typename G::Set MenThatJump(const G& g, const Board<typename G::Set>& p) {
+[[gnu::always_inline]] inline typename G::Set MenThatJump(const G& g, const Board<typename G::Set>& p) {
     using Set = typename G::Set;
     const Variant& v = g.v;
     const Side side = p.toMove;
-    Set men = p.pieces[side] & ~p.kings;
+    Set men = p.own & ~p.kings;
     if (v.pawnStopsOnFarRow && v.backwardPawnCaptures) men &= ~g.promotion[side];
-    const Set enemy = p.pieces[Opponent(side)];
+    const Set enemy = p.other;
     const Set targets = v.pawnsTakeKings ? enemy : enemy & ~p.kings;
     const Set empty = g.all & ~p.Occupied();
     const unsigned rays = v.backwardPawnCaptures ? kAllRays : ForwardRays(side);
@@ -458,7 +459,7 @@ bool KingCanJump(const G& g, const Board<typename G::Set>& p, int square) {
     using Set = typename G::Set;
     const Variant& v = g.v;
     const Set occupied = p.Occupied() & ~One<Set>(square);
-    const Set enemy = p.pieces[Opponent(p.toMove)];
+    const Set enemy = p.other;
     const bool fixedEnd = v.kingLandsBehind;
     if (fixedEnd && !v.flyingKings) {
         // Short jumps only: an adjacent piece to take and an empty box right behind it.
@@ -491,10 +492,9 @@ template <class G, class List>
 bool GenerateCaptures(const G& g, const Board<typename G::Set>& p, List& out) {
     using Set = typename G::Set;
     out.clear();
-    const Side side = p.toMove;
     // Only the men with a first jump and the kings can start a capture: most positions have
     // neither, and walking every piece here was a large share of the time.
-    const Set kings = p.pieces[side] & p.kings;
+    const Set kings = p.own & p.kings;
     Set starters = MenThatJump(g, p) | kings;
     if (starters == 0) return false;
     std::array<PieceRange, kMaxSquares> ranges;
@@ -543,12 +543,12 @@ void GenerateAll(const G& g, const Board<typename G::Set>& p, List& out) {
 #pragma GCC unroll 4
     for (int r = 0; r < kRayCount; ++r) {
         if ((forward >> r & 1) == 0) continue;
-        for (Set to = g.Along(p.pieces[side] & ~p.kings, r) & empty; to != 0;) {
+        for (Set to = g.Along(p.own & ~p.kings, r) & empty; to != 0;) {
             const int square = PopLow(to);
             Step(out, square - g.Offset(r), square);
         }
     }
-    for (Set set = p.pieces[side] & p.kings; set != 0;) {
+    for (Set set = p.own & p.kings; set != 0;) {
         const int square = PopLow(set);
         for (int r = 0; r < kRayCount; ++r) {
             const std::uint8_t* ray = v.Ray(square, r);
@@ -618,7 +618,7 @@ struct ShortTally {
         const Variant& v = g.v;
         const Side side = p.toMove;
         const bool king = In(p.kings, square);
-        const Set enemy = p.pieces[Opponent(side)];
+        const Set enemy = p.other;
         targets = king || v.pawnsTakeKings ? enemy : enemy & ~p.kings;
         occupied = p.Occupied() & ~One<Set>(square);
         stopRow = !king && v.pawnStopsOnFarRow && v.backwardPawnCaptures ? g.promotion[side]
@@ -661,13 +661,13 @@ std::uint64_t CountQuiet(const G& g, const Board<typename G::Set>& p) {
     const Set empty = g.all & ~p.Occupied();
     const unsigned forward = ForwardRays(side);
     std::uint64_t count = 0;
-    const Set men = p.pieces[side] & ~p.kings;
+    const Set men = p.own & ~p.kings;
 #pragma GCC unroll 4
     for (int r = 0; r < kRayCount; ++r) {
         if ((forward >> r & 1) == 0) continue;
         count += static_cast<std::uint64_t>(Count(g.Along(men, r) & empty));
     }
-    for (Set set = p.pieces[side] & p.kings; set != 0;) {
+    for (Set set = p.own & p.kings; set != 0;) {
         const int square = PopLow(set);
         if (!v.flyingKings) {
             const Set here = One<Set>(square);
@@ -691,7 +691,7 @@ std::uint64_t CountMoves(const G& g, const Board<typename G::Set>& p, bool uniqu
     using Set = typename G::Set;
     if (g.countable) {
         Tally tally{g.longestOnly, unique};
-        const Set kings = p.pieces[p.toMove] & p.kings;
+        const Set kings = p.own & p.kings;
         for (Set set = MenThatJump(g, p) | kings; set != 0 && !tally.unsure;) {
             const int square = PopLow(set);
             if (In(kings, square)) {
@@ -720,16 +720,15 @@ std::uint64_t CountMoves(const G& g, const Board<typename G::Set>& p, bool uniqu
 template <class G, class Record>
 Board<typename G::Set> Play(const G& g, const Board<typename G::Set>& p, const Record& move) {
     using Set = typename G::Set;
-    Board<Set> next = p;
     const Side side = p.toMove;
     const Set from = One<Set>(move.from);
     const Set to = One<Set>(move.to);
     const auto captured = static_cast<Set>(move.captured);
-    const bool king = (p.kings & from) != 0;
-    next.pieces[side] = (next.pieces[side] & ~from) | to;
-    next.pieces[Opponent(side)] &= ~captured;
-    next.kings &= ~(captured | from);
-    if (king || (g.promotion[side] & to) != 0) next.kings |= to;
+    Board<Set> next;
+    next.own = p.other & ~captured;
+    next.other = (p.own & ~from) | to;
+    next.kings = p.kings & ~(captured | from);
+    if ((p.kings & from) != 0 || (g.promotion[side] & to) != 0) next.kings |= to;
     next.toMove = Opponent(side);
     return next;
 }

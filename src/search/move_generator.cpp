@@ -28,7 +28,7 @@ bool HasCapture(const Variant& v, const Position& p) {
         using Set = typename std::decay_t<decltype(g)>::Set;
         const Core::Board<Set> board = Core::Narrow<Set>(p);
         if (Core::MenThatJump(g, board) != 0) return true;
-        for (Set set = board.pieces[board.toMove] & board.kings; set != 0;) {
+        for (Set set = board.own & board.kings; set != 0;) {
             if (Core::KingCanJump(g, board, Core::PopLow(set))) return true;
         }
         return false;
