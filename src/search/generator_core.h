@@ -342,6 +342,80 @@ struct ListSink {
             done.captured = s.taken;
         }
     }
+
+    template <class Jumps, class Set>
+    void Short(const Jumps& s, Set here, Set taken, int count, int firstKing) {
+        Record& done = out.emplace_back();
+        done.captured = taken;
+        done.from = static_cast<std::uint8_t>(s.from);
+        done.to = static_cast<std::uint8_t>(PopLow(here));
+        done.count = static_cast<std::uint8_t>(count);
+        done.kingsTaken = static_cast<std::uint8_t>(Count(taken & s.kings));
+        done.firstKing = static_cast<std::int8_t>(firstKing);
+    }
+};
+
+// The sequences of a piece that jumps only over its neighbours (a man, or a king that does
+// not fly), found on square sets alone: no path, no square numbers. The same sequences as
+// CaptureSearch finds for such a piece, for sinks that need no path.
+template <class G, class Sink>
+struct ShortJumps {
+    using Set = typename G::Set;
+
+    const G& g;
+    Sink& sink;
+    int from;
+    Set targets;   // the pieces it may take
+    Set occupied;  // every piece but the mover
+    Set kings;
+    Set stopRow;
+    unsigned rays;
+
+    ShortJumps(const G& geometry, const Board<Set>& p, int square, Sink& out)
+        : g(geometry), sink(out), from(square), kings(p.kings) {
+        const Variant& v = g.v;
+        const Side side = p.toMove;
+        const bool king = In(p.kings, square);
+        targets = king || v.pawnsTakeKings ? p.other : p.other & ~p.kings;
+        occupied = p.Occupied() & ~One<Set>(square);
+        stopRow = !king && v.pawnStopsOnFarRow && v.backwardPawnCaptures ? g.promotion[side]
+                                                                          : Set{0};
+        rays = king || v.backwardPawnCaptures ? kAllRays : ForwardRays(side);
+    }
+
+    void Run() { From(One<Set>(from), 0, 0, -1); }
+
+    // The boxes where the piece may land after a jump from here, by ray (0: none).
+    Set Landing(Set here, Set taken, int count, int r) const {
+        if (count >= kMaxSteps || (here & stopRow) != 0 || (rays >> r & 1) == 0) return 0;
+        // A piece taken earlier in the sequence counts as free to land on.
+        const Set free = g.all & ~(occupied & ~taken);
+        return g.Along(g.Along(here, r) & targets & ~taken, r) & free;
+    }
+    bool Jumps(Set here, Set taken, int count) const {
+        Set any = 0;
+#pragma GCC unroll 4
+        for (int r = 0; r < kRayCount; ++r) any |= Landing(here, taken, count, r);
+        return any != 0;
+    }
+
+    // Kept out of line: inlining a recursion that branches four ways multiplies the code.
+    // A jump that ends the sequence is told apart here, which spares most calls.
+    [[gnu::noinline]] void From(Set here, Set taken, int count, int firstKing) {
+#pragma GCC unroll 4
+        for (int r = 0; r < kRayCount; ++r) {
+            const Set landing = Landing(here, taken, count, r);
+            if (landing == 0) continue;
+            const Set piece = g.Along(here, r);
+            const Set after = taken | piece;
+            const int first = firstKing < 0 && (piece & kings) != 0 ? count : firstKing;
+            if (Jumps(landing, after, count + 1)) {
+                From(landing, after, count + 1, first);
+            } else {
+                sink.Short(*this, landing, after, count + 1, first);
+            }
+        }
+    }
 };
 
 struct PieceRange {
@@ -505,7 +579,13 @@ bool GenerateCaptures(const G& g, const Board<typename G::Set>& p, List& out) {
         if (king && !KingCanJump(g, p, square)) continue;
         const auto begin = static_cast<std::uint32_t>(out.size());
         ListSink<List> sink{out};
-        CaptureSearch<G, ListSink<List>>(g, p, square, sink).From(square);
+        if constexpr (kFullMove<typename List::value_type>) {
+            CaptureSearch<G, ListSink<List>>(g, p, square, sink).From(square);
+        } else if (!king || (g.v.kingLandsBehind && !g.v.flyingKings)) {
+            ShortJumps<G, ListSink<List>>(g, p, square, sink).Run();
+        } else {
+            CaptureSearch<G, ListSink<List>>(g, p, square, sink).From(square);
+        }
         if (out.size() != begin) {
             ranges[rangeCount++] = {begin, static_cast<std::uint32_t>(out.size()), 0, king};
         }
@@ -587,68 +667,22 @@ struct Tally {
 
     template <class Search>
     void Found(const Search& s, int) {
-        if (longestOnly && s.count < best) return;
-        if (longestOnly && s.count > best) {
-            best = s.count;
+        Ended(s.count);
+    }
+    template <class Jumps, class Set>
+    void Short(const Jumps&, Set, Set, int length, int) {
+        Ended(length);
+    }
+    void Ended(int length) {
+        if (longestOnly && length < best) return;
+        if (longestOnly && length > best) {
+            best = length;
             count = 0;
         }
         ++count;
         // Two sequences of one man with the same effect need at least three jumps (in fact
         // a loop of four); they are rare enough at the leaves to count from records.
-        if (unique && s.count >= 3) unsure = true;
-    }
-};
-
-// The sequences of a piece that jumps only over its neighbours (a man, or a king that does
-// not fly), tallied on square sets alone: no path, no square numbers. The same sequences as
-// CaptureSearch finds for such a piece.
-template <class G>
-struct ShortTally {
-    using Set = typename G::Set;
-
-    const G& g;
-    Tally& tally;
-    Set targets;   // the pieces it may take
-    Set occupied;  // every piece but the mover
-    Set stopRow;
-    unsigned rays;
-
-    ShortTally(const G& geometry, const Board<Set>& p, int square, Tally& t)
-        : g(geometry), tally(t) {
-        const Variant& v = g.v;
-        const Side side = p.toMove;
-        const bool king = In(p.kings, square);
-        const Set enemy = p.other;
-        targets = king || v.pawnsTakeKings ? enemy : enemy & ~p.kings;
-        occupied = p.Occupied() & ~One<Set>(square);
-        stopRow = !king && v.pawnStopsOnFarRow && v.backwardPawnCaptures ? g.promotion[side]
-                                                                          : Set{0};
-        rays = king || v.backwardPawnCaptures ? kAllRays : ForwardRays(side);
-    }
-
-    struct Done {
-        int count;
-    };
-
-    // Kept out of line: inlining a recursion that branches four ways multiplies the code.
-    [[gnu::noinline]] void From(Set here, Set taken, int count) {
-        bool goesOn = false;
-        if (count < kMaxSteps && (here & stopRow) == 0) {
-            const Set open = targets & ~taken;
-            // A piece taken earlier in the sequence counts as free to land on.
-            const Set free = g.all & ~(occupied & ~taken);
-#pragma GCC unroll 4
-            for (int r = 0; r < kRayCount; ++r) {
-                if ((rays >> r & 1) == 0) continue;
-                const Set piece = g.Along(here, r) & open;
-                if (piece == 0) continue;
-                const Set landing = g.Along(piece, r) & free;
-                if (landing == 0) continue;
-                goesOn = true;
-                From(landing, taken | piece, count + 1);
-            }
-        }
-        if (!goesOn && count > 0) tally.Found(Done{count}, 0);
+        if (unique && length >= 3) unsure = true;
     }
 };
 
@@ -703,7 +737,7 @@ std::uint64_t CountMoves(const G& g, const Board<typename G::Set>& p, bool uniqu
                 }
             }
             if (!In(kings, square) || (g.v.kingLandsBehind && !g.v.flyingKings)) {
-                ShortTally<G>(g, p, square, tally).From(One<Set>(square), 0, 0);
+                ShortJumps<G, Tally>(g, p, square, tally).Run();
             } else {
                 CaptureSearch<G, Tally>(g, p, square, tally).From(square);
             }
