@@ -673,13 +673,15 @@ struct Tally {
     void Short(const Jumps&, Set, Set, int length, int) {
         Ended(length);
     }
-    void Ended(int length) {
-        if (longestOnly && length < best) return;
+    void Ended(int length) { Add(1, length); }
+    // n sequences of one length.
+    void Add(std::uint64_t n, int length) {
+        if (n == 0 || (longestOnly && length < best)) return;
         if (longestOnly && length > best) {
             best = length;
             count = 0;
         }
-        ++count;
+        count += n;
         // Two sequences of one man with the same effect need at least three jumps (in fact
         // a loop of four); they are rare enough at the leaves to count from records.
         if (unique && length >= 3) unsure = true;
@@ -718,15 +720,60 @@ std::uint64_t CountQuiet(const G& g, const Board<typename G::Set>& p) {
     return count;
 }
 
+// The men's captures of one jump, tallied on whole sets: one landing box per man and ray.
+// Returns the men left to search one by one: those with a landing box that may lead on.
+template <class G>
+typename G::Set TallySingleJumps(const G& g, const Board<typename G::Set>& p,
+                                 typename G::Set jumpers, Tally& tally) {
+    using Set = typename G::Set;
+    const Variant& v = g.v;
+    const Set empty = g.all & ~p.Occupied();
+    const Set targets = v.pawnsTakeKings ? p.other : p.other & ~p.kings;
+    // Where a second jump may land: an empty box or a man's start box (it has left it). The
+    // piece taken first is never two steps from where the man landed.
+    const Set free = empty | jumpers;
+    const unsigned rays = v.backwardPawnCaptures ? kAllRays : ForwardRays(p.toMove);
+    std::array<Set, kRayCount> landed{};
+    Set goesOn = 0;  // boxes from which a jump may follow
+#pragma GCC unroll 4
+    for (int r = 0; r < kRayCount; ++r) {
+        if ((rays >> r & 1) == 0) continue;
+        landed[static_cast<std::size_t>(r)] = g.Along(g.Along(jumpers, r) & targets, r) & empty;
+        goesOn |= g.Back(g.Back(free, r) & targets, r);
+    }
+    Set searched = 0;
+#pragma GCC unroll 4
+    for (int r = 0; r < kRayCount; ++r) {
+        searched |= g.Back(g.Back(landed[static_cast<std::size_t>(r)] & goesOn, r), r);
+    }
+    searched &= jumpers;
+    std::uint64_t count = 0;
+#pragma GCC unroll 4
+    for (int r = 0; r < kRayCount; ++r) {
+        const Set mine = g.Along(g.Along(searched, r), r);
+        count += static_cast<std::uint64_t>(Count(landed[static_cast<std::size_t>(r)] & ~mine));
+    }
+    tally.Add(count, 1);
+    return searched;
+}
+
 // How many legal moves the side to move has, without making them (perft's last ply).
 template <class G, class List>
 std::uint64_t CountMoves(const G& g, const Board<typename G::Set>& p, bool unique,
                          List& scratch) {
     using Set = typename G::Set;
     if (g.countable) {
-        Tally tally{g.longestOnly, unique};
+        const Set jumpers = MenThatJump(g, p);
         const Set kings = p.own & p.kings;
-        for (Set set = MenThatJump(g, p) | kings; set != 0 && !tally.unsure;) {
+        if (jumpers == 0 && kings == 0) return CountQuiet(g, p);
+        Tally tally{g.longestOnly, unique};
+        // Where men capture forwards only, a capture is mostly one jump: those are counted
+        // for all men at once. With backward captures too, so many may go on that the
+        // bulk count cost more than it saved (International perft, measured).
+        const Set searched = jumpers != 0 && !g.v.backwardPawnCaptures
+                                 ? TallySingleJumps(g, p, jumpers, tally)
+                                 : jumpers;
+        for (Set set = searched | kings; set != 0 && !tally.unsure;) {
             const int square = PopLow(set);
             if (In(kings, square)) {
                 if (!KingCanJump(g, p, square)) continue;
