@@ -127,7 +127,9 @@ struct Geometry {
     bool longestOnly;
 
     explicit Geometry(const Variant& variant)
-        : v(variant), steps(variant), all(static_cast<Set>(variant.AllSquares())),
+        : v(variant),
+          steps(variant),
+          all(static_cast<Set>(variant.AllSquares())),
           promotion{static_cast<Set>(variant.PromotionRow(Black)),
                     static_cast<Set>(variant.PromotionRow(White))} {
         const bool single = variant.priority.size() == 1;
@@ -188,8 +190,8 @@ struct CaptureSearch {
         flying = king && v.flyingKings;
         fixedEnd = !king || v.kingLandsBehind;
         takesKings = king || v.pawnsTakeKings;
-        stopRow = !king && v.pawnStopsOnFarRow && v.backwardPawnCaptures ? g.promotion[side]
-                                                                          : Set{0};
+        stopRow =
+            !king && v.pawnStopsOnFarRow && v.backwardPawnCaptures ? g.promotion[side] : Set{0};
     }
 
     bool Empty(int square) const { return !In(occupied, square); }
@@ -378,8 +380,8 @@ struct ShortJumps {
         const bool king = In(p.kings, square);
         targets = king || v.pawnsTakeKings ? p.other : p.other & ~p.kings;
         occupied = p.Occupied() & ~One<Set>(square);
-        stopRow = !king && v.pawnStopsOnFarRow && v.backwardPawnCaptures ? g.promotion[side]
-                                                                          : Set{0};
+        stopRow =
+            !king && v.pawnStopsOnFarRow && v.backwardPawnCaptures ? g.promotion[side] : Set{0};
         rays = king || v.backwardPawnCaptures ? kAllRays : ForwardRays(side);
     }
 
@@ -508,7 +510,8 @@ void ApplyPriority(const Variant& v, std::span<PieceRange> pieces, List& out) {
 // The men of the side to move that have a first jump, all at once: an enemy piece one step
 // along a capture ray and a free box right behind it.
 template <class G>
-[[gnu::always_inline]] inline typename G::Set MenThatJump(const G& g, const Board<typename G::Set>& p) {
+[[gnu::always_inline]] inline typename G::Set MenThatJump(const G& g,
+                                                          const Board<typename G::Set>& p) {
     using Set = typename G::Set;
     const Variant& v = g.v;
     const Side side = p.toMove;
@@ -759,8 +762,7 @@ typename G::Set TallySingleJumps(const G& g, const Board<typename G::Set>& p,
 
 // How many legal moves the side to move has, without making them (perft's last ply).
 template <class G, class List>
-std::uint64_t CountMoves(const G& g, const Board<typename G::Set>& p, bool unique,
-                         List& scratch) {
+std::uint64_t CountMoves(const G& g, const Board<typename G::Set>& p, bool unique, List& scratch) {
     using Set = typename G::Set;
     if (g.countable) {
         const Set jumpers = MenThatJump(g, p);

@@ -18,7 +18,9 @@ template <class G>
 class Walker {
 public:
     Walker(const G& g, int depth, bool unique)
-        : _g(g), _unique(unique), _lists(static_cast<std::size_t>(depth)),
+        : _g(g),
+          _unique(unique),
+          _lists(static_cast<std::size_t>(depth)),
           _counts(static_cast<std::size_t>(depth), 0) {}
 
     void Walk(const Position& p) { Walk(Core::Narrow<Set>(p), 0); }
@@ -97,7 +99,8 @@ std::vector<std::uint64_t> Perft(const Variant& v, const Position& p, int depth,
     std::mutex mutex;
     auto work = [&] {
         for (std::size_t i = next++; i < roots.size() && depth > 1; i = next++) {
-            const std::vector<std::uint64_t> below = Walk(v, Play(v, p, roots[i]), depth - 1, unique);
+            const std::vector<std::uint64_t> below =
+                Walk(v, Play(v, p, roots[i]), depth - 1, unique);
             const std::lock_guard<std::mutex> lock(mutex);
             for (std::size_t d = 0; d < below.size(); ++d) counts[d + 1] += below[d];
         }

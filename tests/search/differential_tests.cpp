@@ -124,7 +124,9 @@ void CompareCountsInRandomGames(const Rule& rule, int games, int maxPlies) {
             for (bool unique : {false, true}) {
                 std::uint64_t two = 0;
                 const std::uint64_t one = listed(p, unique, moves);
-                for (const Search::Move& m : moves) two += listed(Search::Play(v, p, m), unique, replies);
+                for (const Search::Move& m : moves) {
+                    two += listed(Search::Play(v, p, m), unique, replies);
+                }
                 const std::vector<std::uint64_t> expected{one, two};
                 const auto counts = Search::Perft(v, p, 2, unique);
                 ASSERT_EQ(counts, expected) << Describe(v, p) << (unique ? " unique" : "");
