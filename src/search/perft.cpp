@@ -42,6 +42,16 @@ private:
         Core::GenerateAll(_g, p, moves);
         if (_unique) Core::DropSameEffect(moves);
         _counts[static_cast<std::size_t>(ply)] += moves.size();
+        if (ply + 2 == static_cast<int>(_counts.size())) {
+            // The replies are the last ply: count them here, without a call per move.
+            List& scratch = _lists[static_cast<std::size_t>(ply + 1)];
+            std::uint64_t leaves = 0;
+            for (const auto& move : moves) {
+                leaves += Core::CountMoves(_g, Core::Play(_g, p, move), _unique, scratch);
+            }
+            _counts[static_cast<std::size_t>(ply + 1)] += leaves;
+            return;
+        }
         for (const auto& move : moves) Walk(Core::Play(_g, p, move), ply + 1);
     }
 
