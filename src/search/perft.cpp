@@ -5,41 +5,70 @@
 #include <mutex>
 #include <thread>
 
+#include "search/generator_core.h"
 #include "search/move_generator.h"
 
 namespace Search {
 
 namespace {
 
+// The walk on one geometry, with small move records: perft needs neither the path of a
+// capture nor the hash.
+template <class G>
 class Walker {
 public:
-    Walker(const Variant& v, int depth, bool unique)
-        : _v(v), _unique(unique), _lists(static_cast<std::size_t>(depth)),
+    Walker(const G& g, int depth, bool unique)
+        : _g(g),
+          _unique(unique),
+          _lists(static_cast<std::size_t>(depth)),
           _counts(static_cast<std::size_t>(depth), 0) {}
 
-    void Walk(const Position& p, int ply) {
-        MoveList& moves = _lists[static_cast<std::size_t>(ply)];
-        if (ply + 1 == static_cast<int>(_counts.size())) {
-            // The last ply is counted, not played.
-            _counts[static_cast<std::size_t>(ply)] += CountMoves(_v, p, _unique, moves);
-            return;
-        }
-        GenerateMoves(_v, p, moves);
-        if (_unique) DropSameEffect(moves);
-        _counts[static_cast<std::size_t>(ply)] += moves.size();
-        if (ply + 1 == static_cast<int>(_counts.size())) return;
-        // Perft never reads the hash: leaving it stale saves a share of every move.
-        for (const Move& move : moves) Walk(PlayUnhashed(_v, p, move), ply + 1);
-    }
+    void Walk(const Position& p) { Walk(Core::Narrow<Set>(p), 0); }
 
     const std::vector<std::uint64_t>& Counts() const { return _counts; }
 
 private:
-    const Variant& _v;
+    using Set = typename G::Set;
+    using List = std::vector<Core::Compact<Set>>;
+
+    void Walk(const Core::Board<Set>& p, int ply) {
+        List& moves = _lists[static_cast<std::size_t>(ply)];
+        if (ply + 1 == static_cast<int>(_counts.size())) {
+            // The last ply is counted, not played.
+            _counts[static_cast<std::size_t>(ply)] += Core::CountMoves(_g, p, _unique, moves);
+            return;
+        }
+        moves.clear();
+        Core::GenerateAll(_g, p, moves);
+        if (_unique) Core::DropSameEffect(moves);
+        _counts[static_cast<std::size_t>(ply)] += moves.size();
+        if (ply + 2 == static_cast<int>(_counts.size())) {
+            // The replies are the last ply: count them here, without a call per move.
+            List& scratch = _lists[static_cast<std::size_t>(ply + 1)];
+            std::uint64_t leaves = 0;
+            for (const auto& move : moves) {
+                leaves += Core::CountMoves(_g, Core::Play(_g, p, move), _unique, scratch);
+            }
+            _counts[static_cast<std::size_t>(ply + 1)] += leaves;
+            return;
+        }
+        for (const auto& move : moves) Walk(Core::Play(_g, p, move), ply + 1);
+    }
+
+    const G& _g;
     bool _unique;
-    std::vector<MoveList> _lists;
+    std::vector<List> _lists;
     std::vector<std::uint64_t> _counts;
 };
+
+// The counts of perft(1) to perft(depth) from p.
+std::vector<std::uint64_t> Walk(const Variant& v, const Position& p, int depth, bool unique) {
+    return Core::WithGeometry(v, [&](const auto& g) {
+        Walker walker(g, depth, unique);
+        walker.Walk(p);
+        return walker.Counts();
+    });
+}
 
 MoveList RootMoves(const Variant& v, const Position& p, bool unique) {
     MoveList moves;
@@ -59,9 +88,7 @@ std::vector<Division> Divide(const Variant& v, const Position& p, int depth, boo
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i = next++; i < result.size(); i = next++) {
-            Walker one(v, depth - 1, unique);
-            one.Walk(Play(v, p, result[i].move), 0);
-            result[i].count = one.Counts().back();
+            result[i].count = Walk(v, Play(v, p, result[i].move), depth - 1, unique).back();
         }
     };
     std::vector<std::thread> pool;
@@ -75,21 +102,17 @@ std::vector<std::uint64_t> Perft(const Variant& v, const Position& p, int depth,
                                  int threads) {
     std::vector<std::uint64_t> counts(static_cast<std::size_t>(std::max(depth, 0)), 0);
     if (depth < 1) return counts;
-    if (threads <= 1) {
-        Walker walker(v, depth, unique);
-        walker.Walk(p, 0);
-        return walker.Counts();
-    }
+    if (threads <= 1) return Walk(v, p, depth, unique);
     const MoveList roots = RootMoves(v, p, unique);
     counts[0] = roots.size();
     std::atomic<std::size_t> next{0};
     std::mutex mutex;
     auto work = [&] {
         for (std::size_t i = next++; i < roots.size() && depth > 1; i = next++) {
-            Walker walker(v, depth - 1, unique);
-            walker.Walk(Play(v, p, roots[i]), 0);
+            const std::vector<std::uint64_t> below =
+                Walk(v, Play(v, p, roots[i]), depth - 1, unique);
             const std::lock_guard<std::mutex> lock(mutex);
-            for (std::size_t d = 0; d < walker.Counts().size(); ++d) counts[d + 1] += walker.Counts()[d];
+            for (std::size_t d = 0; d < below.size(); ++d) counts[d + 1] += below[d];
         }
     };
     std::vector<std::thread> pool;

@@ -1,6 +1,6 @@
 #pragma once
 // Perft on the fast generator: move sequences counted per depth, the last ply counted in
-// bulk (its moves are generated, never played).
+// bulk (never played, and its captures counted without being kept where the ranking allows).
 #include <cstdint>
 #include <vector>
 

@@ -12,6 +12,7 @@
 #include "rules/asset/rules_asset.h"
 #include "search/board_conversion.h"
 #include "search/move_generator.h"
+#include "search/perft.h"
 
 namespace {
 
@@ -98,4 +99,53 @@ TEST(FastGeneratorDifferential, BoardModelRoundTripKeepsEveryPiece) {
     EXPECT_THROW(Search::FromBoard(Search::Variant(*Rules::Default().Find("international")), board,
                                    UnitType::Black),
                  std::invalid_argument);
+}
+
+namespace {
+
+// Perft's own walk (small records, captures counted without being kept at the last ply)
+// against the move lists of GenerateMoves, which the tests above hold to GetMoves: in every
+// position of seeded random games, one and two plies deep, with and without repeats.
+void CompareCountsInRandomGames(const Rule& rule, int games, int maxPlies) {
+    const Search::Variant v(rule);
+    std::mt19937 random(7 + rule.BoardSize());
+    Search::MoveList moves;
+    Search::MoveList replies;
+    Search::MoveList scratch;
+    auto listed = [&](const Search::Position& p, bool unique, Search::MoveList& out) {
+        Search::GenerateMoves(v, p, out);
+        if (unique) Search::DropSameEffect(out);
+        return static_cast<std::uint64_t>(out.size());
+    };
+    std::uint64_t kingCaptures = 0;
+    for (int game = 0; game < games; ++game) {
+        Search::Position p = Search::StartPosition(v);
+        for (int ply = 0; ply < maxPlies; ++ply) {
+            for (bool unique : {false, true}) {
+                std::uint64_t two = 0;
+                const std::uint64_t one = listed(p, unique, moves);
+                for (const Search::Move& m : moves) {
+                    two += listed(Search::Play(v, p, m), unique, replies);
+                }
+                const std::vector<std::uint64_t> expected{one, two};
+                const auto counts = Search::Perft(v, p, 2, unique);
+                ASSERT_EQ(counts, expected) << Describe(v, p) << (unique ? " unique" : "");
+                ASSERT_EQ(Search::CountMoves(v, p, unique, scratch), one)
+                    << Describe(v, p) << (unique ? " unique" : "");
+            }
+            Search::GenerateMoves(v, p, moves);
+            if (moves.empty()) break;
+            const Search::Move& move = moves[random() % moves.size()];
+            if (move.IsCapture() && Search::Has(p.kings, move.from)) ++kingCaptures;
+            p = Search::Play(v, p, move);
+        }
+    }
+    // The games must reach king captures, where the counting takes its other paths.
+    EXPECT_GT(kingCaptures, 0u) << rule.Id();
+}
+
+}  // namespace
+
+TEST(FastPerftDifferential, CountsLikeTheMoveListsInRandomGamesOfEveryVariant) {
+    for (const Rule& rule : Rules::Default()) CompareCountsInRandomGames(rule, 40, 200);
 }
