@@ -187,7 +187,8 @@ void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request
     if (const auto* r = std::get_if<Protocol::SetPropertiesRequest>(&request))
         out = _lobby.SetProperties(client, r->CustomProperties);
     else if (const auto* r = std::get_if<Protocol::JoinRandomRequest>(&request))
-        out = _lobby.JoinRandom(client, r->Expected, r->ExpectedMaxPlayers);
+        out = _lobby.JoinRandom(client, r->Expected, r->ExpectedMaxPlayers,
+                                r->CreateIfNone ? &*r->CreateIfNone : nullptr);
     else if (const auto* r = std::get_if<Protocol::CreateRoomRequest>(&request))
         out = _lobby.Create(client, r->Name, r->Options);
     else if (const auto* r = std::get_if<Protocol::JoinRoomRequest>(&request))

@@ -168,7 +168,9 @@ Platform::RealtimeProperties RealtimePlayerSelectionManager::RoomProperties() co
 
 void RealtimePlayerSelectionManager::Join() {
     Platform::Log("Join Random Room");
-    Platform::RealtimeClient().JoinRandomRoom(RoomProperties(), MAX_PLAYERS);
+    // The room that a failed search would create, made in the same step on the service.
+    Platform::RealtimeClient().JoinRandomOrCreateRoom(RoomProperties(), MAX_PLAYERS,
+                                                      NewRoomOptions(true));
 }
 
 void RealtimePlayerSelectionManager::Join(const std::string& roomName) {
@@ -176,13 +178,17 @@ void RealtimePlayerSelectionManager::Join(const std::string& roomName) {
 }
 
 void RealtimePlayerSelectionManager::CreateRoom(bool visible) {
+    Platform::RealtimeClient().CreateRoom("", NewRoomOptions(visible));
+}
+
+Platform::RealtimeRoomOptions RealtimePlayerSelectionManager::NewRoomOptions(bool visible) const {
     Platform::RealtimeRoomOptions options;
     options.MaxPlayers = MAX_PLAYERS;
     options.IsVisible = visible;
     options.IsOpen = true;
     options.CustomProperties = RoomProperties();
     options.PropertiesListedInLobby = {CommonProperties::GAME_ROOM_KEY, CommonProperties::RULE_KEY};
-    Platform::RealtimeClient().CreateRoom("", options);
+    return options;
 }
 
 void RealtimePlayerSelectionManager::LeaveRoom() {

@@ -90,6 +90,8 @@ protected:
 private:
     Engine::Routine Run();
     Platform::RealtimeProperties RoomProperties() const;
+    // A new room of the search: two seats, the search's properties, both listed in the lobby.
+    Platform::RealtimeRoomOptions NewRoomOptions(bool visible) const;
     void OnPlayerEnteredRoom(const Platform::RealtimePlayerHandle& player);
     void HandleMatchDone();
     void HandleGameReady(int sender);

@@ -459,7 +459,8 @@ void Lobby::RemoveFromRoom(Deliveries& out, Client& client, bool tellClient) {
     LobbyChanged(out, room);
 }
 
-Deliveries Lobby::JoinRandom(ClientId id, const Properties& expected, int expectedMaxPlayers) {
+Deliveries Lobby::JoinRandom(ClientId id, const Properties& expected, int expectedMaxPlayers,
+                             const RoomOptions* createIfNone) {
     Deliveries out;
     Client* client = Find(id);
     if (!client) return out;
@@ -474,6 +475,7 @@ Deliveries Lobby::JoinRandom(ClientId id, const Properties& expected, int expect
         Enter(out, *client, *room, false);
         return out;
     }
+    if (createIfNone) return Create(id, "", *createIfNone);
     Fail(out, *client, Operation::JoinRandom, Error::NoRandomMatchFound,
          "no open room matches the expected properties");
     return out;

@@ -80,7 +80,11 @@ public:
     void NoteRequest(ClientId client);
 
     Deliveries SetProperties(ClientId client, const Properties& properties);
-    Deliveries JoinRandom(ClientId client, const Properties& expected, int expectedMaxPlayers);
+    // With createIfNone, a search that finds no room creates one with those options (a name
+    // chosen by the service) in the same step: two clients searching at once then meet in one
+    // room instead of each opening its own and waiting for nobody.
+    Deliveries JoinRandom(ClientId client, const Properties& expected, int expectedMaxPlayers,
+                          const RoomOptions* createIfNone = nullptr);
     Deliveries Create(ClientId client, const std::string& roomName, const RoomOptions& options);
     Deliveries Join(ClientId client, const std::string& roomName);
     Deliveries Leave(ClientId client);

@@ -115,6 +115,29 @@ TEST_F(RealtimeServiceTest, MatchmakingKeepsVariantsAndGroupsApartAndNeverFillsA
     EXPECT_EQ((*late.Expect("operationFailed"))["error"], "RoomFull");
 }
 
+TEST_F(RealtimeServiceTest, TwoSearchesAtOnceThatCreateWhenNothingMatchesMeetInOneRoom) {
+    RawClient first(server.Port()), second(server.Port()), bad(server.Port());
+    for (RawClient* client : {&first, &second, &bad}) client->Enter(NewAccount());
+    json search = JoinRandom("1", "russian");
+    search["createIfNone"] = TwoSeatRoom("1", "russian");
+    search["createIfNone"].erase("op");
+    // Sent together, before either has an answer: one creates, the other finds that room.
+    first.Send(search);
+    second.Send(search);
+    auto a = first.Expect("joinedRoom");
+    auto b = second.Expect("joinedRoom");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_EQ((*a)["room"]["name"], (*b)["room"]["name"]);
+    EXPECT_NE((*a)["created"].get<bool>(), (*b)["created"].get<bool>());
+    EXPECT_EQ((*b)["room"]["maxPlayers"], 2);
+
+    bad.SendText(R"({"op": "joinRandom", "createIfNone": "a room please"})");
+    auto error = bad.Expect("error");
+    ASSERT_TRUE(error);
+    EXPECT_NE((*error)["message"].get<std::string>().find("createIfNone"), std::string::npos);
+}
+
 TEST_F(RealtimeServiceTest, EventsReachOnlyTheOtherParticipantsOfTheRoomInOrder) {
     RawClient a(server.Port()), b(server.Port()), c(server.Port()), d(server.Port());
     Pair(a, b);

@@ -121,6 +121,38 @@ TEST_F(LobbyTest, JoinRandomMeetsOnlyOpenVisibleRoomsWithAFreeSeatAndEveryExpect
     }
 }
 
+// Two players who search at the same moment must meet: a search that finds nothing opens
+// the room in the same step, so the second search finds the first one's room.
+TEST_F(LobbyTest, SearchesThatCreateWhenNothingMatchesMeetInOneRoom) {
+    const Properties wanted = {{"GameRoomGroupId", "g1"}, {"BoardSize", "russian"}};
+    const RoomOptions room = Options("g1", "russian");
+    for (ClientId id : {1, 2, 3, 4, 5}) Connect(id);
+    Take(lobby.JoinRandom(1, wanted, 2, &room));
+    Take(lobby.JoinRandom(2, wanted, 2, &room));
+    ASSERT_EQ(Got<JoinedRoom>(1).size(), 1u);
+    ASSERT_EQ(Got<JoinedRoom>(2).size(), 1u);
+    EXPECT_TRUE(Got<JoinedRoom>(1)[0].Created);
+    EXPECT_FALSE(Got<JoinedRoom>(2)[0].Created);
+    EXPECT_EQ(RoomOf(1), RoomOf(2));
+    EXPECT_TRUE(Got<OperationFailed>(1).empty());
+
+    // The room is full now: the third opens the next one, the fourth joins it.
+    Take(lobby.JoinRandom(3, wanted, 2, &room));
+    Take(lobby.JoinRandom(4, wanted, 2, &room));
+    EXPECT_NE(RoomOf(3), RoomOf(1));
+    EXPECT_EQ(RoomOf(4), RoomOf(3));
+    EXPECT_EQ(lobby.RoomCount(), 2u);
+
+    // Room options out of the limits fail as a creation would, and nothing is made.
+    RoomOptions tooBig = room;
+    tooBig.MaxPlayers = 1000;
+    Take(lobby.JoinRandom(5, {{"BoardSize", "pool"}}, 2, &tooBig));
+    ASSERT_EQ(Got<OperationFailed>(5).size(), 1u);
+    EXPECT_EQ(Got<OperationFailed>(5)[0].Which, Operation::Create);
+    EXPECT_EQ(Got<OperationFailed>(5)[0].Code, Error::InvalidArgument);
+    EXPECT_EQ(lobby.RoomCount(), 2u);
+}
+
 TEST_F(LobbyTest, AFullRoomIsNeitherJoinedAtRandomNorByName) {
     Connect(1);
     Connect(2);

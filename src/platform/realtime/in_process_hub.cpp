@@ -112,6 +112,16 @@ bool InProcessRealtimeClient::JoinRandomRoom(const RealtimeProperties& expectedP
     return true;
 }
 
+bool InProcessRealtimeClient::JoinRandomOrCreateRoom(const RealtimeProperties& expectedProperties,
+                                                     int expectedMaxPlayers,
+                                                     const RealtimeRoomOptions& createIfNone) {
+    _hub->ExpireLostSeats();
+    if (!IsConnected() || InRoom()) return false;
+    const RoomRules::RoomOptions options = RulesOptions(createIfNone);
+    _hub->Dispatch(_hub->_lobby.JoinRandom(_id, expectedProperties, expectedMaxPlayers, &options));
+    return true;
+}
+
 bool InProcessRealtimeClient::CreateRoom(const std::string& roomName, const RealtimeRoomOptions& options) {
     if (!IsConnected() || InRoom()) return false;
     _hub->Dispatch(_hub->_lobby.Create(_id, roomName, RulesOptions(options)));

@@ -177,6 +177,17 @@ public:
         (void)expectedMaxPlayers;
         return false;
     }
+    // Joins a random room as above or, when none matches, creates one with these options (a
+    // name chosen by the service) in the same step: two clients searching at the same moment
+    // meet instead of each opening a room of its own. Answer: JoinedRoom (after CreatedRoom
+    // when it created one), or CreateRoomFailed. A client without it searches, and the caller
+    // creates the room on JoinRandomFailed.
+    virtual bool JoinRandomOrCreateRoom(const RealtimeProperties& expectedProperties,
+                                        int expectedMaxPlayers,
+                                        const RealtimeRoomOptions& createIfNone) {
+        (void)createIfNone;
+        return JoinRandomRoom(expectedProperties, expectedMaxPlayers);
+    }
     // Creates a room and enters it as its master client; an empty name lets the service
     // choose a unique one. Answer: CreatedRoom then JoinedRoom, or CreateRoomFailed.
     virtual bool CreateRoom(const std::string& roomName, const RealtimeRoomOptions& options) {

@@ -116,7 +116,15 @@ bool WebSocketRealtimeClient::SendProperties(const RealtimeProperties& propertie
 bool WebSocketRealtimeClient::JoinRandomRoom(const RealtimeProperties& expectedProperties,
                                              int expectedMaxPlayers) {
     if (InRoom()) return false;
-    return Send(Protocol::JoinRandomRequest{expectedProperties, expectedMaxPlayers});
+    return Send(Protocol::JoinRandomRequest{expectedProperties, expectedMaxPlayers, std::nullopt});
+}
+
+bool WebSocketRealtimeClient::JoinRandomOrCreateRoom(const RealtimeProperties& expectedProperties,
+                                                     int expectedMaxPlayers,
+                                                     const RealtimeRoomOptions& createIfNone) {
+    if (InRoom()) return false;
+    return Send(Protocol::JoinRandomRequest{expectedProperties, expectedMaxPlayers,
+                                            RulesOptions(createIfNone)});
 }
 
 bool WebSocketRealtimeClient::CreateRoom(const std::string& roomName, const RealtimeRoomOptions& options) {

@@ -50,6 +50,8 @@ public:
     bool Connect(const std::string& gameVersion) override;
     void Disconnect() override;
     bool JoinRandomRoom(const RealtimeProperties& expectedProperties, int expectedMaxPlayers) override;
+    bool JoinRandomOrCreateRoom(const RealtimeProperties& expectedProperties, int expectedMaxPlayers,
+                                const RealtimeRoomOptions& createIfNone) override;
     bool CreateRoom(const std::string& roomName, const RealtimeRoomOptions& options) override;
     bool JoinRoom(const std::string& roomName) override;
     bool LeaveRoom() override;

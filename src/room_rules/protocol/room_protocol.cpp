@@ -305,13 +305,17 @@ struct RequestWriter {
     void operator()(const SetPropertiesRequest& r) {
         out = {{"op", "setProperties"}, {"properties", r.CustomProperties}};
     }
+    static json OptionsJson(const RoomOptions& o) {
+        return {{"maxPlayers", o.MaxPlayers}, {"isVisible", o.IsVisible}, {"isOpen", o.IsOpen},
+                {"properties", o.CustomProperties}, {"lobbyProperties", o.LobbyProperties}};
+    }
     void operator()(const JoinRandomRequest& r) {
         out = {{"op", "joinRandom"}, {"expectedProperties", r.Expected}, {"expectedMaxPlayers", r.ExpectedMaxPlayers}};
+        if (r.CreateIfNone) out["createIfNone"] = OptionsJson(*r.CreateIfNone);
     }
     void operator()(const CreateRoomRequest& r) {
-        out = {{"op", "createRoom"}, {"name", r.Name}, {"maxPlayers", r.Options.MaxPlayers},
-               {"isVisible", r.Options.IsVisible}, {"isOpen", r.Options.IsOpen},
-               {"properties", r.Options.CustomProperties}, {"lobbyProperties", r.Options.LobbyProperties}};
+        out = {{"op", "createRoom"}, {"name", r.Name}};
+        out.update(OptionsJson(r.Options));
     }
     void operator()(const JoinRoomRequest& r) { out = {{"op", "joinRoom"}, {"name", r.Name}}; }
     void operator()(const LeaveRoomRequest&) { out = {{"op", "leaveRoom"}}; }
@@ -323,6 +327,16 @@ struct RequestWriter {
     void operator()(const DisconnectRequest&) { out = {{"op", "disconnect"}}; }
 };
 
+RoomOptions RoomOptionsOf(const json& m) {
+    RoomOptions options;
+    options.MaxPlayers = static_cast<int>(Integer(m, "maxPlayers", 0, 1 << 20, 0));
+    options.IsVisible = Flag(m, "isVisible", true);
+    options.IsOpen = Flag(m, "isOpen", true);
+    options.CustomProperties = PropertiesOf(m, "properties");
+    options.LobbyProperties = Texts(m, "lobbyProperties");
+    return options;
+}
+
 Request RequestOf(const json& m) {
     const std::string op = Text(m, "op", true);
     if (op == "connect")
@@ -332,19 +346,17 @@ Request RequestOf(const json& m) {
         return ResumeRequest{Text(m, "gameVersion"), Text(m, "userId"), Text(m, "token"), Text(m, "resumeToken"),
                              static_cast<std::uint64_t>(Integer(m, "lastSequence", 0, std::numeric_limits<std::int64_t>::max(), 0))};
     if (op == "setProperties") return SetPropertiesRequest{PropertiesOf(m, "properties")};
-    if (op == "joinRandom")
-        return JoinRandomRequest{PropertiesOf(m, "expectedProperties"),
-                                 static_cast<int>(Integer(m, "expectedMaxPlayers", 0, 1 << 20, 0))};
-    if (op == "createRoom") {
-        CreateRoomRequest request;
-        request.Name = Text(m, "name");
-        request.Options.MaxPlayers = static_cast<int>(Integer(m, "maxPlayers", 0, 1 << 20, 0));
-        request.Options.IsVisible = Flag(m, "isVisible", true);
-        request.Options.IsOpen = Flag(m, "isOpen", true);
-        request.Options.CustomProperties = PropertiesOf(m, "properties");
-        request.Options.LobbyProperties = Texts(m, "lobbyProperties");
+    if (op == "joinRandom") {
+        JoinRandomRequest request{PropertiesOf(m, "expectedProperties"),
+                                  static_cast<int>(Integer(m, "expectedMaxPlayers", 0, 1 << 20, 0)),
+                                  std::nullopt};
+        if (const json* create = Member(m, "createIfNone")) {
+            if (!create->is_object()) throw Malformed("\"createIfNone\" must be an object");
+            request.CreateIfNone = RoomOptionsOf(*create);
+        }
         return request;
     }
+    if (op == "createRoom") return CreateRoomRequest{Text(m, "name"), RoomOptionsOf(m)};
     if (op == "joinRoom") return JoinRoomRequest{Text(m, "name", true)};
     if (op == "leaveRoom") return LeaveRoomRequest{};
     if (op == "setRoomOpen") {

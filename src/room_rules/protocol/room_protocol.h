@@ -33,6 +33,7 @@ struct SetPropertiesRequest {
 struct JoinRandomRequest {
     Properties Expected;
     int ExpectedMaxPlayers = 0;
+    std::optional<RoomOptions> CreateIfNone;  // no room matches: create this one instead
 };
 struct CreateRoomRequest {
     std::string Name;
