@@ -1,11 +1,11 @@
 #include "server/realtime/realtime_session.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/bind_handler.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/version.hpp>
 
 #include "room_rules/protocol/room_protocol.h"
@@ -58,22 +58,26 @@ void RealtimeSession::OnAccept(beast::error_code ec) {
 }
 
 void RealtimeSession::Read() {
-    _ws.async_read(_buffer, beast::bind_front_handler(&RealtimeSession::OnRead, shared_from_this()));
+    _ws.async_read_some(net::buffer(_piece),
+                        beast::bind_front_handler(&RealtimeSession::OnRead, shared_from_this()));
 }
 
-void RealtimeSession::OnRead(beast::error_code ec, std::size_t) {
+void RealtimeSession::OnRead(beast::error_code ec, std::size_t bytes) {
     if (ec) {
         // A close frame from the client is a goodbye; a lost or cut connection may come back.
         Finish(ec == websocket::error::closed);
         return;
     }
+    // The stream itself refuses a message over read_message_max, so _message stays bounded.
+    _message.append(_piece.data(), bytes);
+    if (!_ws.is_message_done()) return Read();
+    std::string text = std::exchange(_message, {});
     if (!_ws.got_text()) {
         if (_authenticated) _service->CountRequest(_id);
         Strike("binary frames are not part of the protocol; send JSON text");
     } else {
-        HandleText(beast::buffers_to_string(_buffer.data()));
+        HandleText(text);
     }
-    _buffer.consume(_buffer.size());
     Read();
 }
 
@@ -138,9 +142,6 @@ void RealtimeSession::HandleText(const std::string& text) {
         }
         _authenticated = true;
         _helloTimer.cancel();
-        // The hello was the largest message an idle client sends: give its room back.
-        _buffer.consume(_buffer.size());
-        _buffer.shrink_to_fit();
         return;
     }
     if (hello) {

@@ -4,6 +4,7 @@
 // wait in a bounded queue with at most one write in flight; a reader that falls too far
 // behind is cut off (its seat waits for a resumption like any dropped connection), so it
 // never holds up the others. The session keeps itself alive through its pending operations.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -65,7 +65,11 @@ private:
     std::shared_ptr<RealtimeService> _service;
     RoomRules::ClientId _id;
     boost::beast::websocket::stream<boost::beast::tcp_stream> _ws;
-    boost::beast::flat_buffer _buffer;
+    // Messages are read a piece at a time into a small buffer inside the session and put
+    // together in _message, which is handed on whole: an idle connection then holds no
+    // read buffer of its own on the heap (a dynamic buffer would keep 1.5 KB waiting).
+    std::array<char, 512> _piece;
+    std::string _message;  // the message being read
     boost::asio::steady_timer _helloTimer;
     bool _authenticated = false;  // strand only
     bool _finished = false;       // strand only
