@@ -1,7 +1,7 @@
 // draughts-load: simulated players against the realtime service of a draughts-server on
 // loopback. Each logs in over HTTP (a new account), asks for a realtime token, connects over
-// WebSocket, searches through random join with the two room properties (creating the room
-// when none is found), runs the selection handshake (101, 102, 103), and then plays a turn a
+// WebSocket, searches through random join with the two room properties (the service creates
+// the room in the same step when none is found, as the game asks it to), runs the selection handshake (101, 102, 103), and then plays a turn a
 // second: the mover raises the move (20), both raise the turn end (21), the master closes
 // the barrier (22). Reports connected clients, matches, relayed events per second, the
 // move's relay latency, and (with --server-pid) the server's resident memory per client.
@@ -111,6 +111,7 @@ public:
             Protocol::JoinRandomRequest join;
             join.Expected = self->RoomProperties();
             join.ExpectedMaxPlayers = 2;
+            join.CreateIfNone = self->NewRoom();
             self->Send(join);
         });
     }
@@ -134,6 +135,13 @@ private:
         // Pairs of consecutive players share a group and a rule; several groups are in play.
         const int group = (_index / 2) % _options.groups;
         return {{"GameRoomGroupId", std::to_string(group)}, {"BoardSize", "international"}};
+    }
+    RoomRules::RoomOptions NewRoom() const {
+        RoomRules::RoomOptions room;
+        room.MaxPlayers = 2;
+        room.CustomProperties = RoomProperties();
+        room.LobbyProperties = {"GameRoomGroupId", "BoardSize"};
+        return room;
     }
 
     void OnConnect(beast::error_code ec) {
@@ -195,15 +203,6 @@ private:
     void On(const RoomRules::RoomList&) { ++_stats.lobbyMessages; }
     void On(const RoomRules::RoomListUpdate&) { ++_stats.lobbyMessages; }
     void On(const RoomRules::OperationFailed& failed) {
-        if (failed.Which == RoomRules::Operation::JoinRandom &&
-            failed.Code == RoomRules::Error::NoRandomMatchFound) {
-            Protocol::CreateRoomRequest create;
-            create.Options.MaxPlayers = 2;
-            create.Options.CustomProperties = RoomProperties();
-            create.Options.LobbyProperties = {"GameRoomGroupId", "BoardSize"};
-            Send(create);
-            return;
-        }
         _stats.Error(std::string("operation failed: ") + RoomRules::OperationName(failed.Which) +
                      " " + RoomRules::ErrorName(failed.Code) + " " + failed.Message);
     }
@@ -428,8 +427,8 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
     return true;
 }
 
-// Waits until the count reaches the target, or has not moved for 10 s (two searches that
-// cross may leave a few players without a partner), or 60 s have passed.
+// Waits until the count reaches the target, or has not moved for 10 s (a player whose
+// partner dropped out waits alone), or 60 s have passed.
 bool WaitForCount(const std::atomic<long>& count, const std::function<long()>& target) {
     long last = -1;
     auto lastChange = Clock::now();
@@ -541,12 +540,9 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const long rssIdle = ResidentKiB(options.serverPid);
 
-    // The first of each pair searches first and, finding nothing, creates the room that
-    // the second one's random join then finds.
+    // Everyone searches at once: each search joins a waiting room of its group or opens one.
     const auto searchStart = Clock::now();
-    for (std::size_t i = 0; i < players.size(); i += 2) players[i]->Search();
-    WaitForCount(stats.roomsCreated, [&] { return stats.connected / 2; });
-    for (std::size_t i = 1; i < players.size(); i += 2) players[i]->Search();
+    for (auto& player : players) player->Search();
     const bool allMatched = WaitForCount(stats.matches, [&] { return stats.connected / 2; });
     std::printf("rooms created: %ld; matches started: %ld in %.1f s%s\n", stats.roomsCreated.load(),
                 stats.matches.load(),
