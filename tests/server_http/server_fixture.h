@@ -101,6 +101,7 @@ public:
     ~ServerProcess() { Stop(); }
 
     unsigned short Port() const { return _port; }
+    pid_t Pid() const { return _pid; }
     const std::string& LogPath() const { return _log; }
 
     // SIGTERM and the exit status (-1 when it did not exit by itself within 10 s).
