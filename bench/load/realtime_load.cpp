@@ -45,11 +45,17 @@ struct Options {
     int serverPid = 0;
     std::string gameVersion = "1.0";
     int groups = 4;  // distinct stake groups, so random join really filters
+    // --cadence clock: each player moves on a clock of its own, once a second from a
+    // moment of its own within the first second, instead of a second after the last turn
+    // ended (turn), where matches that started together, or were held up together, stay in
+    // step and every move of the run comes in the same few milliseconds.
+    bool fixedCadence = false;
 };
 
 const char* const USAGE =
     "Usage: draughts-load [--server HOST:PORT] [--clients N] [--seconds S] [--threads N]\n"
     "                     [--connect-rate N] [--server-pid PID] [--game-version V]\n"
+    "                     [--cadence turn|clock]\n"
     "Simulated players log in, connect, pair and play a turn a second against a\n"
     "draughts-server on loopback (default 127.0.0.1:7350, 1000 clients, 20 s of turns).\n";
 
@@ -279,6 +285,8 @@ private:
     void BeginMatch() {
         if (_started) return;
         _started = true;
+        // A fixed spread over the second, the same for every run.
+        _startedAt = Clock::now() + std::chrono::microseconds((_index * 7919LL) % 1'000'000);
         _turn = 0;
         ScheduleMove();
     }
@@ -287,7 +295,10 @@ private:
     bool MyTurn() const { return (_turn % 2 == 0) == _master; }
     void ScheduleMove() {
         if (!MyTurn() || _closed) return;
-        _turnTimer.expires_after(std::chrono::seconds(1));
+        if (_options.fixedCadence)
+            _turnTimer.expires_at(_startedAt + std::chrono::seconds(_turn + 1));
+        else
+            _turnTimer.expires_after(std::chrono::seconds(1));
         _turnTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (ec || self->_closed) return;
             // A move of the size the game sends, stamped with the time it left.
@@ -356,6 +367,7 @@ private:
     Account _account;
     int _index;
     asio::steady_timer _turnTimer;
+    Clock::time_point _startedAt{};
     std::deque<std::string> _queue;
     bool _welcomed = false, _closed = false, _master = false, _started = false;
     int _actor = 0, _players = 0, _turn = 0;
@@ -450,6 +462,14 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         [&](const std::string& name, const std::string& value, std::string& e) {
             if (name == "--server") {
                 options.server = value;
+                return true;
+            }
+            if (name == "--cadence") {
+                if (value != "turn" && value != "clock") {
+                    e = "--cadence is turn or clock, not \"" + value + "\"";
+                    return false;
+                }
+                options.fixedCadence = value == "clock";
                 return true;
             }
             if (name == "--game-version") {
