@@ -1,8 +1,8 @@
 // draughts-load: simulated players against the realtime service of a draughts-server on
 // loopback. Each logs in over HTTP (a new account), asks for a realtime token, connects over
 // WebSocket, searches through random join with the two room properties (the service creates
-// the room in the same step when none is found, as the game asks it to), runs the selection handshake (101, 102, 103), and then plays a turn a
-// second: the mover raises the move (20), both raise the turn end (21), the master closes
+// the room in the same step when none is found, as the game asks it to), runs the selection
+// handshake (101, 102, 103), and then plays a turn a second: the mover raises the move (20), both raise the turn end (21), the master closes
 // the barrier (22). Reports connected clients, matches, relayed events per second, the
 // move's relay latency, and (with --server-pid) the server's resident memory per client.
 //

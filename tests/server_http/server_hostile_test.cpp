@@ -213,7 +213,8 @@ TEST(ServerDescriptorLimit, AtTheLimitTheServerWaitsInsteadOfSpinningAndServesAg
     const std::string proc = "/proc/" + std::to_string(server.Pid());
     auto openFiles = [&] {
         long count = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(proc + "/fd")) ++count;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(proc + "/fd"))
+            ++count;
         return count;
     };
     auto cpuSeconds = [&] {
