@@ -104,11 +104,8 @@ std::string Describe(const Connection::Answer& answer) {
 
 // Logs a client in with a new device; keeps the ticket.
 std::string LogIn(Client& client, const std::string& device) {
-    auto answer =
-        client.connection->Send(http::verb::post, "/v1/login/device",
-                                json{{"device_id", device}, {"create_account", true}}.dump(), "");
+    auto [answer, body] = LogInNewDevice(*client.connection, device);
     if (answer.status != 200) return Describe(answer);
-    json body = json::parse(answer.body, nullptr, false);
     if (!body.is_object() || !body.contains("session_ticket") ||
         !body["session_ticket"].is_string())
         return "login answer without a ticket";
@@ -117,47 +114,33 @@ std::string LogIn(Client& client, const std::string& device) {
     return {};
 }
 
-bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
-    return ParseOptionPairs(
-        argc, argv, USAGE,
-        [&](const std::string& name, const std::string& value, std::string& e) {
-            if (name == "--server") {
-                options.server = value;
-                return true;
-            }
-            if (name == "--phases") {
-                options.phases = value;
-                return true;
-            }
-            if (name == "--clients") return ReadNumber(name, value, options.clients, 1, 1024, e);
-            if (name == "--seconds") return ReadNumber(name, value, options.seconds, 0.1, 120.0, e);
-            if (name == "--max-requests")
-                return ReadNumber(name, value, options.maxRequests, 1L, 100'000'000L, e);
-            e = "unknown option " + name;
-            return false;
-        },
-        error);
+Target ReadOptions(int argc, char** argv, Options& options) {
+    const OptionHandler option = [&](const std::string& name, const std::string& value,
+                                     std::string& e) {
+        if (name == "--phases") {
+            options.phases = value;
+            return true;
+        }
+        if (name == "--clients") return ReadNumber(name, value, options.clients, 1, 1024, e);
+        if (name == "--seconds") return ReadNumber(name, value, options.seconds, 0.1, 120.0, e);
+        if (name == "--max-requests")
+            return ReadNumber(name, value, options.maxRequests, 1L, 100'000'000L, e);
+        e = "unknown option " + name;
+        return false;
+    };
+    return ReadCommandLine(argc, argv, "draughts-backend-load", USAGE, options.server, option);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
-    std::string error;
-    if (!ParseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "draughts-backend-load: %s\n%s", error.c_str(), USAGE);
-        return 2;
-    }
-    auto target = ResolveLoopback(options.server, error);
-    if (!target) {
-        std::fprintf(stderr, "draughts-backend-load: %s\n", error.c_str());
-        return 2;
-    }
+    const Target target = ReadOptions(argc, argv, options);
     auto wants = [&](const char* phase) { return options.phases.find(phase) != std::string::npos; };
 
     const std::string run = RunId();
     std::vector<Client> clients(std::size_t(options.clients));
-    for (Client& client : clients) client.connection = std::make_unique<Connection>(*target);
+    for (Client& client : clients) client.connection = std::make_unique<Connection>(target);
     std::printf("draughts-backend-load: %s, %d clients, %.1f s per phase, run %s, %u cores here\n",
                 options.server.c_str(), options.clients, options.seconds, run.c_str(),
                 std::thread::hardware_concurrency());

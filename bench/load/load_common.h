@@ -1,6 +1,7 @@
 #pragma once
-// Shared by the load programs: the loopback-only target check, a blocking HTTP/1.1
-// keep-alive connection for one simulated client, and latency figures.
+// Shared by the load programs: the command line and the loopback-only target check, a
+// blocking HTTP/1.1 keep-alive connection for one simulated client with the device login,
+// and latency figures.
 #include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <string>
@@ -120,6 +122,20 @@ private:
     beast::flat_buffer _buffer;
 };
 
+// A new account for the device: the answer, and its body parsed (discarded when not JSON).
+struct DeviceLogin {
+    Connection::Answer answer;
+    nlohmann::json body;
+};
+inline DeviceLogin LogInNewDevice(Connection& connection, const std::string& device) {
+    DeviceLogin login;
+    login.answer =
+        connection.Send(http::verb::post, "/v1/login/device",
+                        nlohmann::json{{"device_id", device}, {"create_account", true}}.dump(), "");
+    login.body = nlohmann::json::parse(login.answer.body, nullptr, false);
+    return login;
+}
+
 // Latencies in microseconds.
 struct Latencies {
     std::vector<std::int64_t> samples;
@@ -174,6 +190,32 @@ bool ReadNumber(const std::string& name, const std::string& value, T& out,
         return false;
     }
     return true;
+}
+
+// The start of each program: the options (`--server HOST:PORT` is read here, the others by
+// `option`) and the server resolved on the loopback interface. A fault prints
+// "PROGRAM: error" (and the usage after a bad option) and ends the program with status 2.
+inline Target ReadCommandLine(int argc, char** argv, const char* program, const char* usage,
+                              std::string& server, const OptionHandler& option) {
+    std::string error;
+    const bool parsed = ParseOptionPairs(
+        argc, argv, usage,
+        [&](const std::string& name, const std::string& value, std::string& e) {
+            if (name != "--server") return option(name, value, e);
+            server = value;
+            return true;
+        },
+        error);
+    if (!parsed) {
+        std::fprintf(stderr, "%s: %s\n%s", program, error.c_str(), usage);
+        std::exit(2);
+    }
+    auto target = ResolveLoopback(server, error);
+    if (!target) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        std::exit(2);
+    }
+    return *target;
 }
 
 inline std::string RunId() {

@@ -2,9 +2,10 @@
 // loopback. Each logs in over HTTP (a new account), asks for a realtime token, connects over
 // WebSocket, searches through random join with the two room properties (the service creates
 // the room in the same step when none is found, as the game asks it to), runs the selection
-// handshake (101, 102, 103), and then plays a turn a second: the mover raises the move (20), both raise the turn end (21), the master closes
-// the barrier (22). Reports connected clients, matches, relayed events per second, the
-// move's relay latency, and (with --server-pid) the server's resident memory per client.
+// handshake (101, 102, 103), and then plays a turn a second: the mover raises the move
+// (20), both raise the turn end (21), the master closes the barrier (22). Reports connected
+// clients, matches, relayed events per second, the move's relay latency, and (with
+// --server-pid) the server's resident memory per client.
 //
 // Bounded: at most 20,000 clients, every phase has a time limit, and the program refuses
 // any address that is not on the loopback interface.
@@ -387,13 +388,8 @@ std::vector<Account> LogInAll(const Target& target, const Options& options, std:
         threads.emplace_back([&] {
             Connection connection(target);
             for (int i = next.fetch_add(1); i < options.clients; i = next.fetch_add(1)) {
-                auto login =
-                    connection.Send(http::verb::post, "/v1/login/device",
-                                    json{{"device_id", "rt-load-" + run + "-" + std::to_string(i)},
-                                         {"create_account", true}}
-                                        .dump(),
-                                    "");
-                json body = json::parse(login.body, nullptr, false);
+                auto [login, body] =
+                    LogInNewDevice(connection, "rt-load-" + run + "-" + std::to_string(i));
                 if (login.status != 200 || !body.is_object()) {
                     ++failures;
                     std::lock_guard lock(mutex);
@@ -456,37 +452,32 @@ bool WaitForCount(const std::atomic<long>& count, const std::function<long()>& t
     return count >= target();
 }
 
-bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
-    return ParseOptionPairs(
-        argc, argv, USAGE,
-        [&](const std::string& name, const std::string& value, std::string& e) {
-            if (name == "--server") {
-                options.server = value;
-                return true;
+Target ReadOptions(int argc, char** argv, Options& options) {
+    const OptionHandler option = [&](const std::string& name, const std::string& value,
+                                     std::string& e) {
+        if (name == "--cadence") {
+            if (value != "turn" && value != "clock") {
+                e = "--cadence is turn or clock, not \"" + value + "\"";
+                return false;
             }
-            if (name == "--cadence") {
-                if (value != "turn" && value != "clock") {
-                    e = "--cadence is turn or clock, not \"" + value + "\"";
-                    return false;
-                }
-                options.fixedCadence = value == "clock";
-                return true;
-            }
-            if (name == "--game-version") {
-                options.gameVersion = value;
-                return true;
-            }
-            if (name == "--clients") return ReadNumber(name, value, options.clients, 2, 20000, e);
-            if (name == "--seconds") return ReadNumber(name, value, options.seconds, 1.0, 300.0, e);
-            if (name == "--threads") return ReadNumber(name, value, options.threads, 1, 64, e);
-            if (name == "--connect-rate")
-                return ReadNumber(name, value, options.connectRate, 10, 100000, e);
-            if (name == "--server-pid")
-                return ReadNumber(name, value, options.serverPid, 1, 1 << 30, e);
-            e = "unknown option " + name;
-            return false;
-        },
-        error);
+            options.fixedCadence = value == "clock";
+            return true;
+        }
+        if (name == "--game-version") {
+            options.gameVersion = value;
+            return true;
+        }
+        if (name == "--clients") return ReadNumber(name, value, options.clients, 2, 20000, e);
+        if (name == "--seconds") return ReadNumber(name, value, options.seconds, 1.0, 300.0, e);
+        if (name == "--threads") return ReadNumber(name, value, options.threads, 1, 64, e);
+        if (name == "--connect-rate")
+            return ReadNumber(name, value, options.connectRate, 10, 100000, e);
+        if (name == "--server-pid")
+            return ReadNumber(name, value, options.serverPid, 1, 1 << 30, e);
+        e = "unknown option " + name;
+        return false;
+    };
+    return ReadCommandLine(argc, argv, "draughts-load", USAGE, options.server, option);
 }
 
 // Each client holds one socket; the soft limit goes up to the hard one.
@@ -506,24 +497,16 @@ void RaiseFileLimit(long needed) {
 
 int main(int argc, char** argv) {
     Options options;
-    std::string error;
-    if (!ParseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "draughts-load: %s\n%s", error.c_str(), USAGE);
-        return 2;
-    }
+    const Target target = ReadOptions(argc, argv, options);
     options.clients -= options.clients % 2;
-    auto target = ResolveLoopback(options.server, error);
-    if (!target) {
-        std::fprintf(stderr, "draughts-load: %s\n", error.c_str());
-        return 2;
-    }
     RaiseFileLimit(options.clients);
     std::printf("draughts-load: %s, %d clients, %d threads, %.0f s of turns, %u cores here\n",
                 options.server.c_str(), options.clients, options.threads, options.seconds,
                 std::thread::hardware_concurrency());
 
     const auto loginStart = Clock::now();
-    std::vector<Account> accounts = LogInAll(*target, options, error);
+    std::string error;
+    std::vector<Account> accounts = LogInAll(target, options, error);
     if (accounts.empty()) {
         std::fprintf(stderr, "draughts-load: logging the players in failed: %s\n", error.c_str());
         return 1;
@@ -542,7 +525,7 @@ int main(int argc, char** argv) {
     const auto connectStart = Clock::now();
     for (int i = 0; i < options.clients; ++i) {
         players.push_back(
-            std::make_shared<Player>(io, *target, options, stats, accounts[std::size_t(i)], i));
+            std::make_shared<Player>(io, target, options, stats, accounts[std::size_t(i)], i));
         players.back()->Start();
         // Paced, so the server's accept backlog is not flooded.
         const auto due =

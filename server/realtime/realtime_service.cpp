@@ -91,6 +91,11 @@ WebSocketUpgradeHandler RealtimeService::UpgradeHandler() {
             id = ++self->_lastId;
         }
         auto session = std::make_shared<RealtimeSession>(self, id, std::move(stream));
+        {
+            std::lock_guard lock(self->_lock);
+            if (self->_stopped) return;
+            self->_unnamed[id] = session;
+        }
         session->Run(std::move(request));
     };
 }
@@ -100,8 +105,9 @@ void RealtimeService::Stop() {
     {
         std::lock_guard lock(_lock);
         _stopped = true;
-        for (auto& [id, weak] : _sessions)
-            if (auto session = weak.lock()) sessions.push_back(session);
+        for (auto* map : {&_sessions, &_unnamed})
+            for (auto& [id, weak] : *map)
+                if (auto session = weak.lock()) sessions.push_back(session);
     }
     net::post(_expiry.get_executor(), [self = shared_from_this()] { self->_expiry.cancel(); });
     for (auto& session : sessions) session->Shutdown();
@@ -142,6 +148,7 @@ std::optional<Protocol::Refusal> RealtimeService::Connect(const std::shared_ptr<
     {
         std::lock_guard lock(_lock);
         if (_stopped) return Protocol::Refusal{"ServerStopping", "the server is stopping"};
+        _unnamed.erase(session->Id());
         _sessions[session->Id()] = session;
         StampLocked(out, _lobby.Connect(session->Id(), request.UserId, nickName, request.CustomProperties));
     }
@@ -171,6 +178,7 @@ std::optional<Protocol::Refusal> RealtimeService::Resume(const std::shared_ptr<R
             _sessions.erase(old);
         }
     }
+    _unnamed.erase(session->Id());
     _sessions[session->Id()] = session;
     StampLocked(out, std::move(*resumed));
     lock.unlock();
@@ -209,6 +217,11 @@ void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request
 void RealtimeService::CountRequest(RoomRules::ClientId client) {
     std::lock_guard lock(_lock);
     if (_sessions.count(client)) _lobby.NoteRequest(client);
+}
+
+void RealtimeService::ClosedUnnamed(RoomRules::ClientId client) {
+    std::lock_guard lock(_lock);
+    _unnamed.erase(client);
 }
 
 void RealtimeService::Closed(RoomRules::ClientId client, bool onPurpose) {

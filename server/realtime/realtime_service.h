@@ -74,6 +74,8 @@ public:
     // The connection ended; onPurpose: the client said goodbye (or was put out), else it may
     // come back within the resume window.
     void Closed(RoomRules::ClientId client, bool onPurpose);
+    // A connection that never got past its first message ended.
+    void ClosedUnnamed(RoomRules::ClientId client);
 
     std::size_t SessionCount() const;
 
@@ -102,6 +104,8 @@ private:
     mutable std::mutex _lock;
     RoomRules::Lobby _lobby;
     std::map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _sessions;
+    // Connections still waiting for their first message: told too when the server stops.
+    std::map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _unnamed;
     RoomRules::ClientId _lastId = 0;
     bool _stopped = false;
 };

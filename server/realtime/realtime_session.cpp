@@ -46,7 +46,11 @@ void RealtimeSession::Run(beast::http::request<beast::http::string_body>&& upgra
 }
 
 void RealtimeSession::OnAccept(beast::error_code ec) {
-    if (ec) return;  // never a client of the rules: nothing to undo
+    if (ec) {
+        _service->ClosedUnnamed(_id);  // never a client of the rules
+        return;
+    }
+    _accepted = true;
     // A connection that never says who it is does not hold a socket for long.
     _helloTimer.expires_after(_service->Settings().HelloTimeout);
     _helloTimer.async_wait([self = shared_from_this()](beast::error_code timerError) {
@@ -228,6 +232,11 @@ void RealtimeSession::Cut() {
 void RealtimeSession::Shutdown() {
     net::post(_ws.get_executor(), [self = shared_from_this()] {
         self->_goodbye = true;
+        // Still in the handshake: no frame can be sent yet.
+        if (!self->_accepted) {
+            beast::get_lowest_layer(self->_ws).close();
+            return;
+        }
         self->CloseAfter(Protocol::EncodeRefusal({"ServerStopping", "the server is stopping"}),
                          websocket::close_code::going_away, "server stopping");
     });
@@ -292,7 +301,10 @@ void RealtimeSession::Finish(bool onPurpose) {
         std::lock_guard lock(_queueLock);
         _closing = true;
     }
-    if (_authenticated) _service->Closed(_id, onPurpose || _goodbye);
+    if (_authenticated)
+        _service->Closed(_id, onPurpose || _goodbye);
+    else
+        _service->ClosedUnnamed(_id);
 }
 
 }  // namespace Server

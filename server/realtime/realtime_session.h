@@ -71,6 +71,7 @@ private:
     std::array<char, 512> _piece;
     std::string _message;  // the message being read
     boost::asio::steady_timer _helloTimer;
+    bool _accepted = false;       // strand only: the WebSocket handshake is done
     bool _authenticated = false;  // strand only
     bool _finished = false;       // strand only
 

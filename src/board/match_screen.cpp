@@ -108,11 +108,11 @@ struct GameOverParts {
 };
 
 // The result group: a title, a big piece of the result's look and a caption for the stake.
-Handle<SceneObject> BuildResultGroup(Handle<SceneObject> card, const std::string& name,
-                                     const std::string& title, const std::string& caption, bool win,
+Handle<SceneObject> BuildResultGroup(Handle<SceneObject> card, const std::string& name, bool win,
                                      float width) {
+    const ResultWords words = ResultWordsFor(win);
     Handle<SceneObject> group = CreateUiObject(name, card, {0, 0, width, 300});
-    Style::AddLabel(group, "Title", {40, 36, width - 80, 60}, title, FontSize::Title, true,
+    Style::AddLabel(group, "Title", {40, 36, width - 80, 60}, words.Title, FontSize::Title, true,
                     win ? Palette::Ink : Palette::Accent);
     if (win) {
         // The winner's piece: crowned.
@@ -129,8 +129,8 @@ Handle<SceneObject> BuildResultGroup(Handle<SceneObject> card, const std::string
     } else
         AddPiece(group, "Piece", {width / 2 - 60, 116, 120, 120}, Model::Palette::PieceDark,
                  Model::Palette::PieceDarkRim, true);
-    Style::AddLabel(group, "Caption", {40, 256, width - 80, 32}, caption, FontSize::Small, false,
-                    Style::MutedInk);
+    Style::AddLabel(group, "Caption", {40, 256, width - 80, 32}, words.CoinsCaption,
+                    FontSize::Small, false, Style::MutedInk);
     return group;
 }
 
@@ -141,10 +141,8 @@ GameOverParts BuildGameOverPanel(Handle<SceneObject> canvas) {
     Handle<SceneObject> card = Style::AddCard(
         panelObject, "Card", {(720 - kWidth) / 2, (1280 - kHeight) / 2, kWidth, kHeight});
 
-    Handle<SceneObject> winGroup =
-        BuildResultGroup(card, "WinGroup", "You Won!", "Coins won", true, kWidth);
-    Handle<SceneObject> lostGroup =
-        BuildResultGroup(card, "LostGroup", "You Lost", "Stake lost", false, kWidth);
+    Handle<SceneObject> winGroup = BuildResultGroup(card, "WinGroup", true, kWidth);
+    Handle<SceneObject> lostGroup = BuildResultGroup(card, "LostGroup", false, kWidth);
 
     // The stake: a coin and the amount, the same for a win and a loss.
     Handle<SceneObject> coin = AddPiece(card, "Coin", {kWidth / 2 - 90, 300, 44, 44}, Palette::Gold,

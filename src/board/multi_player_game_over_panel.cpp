@@ -27,15 +27,13 @@ bool OpponentInRoom() {
 }  // namespace
 
 void GameOverPanel::SetMViewModel(ViewModel model) {
-    if (_winGroup) _winGroup->SetActive(model.IsWin);
-    if (_lostGroup) _lostGroup->SetActive(!model.IsWin);
+    ShowResult(model, _winGroup, _lostGroup);
     if (_coinTxt) {
         auto levelManager = ILevelManager::Instance();
         const auto& group =
             levelManager ? levelManager->GameStartUpData().GameRoomGroupInfo : nullptr;
         _coinTxt->text = std::to_string(group ? group->BetAmount() : 0);
     }
-    _mViewModel = model;
 }
 
 void GameOverPanel::SetStatus(const std::string& text) {
@@ -95,18 +93,17 @@ Engine::Handle<GameOverPanel> BuildMultiPlayerGameOverPanel(
     Handle<SceneObject> card = Style::AddCard(
         panelObject, "Card", {(720 - kWidth) / 2, (1280 - kHeight) / 2, kWidth, kHeight});
 
-    auto resultGroup = [&](const std::string& name, const std::string& title,
-                           const std::string& caption, Color color) {
+    auto resultGroup = [&](const std::string& name, bool win, Color color) {
+        const ResultWords words = ResultWordsFor(win);
         Handle<SceneObject> group = CreateUiObject(name, card, {0, 0, kWidth, 200});
-        Style::AddLabel(group, "Title", {40, 40, kWidth - 80, 60}, title, FontSize::Title, true,
-                        color);
-        Style::AddLabel(group, "Caption", {40, 120, kWidth - 80, 32}, caption, FontSize::Small,
-                        false, Style::MutedInk);
+        Style::AddLabel(group, "Title", {40, 40, kWidth - 80, 60}, words.Title, FontSize::Title,
+                        true, color);
+        Style::AddLabel(group, "Caption", {40, 120, kWidth - 80, 32}, words.CoinsCaption,
+                        FontSize::Small, false, Style::MutedInk);
         return group;
     };
-    Handle<SceneObject> winGroup = resultGroup("WinGroup", "You Won!", "Coins won", Palette::Ink);
-    Handle<SceneObject> lostGroup =
-        resultGroup("LostGroup", "You Lost", "Stake lost", Palette::Accent);
+    Handle<SceneObject> winGroup = resultGroup("WinGroup", true, Palette::Ink);
+    Handle<SceneObject> lostGroup = resultGroup("LostGroup", false, Palette::Accent);
 
     Handle<Text> coinTxt = Style::AddLabel(card, "CoinText", {40, 170, kWidth - 80, 60}, "0",
                                            FontSize::Title, true, Palette::Gold);

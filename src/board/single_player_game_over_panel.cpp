@@ -11,8 +11,7 @@
 namespace Game::SinglePlayer {
 
 void GameOverPanel::SetMViewModel(ViewModel model) {
-    if (_winGroup) _winGroup->SetActive(model.IsWin);
-    if (_lostGroup) _lostGroup->SetActive(!model.IsWin);
+    ShowResult(model, _winGroup, _lostGroup);
     auto levelManager = ILevelManager::Instance();
     if (!levelManager) Platform::LogWarning("GameOverPanel: no level manager to read the coins of");
     // What moved: the credit of a win, or the stake taken at the start of a lost match.
@@ -28,7 +27,6 @@ void GameOverPanel::SetMViewModel(ViewModel model) {
         _coinParts.winCaption->text = coins > 0 ? COINS_WON_CAPTION : NO_COINS_CAPTION;
     if (_coinParts.lostCaption)
         _coinParts.lostCaption->text = coins > 0 ? STAKE_LOST_CAPTION : NO_COINS_CAPTION;
-    _mViewModel = model;
 }
 
 void GameOverPanel::OnClickRestart() {

@@ -17,8 +17,6 @@ namespace Game::SinglePlayer {
 // registered level manager (ILevelManager).
 class GameOverPanel : public GameOverPanelBase {
 public:
-    static constexpr const char* COINS_WON_CAPTION = "Coins won";
-    static constexpr const char* STAKE_LOST_CAPTION = "Stake lost";
     static constexpr const char* NO_COINS_CAPTION = "No coins were won or lost";
 
     // The parts that say what happened to the coins; any may be empty.

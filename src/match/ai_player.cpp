@@ -34,13 +34,4 @@ void AIPlayer::MakeMove() {
     _lastChoice = decision.Choice;
 }
 
-void AIPlayer::ApplyMove(const MoveInfo& info) {
-    auto request = std::make_shared<MoveRequest>();
-    request->Unit = info.Unit;
-    request->Moves = info.Moves;
-    const MoveTaskPtr task = RequestForMove(request);
-    if (!task) return;
-    MakeMoves(info.Unit, task->Moves, [task] { task->MarkAsComplete(); });
-}
-
 }  // namespace Game

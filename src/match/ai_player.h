@@ -28,7 +28,7 @@ public:
     // when the board view is gone, or when the game handler refuses the request.
     void MakeMove();
     // Requests this move; once accepted, animates it and then completes its task.
-    void ApplyMove(const MoveInfo& info);
+    using BasePlayer::ApplyMove;
     // The computer's moves come only from itself.
     bool RequestToMove(MoveRequestPtr) override { return false; }
 

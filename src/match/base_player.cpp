@@ -145,6 +145,20 @@ MoveTaskPtr BasePlayer::RequestForMove(MoveRequestPtr request) {
     return task;
 }
 
+bool BasePlayer::PlayRequest(MoveRequestPtr request) {
+    const MoveTaskPtr task = RequestForMove(request);
+    if (!task) return false;
+    MakeMoves(request->Unit, task->Moves, [task] { task->MarkAsComplete(); });
+    return true;
+}
+
+void BasePlayer::ApplyMove(const MoveInfo& info) {
+    auto request = std::make_shared<MoveRequest>();
+    request->Unit = info.Unit;
+    request->Moves = info.Moves;
+    PlayRequest(request);
+}
+
 void BasePlayer::MakeMoves(Handle<IUnit> unit, std::vector<Move> moves,
                            std::function<void()> completed) {
     Engine::RoutineHandle routine =

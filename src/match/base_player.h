@@ -41,7 +41,8 @@ struct BasePlayerInitParams {
 //
 // Derived classes decide when to move: override TurnStarted / TurnEnded, call
 // RequestForMove with a request and, when a task comes back, MakeMoves with the task's
-// steps and a completion that calls task->MarkAsComplete(). Derived classes that override
+// steps and a completion that calls task->MarkAsComplete() (PlayRequest and ApplyMove do all
+// of it for a move the player chose itself). Derived classes that override
 // Update call BasePlayer::Update() too.
 class BasePlayer : public Engine::Component,
                    public IPlayer,
@@ -111,6 +112,11 @@ protected:
     // empty) runs when the last captured piece has landed and 0.3 s more have passed. If the
     // player is destroyed meanwhile the animation stops and `completed` never runs.
     void MakeMoves(Handle<IUnit> unit, std::vector<Move> moves, std::function<void()> completed);
+    // Both of the above for a move the player chose itself: requests it and, once accepted,
+    // animates it and then completes its task. False when refused.
+    bool PlayRequest(MoveRequestPtr request);
+    // PlayRequest for one alternative of the move list.
+    void ApplyMove(const MoveInfo& info);
 
 private:
     Engine::Routine MakeMovesEnumerator(Handle<IUnit> unit, std::vector<Move> moves,

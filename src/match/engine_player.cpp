@@ -130,12 +130,7 @@ void EnginePlayer::PlayWhenReady() {
         Platform::LogWarning(std::string("The computer's move no longer fits the board: ") + e.what());
         return;
     }
-    auto request = std::make_shared<MoveRequest>();
-    request->Unit = info.Unit;
-    request->Moves = info.Moves;
-    const MoveTaskPtr task = RequestForMove(request);
-    if (!task) return;
-    MakeMoves(info.Unit, task->Moves, [task] { task->MarkAsComplete(); });
+    ApplyMove(info);
 }
 
 }  // namespace Game

@@ -3,11 +3,7 @@
 namespace Game {
 
 bool GamePlayer::RequestToMove(MoveRequestPtr moveRequest) {
-    if (!moveRequest) return false;
-    MoveTaskPtr task = RequestForMove(moveRequest);
-    if (!task) return false;
-    MakeMoves(moveRequest->Unit, task->Moves, [task] { task->MarkAsComplete(); });
-    return true;
+    return moveRequest && PlayRequest(moveRequest);
 }
 
 }  // namespace Game

@@ -253,7 +253,9 @@ void LevelManager::InitNetworkMatch() {
             HandleCast<MultiPlayer::GameOverPanel>(_refs.UIManager->MultiPlayerGameOverPanel());
         Handle<Game::NetworkLevelManager> target = _refs.NetworkLevelManager;
         if (panel)
-            panel->SetWantToPlayAgain([target] {
+            panel->SetWantToPlayAgain([self, target] {
+                // Shown as the rematch loads, it would cover the new board.
+                if (self) self->_gameOverAdPending = false;
                 if (target) target->WantToPlayAgain();
             });
     }
@@ -335,8 +337,11 @@ void LevelManager::OverTheGame(bool win) {
     if (auto ads = AdsManager::Instance()) ads->DestroyBannerAd();
     GameOver.Invoke(win);
     _gameOverAdPending = true;
-    Invoke(
-        GAME_OVER_AD_INVOKE, [this] { ShowGameOverAd(); }, GAME_OVER_AD_DELAY);
+    // Online a rematch can start from this panel, and its clock cannot be held on one
+    // device: the advert waits until the player leaves the match (a rematch drops it).
+    if (!IsNetworkMode())
+        Invoke(
+            GAME_OVER_AD_INVOKE, [this] { ShowGameOverAd(); }, GAME_OVER_AD_DELAY);
 }
 
 void LevelManager::ShowGameOverAd() {

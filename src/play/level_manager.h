@@ -44,7 +44,10 @@ struct LevelManagerSceneRefs {
 //
 // In the local modes nothing that covers the board costs the player time: the START_DELAY
 // counts only while the board is seen, and the turn clock is held while it is covered.
-// (Online the two devices keep one clock; it is not held.)
+// Online the two devices keep one clock, which cannot be held on one of them, so no advert
+// may cover an online board: the match's interstitial shows only when the player leaves the
+// match scene for the menu (asking for a rematch drops it), and the menu opens the search
+// only once its advert is closed.
 //
 // Online (the record's IsNetworkMode) the opponent is a GamePlayer on "GamePlayer", both
 // players take turns through the scene's NetworkLevelManager, which is also the game

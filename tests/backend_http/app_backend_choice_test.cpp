@@ -12,10 +12,13 @@
 #include "platform/services/device_id.h"
 #include "platform/services/log.h"
 #include "platform/services/main_thread_queue.h"
-#include "server_process.h"
+#include "support/server/server_process.h"
 
 namespace BackendHttpTests {
 namespace {
+
+using TestSupport::ServerProcess;
+using TestSupport::TempFolder;
 
 using namespace std::chrono_literals;
 

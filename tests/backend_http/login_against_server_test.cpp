@@ -23,10 +23,13 @@
 #include "platform/services/random.h"
 #include "platform/services/reachability.h"
 #include "platform/services/tcp_reachability.h"
-#include "server_process.h"
+#include "support/server/server_process.h"
 
 namespace BackendHttpTests {
 namespace {
+
+using TestSupport::ServerProcess;
+using TestSupport::TempFolder;
 
 using namespace std::chrono_literals;
 using Auth::AuthManager;

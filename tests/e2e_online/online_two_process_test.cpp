@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "server_process.h"
+#include "support/server/server_process.h"
 
 namespace {
 
-using BackendHttpTests::ServerProcess;
-using BackendHttpTests::TempFolder;
+using TestSupport::ServerProcess;
+using TestSupport::TempFolder;
 
 // One headless game process with its own data folder (its own device and account).
 class GameProcess {

@@ -87,6 +87,32 @@ TEST_F(NetworkMatchTest, MovesGoBothWaysAndEachTurnWaitsForBothDevices) {
     EXPECT_TRUE(overs.empty());
 }
 
+TEST_F(NetworkMatchTest, AShortDropMidMatchGoesUnseenAndTheMoveSentMeanwhileIsPlayed) {
+    MeetInRoom(true);
+    StartOnlineMatch(::UnitType::Black);
+    StartHandshake();
+    PlayMyMoveAndCloseTheBarrier();
+
+    me->DropConnection();
+    const auto legal = LegalMoves(::UnitType::White);
+    ASSERT_FALSE(legal.empty());
+    MoveRequest request{legal.front().Unit, legal.front().Moves};
+    const std::string text = MoveUtils::GetEncodedMoveRequest(request);
+    PeerSends(NLM::MOVE_CODE, text);
+    Seconds(2);
+    EXPECT_NE(request.Unit->Box(), request.Moves.back().EndBox) << "nothing arrives while away";
+
+    ASSERT_TRUE(me->ResumeConnection());
+    Seconds(4);
+    EXPECT_EQ(request.Unit->Box(), request.Moves.back().EndBox);
+    EXPECT_EQ(PeerCount(NLM::TURN_END_REQUEST_CODE), 2);
+    PeerSends(NLM::TURN_END_REQUEST_CODE, std::int32_t(PeerActor()));
+    EXPECT_EQ(turnStarts.back(), level->MyPlayer());
+    EXPECT_EQ(handler->CurrentState(), GameHandlerState::Playing);
+    EXPECT_TRUE(overs.empty());
+    EXPECT_EQ(peerSawLeave, 0);
+}
+
 TEST_F(NetworkMatchTest, TheOpponentsClockStopsJustAboveZeroUntilItsTimeUpArrives) {
     MeetInRoom(true);
     StartOnlineMatch(::UnitType::Black);

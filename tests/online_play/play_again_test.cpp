@@ -21,6 +21,11 @@ protected:
         panel = OnlinePanel();
         ASSERT_TRUE(panel->Showing());
     }
+    int InterstitialShows() const {
+        int shows = 0;
+        for (const auto& ad : banners->interstitials) shows += ad->shows;
+        return shows;
+    }
     Handle<MultiPlayer::GameOverPanel> panel;
 };
 
@@ -76,6 +81,31 @@ TEST_F(PlayAgainTest, TheMenuButtonLeavesTheRoomSoTheOtherDeviceIsTold) {
     EXPECT_EQ(peerSawLeave, 1);
 }
 
+// No advert may cover an online board (its clock runs on the other device too): the match's
+// interstitial waits for the player to leave, and a rematch drops it.
+TEST_F(PlayAgainTest, TheMatchAdvertWaitsUntilThePlayerLeavesTheResult) {
+    WinOnTime();
+    Seconds(LevelManager::GAME_OVER_AD_DELAY + 5);
+    EXPECT_EQ(InterstitialShows(), 0) << "the panel stays free for a rematch";
+    panel->OnClickMainMenu();
+    Frames(3);
+    EXPECT_EQ(mainMenuLoads, 1);
+    EXPECT_EQ(InterstitialShows(), 1);
+}
+
+TEST_F(PlayAgainTest, ARematchStartsWithNoAdvertOverItsBoard) {
+    WinOnTime();
+    ASSERT_TRUE(panel->WantPlayAgainButton()->Click());
+    Seconds(LevelManager::GAME_OVER_AD_DELAY + 1);
+    PeerSends(NLM::WANT_TO_PLAY_AGAIN_REQUEST_CODE, std::string());
+    Frames(5);
+    Handle<LevelManager> again = LevelManager::Instance();
+    ASSERT_TRUE(again);
+    ASSERT_NE(again, level);
+    Seconds(LevelManager::GAME_OVER_AD_DELAY + 1);
+    EXPECT_EQ(InterstitialShows(), 0);
+}
+
 TEST_F(PlayAgainTest, ThePanelShowsTheStakeForALossAsForAWin) {
     MeetInRoom(true);
     StartOnlineMatch(::UnitType::Black);
@@ -89,6 +119,14 @@ TEST_F(PlayAgainTest, ThePanelShowsTheStakeForALossAsForAWin) {
     ASSERT_TRUE(coin);
     EXPECT_EQ(coin->GetComponent<Engine::Text>()->text,
               std::to_string(data.GameRoomGroupInfo->BetAmount()));
+    // Only the loss's group, in the same words as the local panel's.
+    auto won = panel->sceneObject().FindChild("WinGroup");
+    auto lost = panel->sceneObject().FindChild("LostGroup");
+    ASSERT_TRUE(won && lost);
+    EXPECT_FALSE(won->ActiveInHierarchy());
+    EXPECT_TRUE(lost->ActiveInHierarchy());
+    EXPECT_EQ(lost->FindChild("Title")->GetComponent<Engine::Text>()->text, "You Lost");
+    EXPECT_EQ(lost->FindChild("Caption")->GetComponent<Engine::Text>()->text, "Stake lost");
 }
 
 }  // namespace

@@ -210,3 +210,87 @@ TEST(InProcessHub, ALostConnectionEndsLocallyAtOnceAndItsSeatIsFreedWhenTheWindo
 }
 
 }  // namespace
+
+namespace {
+
+using Platform::RealtimeDisconnectCause;
+
+// A two-seat room "table" with anna (master) and bob, both drained.
+struct Table {
+    std::shared_ptr<Platform::InProcessRealtimeHub> hub;
+    std::shared_ptr<Platform::InProcessRealtimeClient> anna, bob;
+    explicit Table(std::chrono::milliseconds window) {
+        Platform::InProcessRealtimeHub::Settings settings;
+        settings.Limits.ResumeWindow = window;
+        hub = Platform::InProcessRealtimeHub::Make(settings);
+        anna = Connected(*hub, "anna");
+        bob = Connected(*hub, "bob");
+        DrainAll();
+        anna->CreateRoom("table", TwoSeats());
+        DrainAll();
+        bob->JoinRoom("table");
+        DrainAll();
+    }
+};
+
+std::vector<std::string> Texts(const std::vector<Platform::RealtimeEventContent>& contents) {
+    std::vector<std::string> texts;
+    for (const auto& content : contents) texts.push_back(std::get<std::string>(content));
+    return texts;
+}
+
+TEST(InProcessHub, AShortDropResumesWithTheSameSeatEveryMissedEventOnceAndTheHeldRequestsSent) {
+    Table table(std::chrono::milliseconds(5000));
+    auto& [hub, anna, bob] = table;
+    const int bobActor = bob->LocalPlayer()->ActorNumber;
+    std::vector<Platform::RealtimeEventContent> atBob, atAnna;
+    bob->EventReceived.Add([&](std::uint8_t, const Platform::RealtimeEventContent& c, int) { atBob.push_back(c); });
+    anna->EventReceived.Add([&](std::uint8_t, const Platform::RealtimeEventContent& c, int) { atAnna.push_back(c); });
+    int leftAtAnna = 0, endsAtBob = 0;
+    anna->PlayerLeftRoom.Add([&](const Platform::RealtimePlayerHandle&) { ++leftAtAnna; });
+    bob->Disconnected.Add([&](RealtimeDisconnectCause) { ++endsAtBob; });
+
+    // One event is on its way when the connection goes: it is lost with it, and comes again.
+    anna->RaiseEvent(20, std::string("a1"));
+    bob->DropConnection();
+    DrainAll();
+    EXPECT_TRUE(atBob.empty());
+    EXPECT_TRUE(bob->InRoom()) << "the drop is not seen above the client";
+    anna->RaiseEvent(20, std::string("a2"));
+    EXPECT_TRUE(bob->RaiseEvent(21, std::string("b1")));  // held until the connection is back
+    DrainAll();
+    EXPECT_TRUE(atAnna.empty());
+
+    ASSERT_TRUE(bob->ResumeConnection());
+    DrainAll();
+    EXPECT_EQ(Texts(atBob), (std::vector<std::string>{"a1", "a2"}));
+    EXPECT_EQ(Texts(atAnna), std::vector<std::string>{"b1"});
+    EXPECT_EQ(bob->LocalPlayer()->ActorNumber, bobActor);
+    EXPECT_EQ(leftAtAnna, 0);
+    EXPECT_EQ(endsAtBob, 0);
+
+    // And the room goes on as before.
+    anna->RaiseEvent(20, std::string("a3"));
+    DrainAll();
+    EXPECT_EQ(Texts(atBob), (std::vector<std::string>{"a1", "a2", "a3"}));
+}
+
+TEST(InProcessHub, ADropOutlastingTheWindowCannotResumeAndTheOthersAreToldItLeft) {
+    Table table(std::chrono::milliseconds(30));
+    auto& [hub, anna, bob] = table;
+    std::vector<RealtimeDisconnectCause> causes;
+    bob->Disconnected.Add([&](RealtimeDisconnectCause cause) { causes.push_back(cause); });
+    int leftAtAnna = 0;
+    anna->PlayerLeftRoom.Add([&](const Platform::RealtimePlayerHandle&) { ++leftAtAnna; });
+    bob->DropConnection();
+    bob->RaiseEvent(21, std::string("never"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_FALSE(bob->ResumeConnection());
+    DrainAll();
+    EXPECT_EQ(causes, std::vector<RealtimeDisconnectCause>{RealtimeDisconnectCause::ClientTimeout});
+    EXPECT_FALSE(bob->InRoom());
+    EXPECT_EQ(leftAtAnna, 1);
+    EXPECT_EQ(anna->CurrentRoom()->PlayerCount(), 1);
+}
+
+}  // namespace

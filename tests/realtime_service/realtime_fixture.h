@@ -144,6 +144,11 @@ public:
         std::lock_guard lock(_lock);
         return _closeReason;
     }
+    // The close code the service sent (0 when the connection ended without a close frame).
+    int CloseCode() {
+        std::lock_guard lock(_lock);
+        return _closeCode;
+    }
     std::uint64_t LastSequence() {
         std::lock_guard lock(_lock);
         return _lastSequence;
@@ -156,6 +161,7 @@ private:
             if (ec) {
                 _closed = true;
                 _closeReason = _ws.reason().reason.c_str();
+                _closeCode = _ws.reason().code;
                 _arrived.notify_all();
                 return;
             }
@@ -191,6 +197,7 @@ private:
     std::deque<json> _inbox;
     bool _closed = false;
     std::string _closeReason;
+    int _closeCode = 0;
     std::uint64_t _lastSequence = 0;
 };
 

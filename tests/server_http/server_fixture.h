@@ -1,14 +1,7 @@
 #pragma once
-// The real draughts-server for a test (started on 127.0.0.1 on a port the system picks, its
-// data in a fresh temporary folder), a small blocking HTTP client for it, and a dump of every
-// table of its database to show what is stored.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
+// A small blocking HTTP client for the real draughts-server of a test, a dump of every table
+// of its database to show what is stored, and a fixture with a server on a fresh data folder.
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -28,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "support/server/server_process.h"
 
 namespace ServerTests {
 
@@ -37,101 +30,8 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using nlohmann::json;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "draughts-server-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        _path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(_path, ignored);
-    }
-    const std::string& Path() const { return _path; }
-
-private:
-    std::string _path;
-};
-
-class ServerProcess {
-public:
-    explicit ServerProcess(const std::string& dataDir, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {DRAUGHTS_SERVER_PATH, "--listen", "127.0.0.1:0",
-                                         "--data-dir", dataDir};
-        args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-        _log = dataDir + "/server.log";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, _log.c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
-        int spawned = posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (spawned != 0) {
-            close(out[0]);
-            throw std::runtime_error("cannot start draughts-server");
-        }
-        std::string text;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-            pollfd fd{out[0], POLLIN, 0};
-            if (poll(&fd, 1, 100) <= 0) continue;
-            char buffer[256];
-            ssize_t got = read(out[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            text.append(buffer, std::size_t(got));
-        }
-        close(out[0]);
-        auto colon = text.rfind(':');
-        if (text.find("listening on") == std::string::npos || colon == std::string::npos) {
-            Kill();
-            throw std::runtime_error("draughts-server did not start: " + text);
-        }
-        _port = static_cast<unsigned short>(std::stoi(text.substr(colon + 1)));
-    }
-    ~ServerProcess() { Stop(); }
-
-    unsigned short Port() const { return _port; }
-    pid_t Pid() const { return _pid; }
-    const std::string& LogPath() const { return _log; }
-
-    // SIGTERM and the exit status (-1 when it did not exit by itself within 10 s).
-    int Stop() { return End(SIGTERM); }
-    // SIGKILL: the process gets no chance to tidy up.
-    void Kill() { End(SIGKILL); }
-
-private:
-    int End(int signal) {
-        if (_pid <= 0) return -1;
-        kill(_pid, signal);
-        int status = 0;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        pid_t done = 0;
-        while ((done = waitpid(_pid, &status, WNOHANG)) == 0 &&
-               std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (done == 0) {
-            kill(_pid, SIGKILL);
-            waitpid(_pid, &status, 0);
-            status = -1;
-        }
-        _pid = -1;
-        return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    pid_t _pid = -1;
-    unsigned short _port = 0;
-    std::string _log;
-};
+using TestSupport::ServerProcess;
+using TestSupport::TempFolder;
 
 struct Reply {
     unsigned Status = 0;

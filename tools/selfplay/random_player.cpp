@@ -27,12 +27,7 @@ void RandomPlayer::TurnStarted() {
 
     const Game::MoveInfo& pick =
         alternatives[Platform::RandomRange(0, static_cast<int>(alternatives.size()))];
-    auto request = std::make_shared<Game::MoveRequest>();
-    request->Unit = pick.Unit;
-    request->Moves = pick.Moves;
-    const Game::MoveTaskPtr task = RequestForMove(request);
-    if (!task) return;
-    MakeMoves(pick.Unit, task->Moves, [task] { task->MarkAsComplete(); });
+    ApplyMove(pick);
 }
 
 }  // namespace SelfPlay

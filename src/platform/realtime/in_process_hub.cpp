@@ -35,13 +35,29 @@ void InProcessRealtimeHub::Dispatch(const RoomRules::Deliveries& deliveries) {
         std::weak_ptr<InProcessRealtimeClient> weak = found->second;
         MainThread().Post([weak, delivery] {
             auto client = weak.lock();
-            if (client && client->_id == delivery.To) client->Apply(delivery.Message);
+            if (client && client->_id == delivery.To) client->Receive(delivery);
         });
     }
 }
 
 InProcessRealtimeClient::InProcessRealtimeClient(std::shared_ptr<InProcessRealtimeHub> hub)
     : _hub(std::move(hub)) {}
+
+void InProcessRealtimeClient::Receive(const RoomRules::Delivery& delivery) {
+    if (delivery.Sequence != 0) {
+        if (delivery.Sequence <= _lastSequence) return;  // had it before the drop
+        _lastSequence = delivery.Sequence;
+    }
+    Apply(delivery.Message);
+}
+
+void InProcessRealtimeClient::Send(Request request) {
+    if (_dropped) {
+        _held.push_back(std::move(request));
+        return;
+    }
+    if (_id != 0) _hub->Dispatch(request(_id));
+}
 
 InProcessRealtimeClient::~InProcessRealtimeClient() {
     if (_id == 0) return;
@@ -57,7 +73,7 @@ void InProcessRealtimeClient::Refuse(RealtimeDisconnectCause cause) {
 }
 
 bool InProcessRealtimeClient::Connect(const std::string& gameVersion) {
-    if (_id != 0) return false;
+    if (_id != 0 || _dropped) return false;
     const RealtimeAuthValues& auth = AuthValues();
     auto token = auth.Parameters.find("token");
     const std::string userId = auth.UserId;
@@ -75,11 +91,20 @@ bool InProcessRealtimeClient::Connect(const std::string& gameVersion) {
         return true;
     }
     _id = _hub->Attach(shared_from_this());
+    _lastSequence = 0;
     _hub->Dispatch(_hub->_lobby.Connect(_id, userId, NickName(), LocalPlayer()->CustomProperties));
     return true;
 }
 
 void InProcessRealtimeClient::Disconnect() {
+    if (_dropped) {
+        // Gone on purpose during a drop: the kept seat goes at once.
+        _dropped = false;
+        _held.clear();
+        _hub->Dispatch(_hub->_lobby.Disconnect(_droppedId));
+        Refuse(RealtimeDisconnectCause::DisconnectByClientLogic);
+        return;
+    }
     if (_id == 0) return;
     const RoomRules::ClientId id = _id;
     _id = 0;
@@ -88,7 +113,43 @@ void InProcessRealtimeClient::Disconnect() {
     Refuse(RealtimeDisconnectCause::DisconnectByClientLogic);
 }
 
+void InProcessRealtimeClient::DropConnection() {
+    if (_id == 0 || _dropped) return;
+    _droppedId = _id;
+    _id = 0;  // what is still on its way is lost with the connection
+    _dropped = true;
+    _hub->Detach(_droppedId);
+    _hub->Dispatch(_hub->_lobby.Drop(_droppedId, RoomRules::Clock::now()));
+}
+
+bool InProcessRealtimeClient::ResumeConnection() {
+    if (!_dropped) return false;
+    _dropped = false;
+    std::vector<Request> held = std::move(_held);
+    _held.clear();
+    // A seat whose window has passed is freed first, so the others hear that it left.
+    _hub->ExpireLostSeats();
+    const RoomRules::ClientId id = _hub->Attach(shared_from_this());
+    auto resumed = _hub->_lobby.Resume(id, AuthValues().UserId, ResumeToken(), _lastSequence,
+                                       RoomRules::Clock::now());
+    if (!resumed) {
+        _hub->Detach(id);
+        Refuse(RealtimeDisconnectCause::ClientTimeout);
+        return false;
+    }
+    _id = id;
+    _hub->Dispatch(*resumed);
+    for (Request& request : held) _hub->Dispatch(request(_id));
+    return true;
+}
+
 void InProcessRealtimeClient::LoseConnection() {
+    if (_dropped) {
+        _dropped = false;
+        _held.clear();
+        Refuse(RealtimeDisconnectCause::ClientTimeout);
+        return;
+    }
     if (_id == 0) return;
     const RoomRules::ClientId id = _id;
     _id = 0;
@@ -99,8 +160,8 @@ void InProcessRealtimeClient::LoseConnection() {
 
 bool InProcessRealtimeClient::SendProperties(const RealtimeProperties& properties) {
     _hub->ExpireLostSeats();
-    if (_id == 0) return false;
-    _hub->Dispatch(_hub->_lobby.SetProperties(_id, properties));
+    if (_id == 0 && !_dropped) return false;
+    Send([this, properties](RoomRules::ClientId id) { return _hub->_lobby.SetProperties(id, properties); });
     return true;
 }
 
@@ -108,7 +169,9 @@ bool InProcessRealtimeClient::JoinRandomRoom(const RealtimeProperties& expectedP
                                              int expectedMaxPlayers) {
     _hub->ExpireLostSeats();
     if (!IsConnected() || InRoom()) return false;
-    _hub->Dispatch(_hub->_lobby.JoinRandom(_id, expectedProperties, expectedMaxPlayers));
+    Send([this, expectedProperties, expectedMaxPlayers](RoomRules::ClientId id) {
+        return _hub->_lobby.JoinRandom(id, expectedProperties, expectedMaxPlayers);
+    });
     return true;
 }
 
@@ -118,46 +181,52 @@ bool InProcessRealtimeClient::JoinRandomOrCreateRoom(const RealtimeProperties& e
     _hub->ExpireLostSeats();
     if (!IsConnected() || InRoom()) return false;
     const RoomRules::RoomOptions options = RulesOptions(createIfNone);
-    _hub->Dispatch(_hub->_lobby.JoinRandom(_id, expectedProperties, expectedMaxPlayers, &options));
+    Send([this, expectedProperties, expectedMaxPlayers, options](RoomRules::ClientId id) {
+        return _hub->_lobby.JoinRandom(id, expectedProperties, expectedMaxPlayers, &options);
+    });
     return true;
 }
 
 bool InProcessRealtimeClient::CreateRoom(const std::string& roomName, const RealtimeRoomOptions& options) {
     if (!IsConnected() || InRoom()) return false;
-    _hub->Dispatch(_hub->_lobby.Create(_id, roomName, RulesOptions(options)));
+    Send([this, roomName, rules = RulesOptions(options)](RoomRules::ClientId id) {
+        return _hub->_lobby.Create(id, roomName, rules);
+    });
     return true;
 }
 
 bool InProcessRealtimeClient::JoinRoom(const std::string& roomName) {
     _hub->ExpireLostSeats();
     if (!IsConnected() || InRoom()) return false;
-    _hub->Dispatch(_hub->_lobby.Join(_id, roomName));
+    Send([this, roomName](RoomRules::ClientId id) { return _hub->_lobby.Join(id, roomName); });
     return true;
 }
 
 bool InProcessRealtimeClient::LeaveRoom() {
     _hub->ExpireLostSeats();
     if (!InRoom()) return false;
-    _hub->Dispatch(_hub->_lobby.Leave(_id));
+    Send([this](RoomRules::ClientId id) { return _hub->_lobby.Leave(id); });
     return true;
 }
 
 bool InProcessRealtimeClient::SetRoomOpen(bool open) {
     if (!InRoom() || !IsMasterClient()) return false;
-    _hub->Dispatch(_hub->_lobby.SetOpen(_id, open));
+    Send([this, open](RoomRules::ClientId id) { return _hub->_lobby.SetOpen(id, open); });
     return true;
 }
 
 bool InProcessRealtimeClient::RaiseEvent(std::uint8_t code, const RealtimeEventContent& content) {
     _hub->ExpireLostSeats();
     if (!InRoom()) return false;
-    _hub->Dispatch(_hub->_lobby.RaiseEvent(_id, code, content));
+    Send([this, code, content](RoomRules::ClientId id) {
+        return _hub->_lobby.RaiseEvent(id, code, content);
+    });
     return true;
 }
 
 bool InProcessRealtimeClient::FindFriends(const std::vector<std::string>& userIds) {
     if (!IsConnected()) return false;
-    _hub->Dispatch(_hub->_lobby.FindFriends(_id, userIds));
+    Send([this, userIds](RoomRules::ClientId id) { return _hub->_lobby.FindFriends(id, userIds); });
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/realtime/room_client_base.h"
 #include "room_rules/lobby.h"
@@ -66,16 +67,32 @@ public:
     bool RaiseEvent(std::uint8_t code, const RealtimeEventContent& content) override;
     bool FindFriends(const std::vector<std::string>& userIds) override;
 
-    // Test hook: the connection is lost at once (the hub keeps the seat for its window).
+    // Test hook: the connection is lost for good; the client says so at once (the hub keeps
+    // the seat for its window all the same).
     void LoseConnection();
+    // Test hooks for a short drop, as the WebSocket client rides one out: while dropped the
+    // client keeps its view, reports nothing and holds its requests; ResumeConnection takes
+    // the seat back with the resume token, receives every notice it missed (none twice) and
+    // sends the held requests in order. False, and the client ends as lost, when the hub no
+    // longer keeps the seat (the others are told it left).
+    void DropConnection();
+    bool ResumeConnection();
 
 private:
     friend class InProcessRealtimeHub;
+    using Request = std::function<RoomRules::Deliveries(RoomRules::ClientId)>;
     bool SendProperties(const RealtimeProperties& properties) override;
     void Refuse(RealtimeDisconnectCause cause);
+    // Sends a request on the current connection, or holds it while the connection is down.
+    void Send(Request request);
+    void Receive(const RoomRules::Delivery& delivery);
 
     std::shared_ptr<InProcessRealtimeHub> _hub;
     RoomRules::ClientId _id = 0;  // of the current connection; 0 when there is none
+    bool _dropped = false;
+    RoomRules::ClientId _droppedId = 0;
+    std::vector<Request> _held;
+    std::uint64_t _lastSequence = 0;  // the highest numbered notice received
 };
 
 }  // namespace Platform

@@ -5,6 +5,7 @@
 #include "account/auth_manager.h"
 #include "ads/ads_manager.h"
 #include "content/resource_manager.h"
+#include "platform/engine/screen_cover.h"
 #include "platform/review/review_service.h"
 #include "platform/services/log.h"
 #include "play/local_match_start.h"
@@ -100,10 +101,27 @@ void MainMenuPanel::OnClickVsPlayerButton() {
     StartGameAs(GameType::VsPlayer);
 }
 
-void MainMenuPanel::StartGameAs(GameType type) {
+void MainMenuPanel::OnClickRoomsButton() {
+    auto manager = Manager();
+    if (!manager) return;
+    if (Auth::AuthManager::CurrentOrLastLoginMethod() == Auth::LoginMethod::Offline) {
+        auto offline = manager->OfflinePanel();
+        if (offline && !offline->Showing()) offline->Show(true, nullptr);
+        return;
+    }
+    OpenSidePanel(manager->RoomSelectionPanel());
+}
+
+void MainMenuPanel::EnterTheRoom(const std::shared_ptr<const IGameRoomGroupInfo>& group) {
+    StartGameAs(GameType::Online, group);
+}
+
+void MainMenuPanel::StartGameAs(GameType type,
+                                std::shared_ptr<const IGameRoomGroupInfo> onlineGroup) {
     // One start at a time: a second tap while the first is on its way changes nothing.
     if (StartingGame()) return;
     gameType = type;
+    _onlineGroup = std::move(onlineGroup);
     _startGame = StartRoutine(StartGame());
 }
 
@@ -113,6 +131,12 @@ Engine::Routine MainMenuPanel::StartGame() {
     co_await Engine::Seconds(local ? LOCAL_LOADING_SECONDS : LOADING_SECONDS);
     if (auto ads = AdsManager::Instance()) ads->ShowFullScreenAd();
     co_await Engine::Seconds(local ? LOCAL_ADVERT_SECONDS : ADVERT_SECONDS);
+    // A local match holds its clock under an advert; an online one cannot (the other
+    // device's clock runs), so the search, which may start the match at once, waits here.
+    if (!local) {
+        auto uncovered = Engine::Until([] { return !Engine::ScreenCover::Any(); });
+        co_await uncovered;
+    }
 
     switch (gameType) {
         case GameType::VsPlayer:
@@ -131,13 +155,16 @@ Engine::Routine MainMenuPanel::StartGame() {
                 if (offline && !offline->Showing()) offline->Show(true, nullptr);
                 co_return;
             }
-            const auto groups = ResourceManager::GameRoomGroupInfos();
-            if (groups.empty()) {
-                Platform::LogWarning("There is no room group to play online in");
-                co_return;
-            }
             PlayerSelectionStartUpData data;
-            data.GameRoomGroupInfo = std::make_shared<GameRoomGroupGroupInfo>(groups.front());
+            data.GameRoomGroupInfo = _onlineGroup;
+            if (!data.GameRoomGroupInfo) {
+                const auto groups = ResourceManager::GameRoomGroupInfos();
+                if (groups.empty()) {
+                    Platform::LogWarning("There is no room group to play online in");
+                    co_return;
+                }
+                data.GameRoomGroupInfo = std::make_shared<GameRoomGroupGroupInfo>(groups.front());
+            }
             data.IsPrivateRoom = false;
             GameManager::OpenThePlayerSelectionScene(data);
             break;

@@ -6,8 +6,10 @@
 // coins the review prompt is asked for when the menu opens. Main thread only.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "economy/data/game_room_group_info.h"
 #include "platform/engine/component.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/routine.h"
@@ -62,6 +64,11 @@ public:
     void OnClickDailyGift();
     void OnClickMenu();
     void OnClickRewardedAdsw();
+    // The chip on the online button: the room groups to choose a stake from (the offline
+    // notice in offline mode, where no search can run).
+    void OnClickRoomsButton();
+    // The room panel's choice: the online start, searching in `group` instead of the first.
+    void EnterTheRoom(const std::shared_ptr<const IGameRoomGroupInfo>& group);
 
     // Hides the coin store, settings, help, statistics, leaderboard and daily reward panels
     // with their animation (the menu sheet and the offline notice stay as they are).
@@ -83,7 +90,7 @@ private:
     // Opens `panel` after closing the others, unless it is open already.
     void OpenSidePanel(Engine::Handle<Shared::UI::ShowHidable> panel);
     void OnTileClicked(RuleTileUI& tile);
-    void StartGameAs(GameType type);
+    void StartGameAs(GameType type, std::shared_ptr<const IGameRoomGroupInfo> onlineGroup = {});
     void StartLocalMatch(bool vsPlayer);
 
     RuleTileFactory _ruleTileUITemplate;
@@ -92,6 +99,7 @@ private:
     std::vector<Engine::Handle<RuleTileUI>> _tiles;
     std::vector<EventToken> _tileTokens;
     Engine::RoutineHandle _startGame;
+    std::shared_ptr<const IGameRoomGroupInfo> _onlineGroup;  // empty: the first group
     Engine::RoutineHandle _review;
 };
 

@@ -250,13 +250,18 @@ MainMenuSceneParts BuildMainMenuSceneParts() {
     // The three modes.
     Handle<SceneObject> modes = CreateUiObject("Modes", canvas, {0, 790, 720, 340});
     Handle<Button> online = ModeButton(modes, "Online", 0, "Play Online",
-                                       "Stake coins against players worldwide", true);
+                                       "Stake coins against real players", true);
     Handle<Button> vsComputer = ModeButton(modes, "VsComputer", 118, "Vs Computer",
                                            "Sharpen your game against the AI", false);
     Handle<Button> vsPlayer =
         ModeButton(modes, "VsPlayer", 236, "Vs Friend", "Two players on one device", false);
     Register(buttons, "ComputerLevel", AddComputerLevelChoice(vsComputer->SceneObjectHandle()),
              [] {});
+    // The stake chooser sits on the online button's right end, as the level chip does on
+    // "Vs Computer"; the button itself keeps the first group.
+    Handle<Button> rooms =
+        Style::AddButton(online->SceneObjectHandle(), "Rooms", {520, 8, 112, 88}, "Rooms", false);
+    if (Handle<Text> label = rooms->Label()) label->fontSize = 24;
 
     // The side panels' row.
     Handle<SceneObject> row = CreateUiObject("IconRow", canvas, {18, 1148, 684, 116});
@@ -283,6 +288,8 @@ MainMenuSceneParts BuildMainMenuSceneParts() {
     panels.helpPanel = BuildHelpPanel(canvas, buttons);
     panels.offlinePanel = BuildOfflinePanel(canvas, buttons);
     panels.boardSelectionPanel = BuildBoardSelectionPanel(canvas, buttons);
+    Handle<RoomSelectionPanel> roomPanel = BuildRoomSelectionPanel(canvas, buttons);
+    panels.roomSelectionPanel = roomPanel;
     // The account and economy screens.
     panels.statsPanel = StatsPanel::Create(canvas);
     panels.leadersBoardPanel = LeadersBoardPanel::Create(canvas);
@@ -299,6 +306,10 @@ MainMenuSceneParts BuildMainMenuSceneParts() {
     canvas->AddComponent<BackKey>(canvas);
 
     Register(buttons, "Online", online, Call(panel, &MainMenuPanel::OnClickOnlineButton));
+    Register(buttons, "Rooms", rooms, Call(panel, &MainMenuPanel::OnClickRoomsButton));
+    roomPanel->EnterToTheRoomListener = [panel](const auto& group) {
+        if (panel) panel->EnterTheRoom(group);
+    };
     Register(buttons, "VsComputer", vsComputer,
              Call(panel, &MainMenuPanel::OnClickVsComputerButton));
     Register(buttons, "VsPlayer", vsPlayer, Call(panel, &MainMenuPanel::OnClickVsPlayerButton));

@@ -7,12 +7,14 @@
 #include "ads/on_remove_ads.h"
 #include "ads/sound/click_sound.h"
 #include "economy/coin_shop.h"
+#include "economy/room_selection/room_selection_scene.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"
 #include "platform/render/palette.h"
 #include "platform/services/audio_device.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/image.h"
+#include "platform/ui/list_layout.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "shell/flow/game_manager.h"
@@ -248,6 +250,35 @@ Handle<OfflinePanel> BuildOfflinePanel(Handle<SceneObject> canvas, ButtonMap& bu
     AddButton(card, buttons, "OfflineOk", {160, 300, 280, 88}, "OK", true, [panel] {
         if (panel) panel->Exit();
     });
+    return panel;
+}
+
+// -- Rooms ------------------------------------------------------------------------------------
+
+Handle<RoomSelectionPanel> BuildRoomSelectionPanel(Handle<SceneObject> canvas,
+                                                   ButtonMap& buttons) {
+    // Built active, so the panel makes its tiles at once; hidden at the end.
+    Handle<SceneObject> object = CreateUiObject("RoomSelectionPanel", canvas, {0, 0, 720, 1280});
+    Handle<SceneObject> card = AddPanelCard(object, {30, 90, 660, 1100});
+    Style::AddLabel(card, "Title", {40, 30, 580, 60}, "Choose your stake", FontSize::Title, true,
+                    Palette::Ink);
+    Handle<SceneObject> content = CreateUiObject("Content", card, {30, 120, 600, 860});
+    Handle<ListLayout> list = content->AddComponent<ListLayout>();
+    list->spacing = 28;
+    Handle<RoomSelectionPanel> panel = object->AddComponent<RoomSelectionPanel>(
+        content, RoomSelection::MakeGameRoomGroupTile, false);
+    list->Rebuild();
+    AddAnimator(panel);
+    for (const auto& tile : panel->RoomTileUIList())
+        if (tile && tile->MViewModel().GameRoomGroupInfo)
+            if (Handle<Button> button = tile->sceneObject().GetComponent<Button>())
+                buttons["Room " + tile->MViewModel().GameRoomGroupInfo->Id()] = button;
+    AddButton(card, buttons, "RoomsLive", {30, 996, 290, 80}, "Players online", false,
+              [] { GameManager::LoadScene(Scene::RoomSelectionScene); });
+    AddButton(card, buttons, "RoomsClose", {340, 996, 290, 80}, "Close", true, [panel] {
+        if (panel) panel->Hide(true, nullptr);
+    });
+    object->SetActive(false);
     return panel;
 }
 

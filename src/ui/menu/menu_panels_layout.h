@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "economy/room_selection/room_selection_panels.h"
 #include "platform/engine/handle.h"
 #include "platform/ui/button.h"
 #include "ui/menu/help_panel.h"
@@ -29,6 +30,10 @@ Engine::Handle<HelpPanel> BuildHelpPanel(Engine::Handle<Engine::SceneObject> can
 Engine::Handle<OfflinePanel> BuildOfflinePanel(Engine::Handle<Engine::SceneObject> canvas,
                                                ButtonMap& buttons);
 Engine::Handle<BoardSelectionPanel> BuildBoardSelectionPanel(
+    Engine::Handle<Engine::SceneObject> canvas, ButtonMap& buttons);
+// The stake groups to play online in, without player counts (the room-selection screen,
+// which its "Players online" button opens, has them). Its listener is set by the caller.
+Engine::Handle<RoomSelectionPanel> BuildRoomSelectionPanel(
     Engine::Handle<Engine::SceneObject> canvas, ButtonMap& buttons);
 // The menu sheet's entries call the main panel's handlers through MainMenu::UIManager.
 Engine::Handle<MenuPanel> BuildMenuPanel(Engine::Handle<Engine::SceneObject> canvas,
