@@ -1,10 +1,11 @@
 // draughts-load: simulated players against the realtime service of a draughts-server on
 // loopback. Each logs in over HTTP (a new account), asks for a realtime token, connects over
-// WebSocket, searches through random join with the two room properties (creating the room
-// when none is found), runs the selection handshake (101, 102, 103), and then plays a turn a
-// second: the mover raises the move (20), both raise the turn end (21), the master closes
-// the barrier (22). Reports connected clients, matches, relayed events per second, the
-// move's relay latency, and (with --server-pid) the server's resident memory per client.
+// WebSocket, searches through random join with the two room properties (the service creates
+// the room in the same step when none is found, as the game asks it to), runs the selection
+// handshake (101, 102, 103), and then plays a turn a second: the mover raises the move
+// (20), both raise the turn end (21), the master closes the barrier (22). Reports connected
+// clients, matches, relayed events per second, the move's relay latency, and (with
+// --server-pid) the server's resident memory per client.
 //
 // Bounded: at most 20,000 clients, every phase has a time limit, and the program refuses
 // any address that is not on the loopback interface.
@@ -45,11 +46,17 @@ struct Options {
     int serverPid = 0;
     std::string gameVersion = "1.0";
     int groups = 4;  // distinct stake groups, so random join really filters
+    // --cadence clock: each player moves on a clock of its own, once a second from a
+    // moment of its own within the first second, instead of a second after the last turn
+    // ended (turn), where matches that started together, or were held up together, stay in
+    // step and every move of the run comes in the same few milliseconds.
+    bool fixedCadence = false;
 };
 
 const char* const USAGE =
     "Usage: draughts-load [--server HOST:PORT] [--clients N] [--seconds S] [--threads N]\n"
     "                     [--connect-rate N] [--server-pid PID] [--game-version V]\n"
+    "                     [--cadence turn|clock]\n"
     "Simulated players log in, connect, pair and play a turn a second against a\n"
     "draughts-server on loopback (default 127.0.0.1:7350, 1000 clients, 20 s of turns).\n";
 
@@ -111,6 +118,7 @@ public:
             Protocol::JoinRandomRequest join;
             join.Expected = self->RoomProperties();
             join.ExpectedMaxPlayers = 2;
+            join.CreateIfNone = self->NewRoom();
             self->Send(join);
         });
     }
@@ -134,6 +142,13 @@ private:
         // Pairs of consecutive players share a group and a rule; several groups are in play.
         const int group = (_index / 2) % _options.groups;
         return {{"GameRoomGroupId", std::to_string(group)}, {"BoardSize", "international"}};
+    }
+    RoomRules::RoomOptions NewRoom() const {
+        RoomRules::RoomOptions room;
+        room.MaxPlayers = 2;
+        room.CustomProperties = RoomProperties();
+        room.LobbyProperties = {"GameRoomGroupId", "BoardSize"};
+        return room;
     }
 
     void OnConnect(beast::error_code ec) {
@@ -195,15 +210,6 @@ private:
     void On(const RoomRules::RoomList&) { ++_stats.lobbyMessages; }
     void On(const RoomRules::RoomListUpdate&) { ++_stats.lobbyMessages; }
     void On(const RoomRules::OperationFailed& failed) {
-        if (failed.Which == RoomRules::Operation::JoinRandom &&
-            failed.Code == RoomRules::Error::NoRandomMatchFound) {
-            Protocol::CreateRoomRequest create;
-            create.Options.MaxPlayers = 2;
-            create.Options.CustomProperties = RoomProperties();
-            create.Options.LobbyProperties = {"GameRoomGroupId", "BoardSize"};
-            Send(create);
-            return;
-        }
         _stats.Error(std::string("operation failed: ") + RoomRules::OperationName(failed.Which) +
                      " " + RoomRules::ErrorName(failed.Code) + " " + failed.Message);
     }
@@ -280,6 +286,8 @@ private:
     void BeginMatch() {
         if (_started) return;
         _started = true;
+        // A fixed spread over the second, the same for every run.
+        _startedAt = Clock::now() + std::chrono::microseconds((_index * 7919LL) % 1'000'000);
         _turn = 0;
         ScheduleMove();
     }
@@ -288,7 +296,10 @@ private:
     bool MyTurn() const { return (_turn % 2 == 0) == _master; }
     void ScheduleMove() {
         if (!MyTurn() || _closed) return;
-        _turnTimer.expires_after(std::chrono::seconds(1));
+        if (_options.fixedCadence)
+            _turnTimer.expires_at(_startedAt + std::chrono::seconds(_turn + 1));
+        else
+            _turnTimer.expires_after(std::chrono::seconds(1));
         _turnTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (ec || self->_closed) return;
             // A move of the size the game sends, stamped with the time it left.
@@ -357,6 +368,7 @@ private:
     Account _account;
     int _index;
     asio::steady_timer _turnTimer;
+    Clock::time_point _startedAt{};
     std::deque<std::string> _queue;
     bool _welcomed = false, _closed = false, _master = false, _started = false;
     int _actor = 0, _players = 0, _turn = 0;
@@ -423,8 +435,8 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
     return true;
 }
 
-// Waits until the count reaches the target, or has not moved for 10 s (two searches that
-// cross may leave a few players without a partner), or 60 s have passed.
+// Waits until the count reaches the target, or has not moved for 10 s (a player whose
+// partner dropped out waits alone), or 60 s have passed.
 bool WaitForCount(const std::atomic<long>& count, const std::function<long()>& target) {
     long last = -1;
     auto lastChange = Clock::now();
@@ -443,6 +455,14 @@ bool WaitForCount(const std::atomic<long>& count, const std::function<long()>& t
 Target ReadOptions(int argc, char** argv, Options& options) {
     const OptionHandler option = [&](const std::string& name, const std::string& value,
                                      std::string& e) {
+        if (name == "--cadence") {
+            if (value != "turn" && value != "clock") {
+                e = "--cadence is turn or clock, not \"" + value + "\"";
+                return false;
+            }
+            options.fixedCadence = value == "clock";
+            return true;
+        }
         if (name == "--game-version") {
             options.gameVersion = value;
             return true;
@@ -523,12 +543,9 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const long rssIdle = ResidentKiB(options.serverPid);
 
-    // The first of each pair searches first and, finding nothing, creates the room that
-    // the second one's random join then finds.
+    // Everyone searches at once: each search joins a waiting room of its group or opens one.
     const auto searchStart = Clock::now();
-    for (std::size_t i = 0; i < players.size(); i += 2) players[i]->Search();
-    WaitForCount(stats.roomsCreated, [&] { return stats.connected / 2; });
-    for (std::size_t i = 1; i < players.size(); i += 2) players[i]->Search();
+    for (auto& player : players) player->Search();
     const bool allMatched = WaitForCount(stats.matches, [&] { return stats.connected / 2; });
     std::printf("rooms created: %ld; matches started: %ld in %.1f s%s\n", stats.roomsCreated.load(),
                 stats.matches.load(),

@@ -10,7 +10,10 @@ using tcp = net::ip::tcp;
 
 Listener::Listener(net::io_context& ioc, const tcp::endpoint& endpoint,
                    std::shared_ptr<const SessionContext> context)
-    : _ioc(ioc), _acceptor(net::make_strand(ioc)), _context(std::move(context)) {
+    : _ioc(ioc),
+      _acceptor(net::make_strand(ioc)),
+      _retry(_acceptor.get_executor()),
+      _context(std::move(context)) {
     _acceptor.open(endpoint.protocol());
     _acceptor.set_option(net::socket_base::reuse_address(true));
     _acceptor.bind(endpoint);
@@ -28,8 +31,8 @@ void Listener::Run() {
 void Listener::Accept() {
     // Each connection gets its own strand, so its handlers never run at once.
     _acceptor.async_accept(
-        net::make_strand(_ioc), [self = shared_from_this()](boost::system::error_code ec,
-                                                            tcp::socket socket) {
+        net::make_strand(_ioc),
+        [self = shared_from_this()](boost::system::error_code ec, tcp::socket socket) {
             if (ec == net::error::operation_aborted) return;
             std::lock_guard lock(self->_lock);
             if (self->_stopped) return;
@@ -37,12 +40,19 @@ void Listener::Accept() {
                 auto session = std::make_shared<HttpSession>(std::move(socket), self->_context);
                 // Pruned only when the list has doubled, so an accept costs O(1) on average.
                 if (self->_sessions.size() >= self->_pruneAt) {
-                    std::erase_if(self->_sessions,
-                                  [](const auto& weak) { return weak.expired(); });
+                    std::erase_if(self->_sessions, [](const auto& weak) { return weak.expired(); });
                     self->_pruneAt = std::max<std::size_t>(64, self->_sessions.size() * 2);
                 }
                 self->_sessions.push_back(session);
                 session->Run();
+            } else if (ec == net::error::no_descriptors ||
+                       ec == boost::system::errc::too_many_files_open_in_system ||
+                       ec == net::error::no_buffer_space || ec == net::error::no_memory) {
+                self->_retry.expires_after(std::chrono::milliseconds(100));
+                self->_retry.async_wait([self](boost::system::error_code waited) {
+                    if (!waited) self->Accept();
+                });
+                return;
             }
             self->Accept();
         });
@@ -57,6 +67,7 @@ void Listener::Stop() {
             sessions.swap(self->_sessions);
         }
         boost::system::error_code ignored;
+        self->_retry.cancel();
         self->_acceptor.close(ignored);
         for (auto& weak : sessions)
             if (auto session = weak.lock()) session->Stop();

@@ -7,6 +7,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include "server/http/http_session.h"
 
@@ -29,6 +30,9 @@ private:
 
     boost::asio::io_context& _ioc;
     boost::asio::ip::tcp::acceptor _acceptor;
+    // Out of descriptors (or memory), accepting again at once would spin on the same error
+    // while the connection waits in the backlog: wait a moment instead.
+    boost::asio::steady_timer _retry;
     std::shared_ptr<const SessionContext> _context;
     std::mutex _lock;
     bool _stopped = false;

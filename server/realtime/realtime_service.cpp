@@ -52,21 +52,27 @@ void RealtimeService::ScheduleExpiry() {
     _expiry.expires_after(period);
     _expiry.async_wait([self = shared_from_this()](boost::system::error_code ec) {
         if (ec) return;
+        Outbox out;
+        RoomRules::LobbyBroadcast broadcast;
+        std::vector<std::pair<std::shared_ptr<RealtimeSession>, std::uint64_t>> listeners;
         {
             std::lock_guard lock(self->_lock);
             if (self->_stopped) return;
-            self->DispatchLocked(self->_lobby.Expire(Clock::now()));
-            // One encoding shared by every session in the lobby.
-            RoomRules::LobbyBroadcast broadcast = self->_lobby.FlushLobbyUpdates();
-            if (!broadcast.To.empty()) {
-                auto text = std::make_shared<const std::string>(
-                    Protocol::EncodeDelivery({0, 0, std::move(broadcast.Message)}));
-                for (RoomRules::ClientId id : broadcast.To) {
-                    auto found = self->_sessions.find(id);
-                    if (found == self->_sessions.end()) continue;
-                    if (auto session = found->second.lock()) session->Enqueue(text);
-                }
+            self->StampLocked(out, self->_lobby.Expire(Clock::now()));
+            broadcast = self->_lobby.FlushLobbyUpdates();
+            listeners.reserve(broadcast.To.size());
+            for (RoomRules::ClientId id : broadcast.To) {
+                auto found = self->_sessions.find(id);
+                if (found == self->_sessions.end()) continue;
+                if (auto session = found->second.lock()) listeners.emplace_back(session, session->TakeTicket());
             }
+        }
+        Send(out);
+        if (!listeners.empty()) {
+            // One encoding shared by every session in the lobby.
+            auto text = std::make_shared<const std::string>(
+                Protocol::EncodeDelivery({0, 0, std::move(broadcast.Message)}));
+            for (auto& [session, ticket] : listeners) session->EnqueueInTurn(ticket, text);
         }
         self->ScheduleExpiry();
     });
@@ -138,11 +144,15 @@ std::optional<Protocol::Refusal> RealtimeService::Connect(const std::shared_ptr<
     std::string nickName = request.NickName;
     if (_accounts.DisplayName)
         if (auto name = _accounts.DisplayName(request.UserId); name && !name->empty()) nickName = *name;
-    std::lock_guard lock(_lock);
-    if (_stopped) return Protocol::Refusal{"ServerStopping", "the server is stopping"};
-    _unnamed.erase(session->Id());
-    _sessions[session->Id()] = session;
-    DispatchLocked(_lobby.Connect(session->Id(), request.UserId, nickName, request.CustomProperties));
+    Outbox out;
+    {
+        std::lock_guard lock(_lock);
+        if (_stopped) return Protocol::Refusal{"ServerStopping", "the server is stopping"};
+        _unnamed.erase(session->Id());
+        _sessions[session->Id()] = session;
+        StampLocked(out, _lobby.Connect(session->Id(), request.UserId, nickName, request.CustomProperties));
+    }
+    Send(out);
     return std::nullopt;
 }
 
@@ -152,7 +162,8 @@ std::optional<Protocol::Refusal> RealtimeService::Resume(const std::shared_ptr<R
     // the realtime token may have run out during a long match.
     if (request.GameVersion != _settings.GameVersion)
         return Protocol::Refusal{"InvalidGameVersion", "this service speaks game version " + _settings.GameVersion};
-    std::lock_guard lock(_lock);
+    Outbox out;
+    std::unique_lock lock(_lock);
     if (_stopped) return Protocol::Refusal{"ServerStopping", "the server is stopping"};
     const std::optional<RoomRules::ClientId> holder = _lobby.HolderOf(request.ResumeToken);
     auto resumed = _lobby.Resume(session->Id(), request.UserId, request.ResumeToken, request.LastSequence,
@@ -169,13 +180,17 @@ std::optional<Protocol::Refusal> RealtimeService::Resume(const std::shared_ptr<R
     }
     _unnamed.erase(session->Id());
     _sessions[session->Id()] = session;
-    DispatchLocked(*resumed);
+    StampLocked(out, std::move(*resumed));
+    lock.unlock();
+    Send(out);
     return std::nullopt;
 }
 
 void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request& request) {
-    std::lock_guard lock(_lock);
+    Outbox sending;
+    std::unique_lock lock(_lock);
     if (!_sessions.count(client)) return;
+    _lobby.NoteRequest(client);
     RoomRules::Deliveries out;
     if (const auto* r = std::get_if<Protocol::SetPropertiesRequest>(&request))
         out = _lobby.SetProperties(client, r->CustomProperties);
@@ -194,7 +209,9 @@ void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request
         out = _lobby.RaiseEvent(client, r->Code, r->Content);
     else if (const auto* r = std::get_if<Protocol::FindFriendsRequest>(&request))
         out = _lobby.FindFriends(client, r->UserIds);
-    DispatchLocked(out);
+    StampLocked(sending, std::move(out));
+    lock.unlock();
+    Send(sending);
 }
 
 void RealtimeService::CountRequest(RoomRules::ClientId client) {
@@ -208,22 +225,35 @@ void RealtimeService::ClosedUnnamed(RoomRules::ClientId client) {
 }
 
 void RealtimeService::Closed(RoomRules::ClientId client, bool onPurpose) {
-    std::lock_guard lock(_lock);
-    auto found = _sessions.find(client);
-    if (found == _sessions.end()) return;  // replaced by a resumption
-    _sessions.erase(found);
-    DispatchLocked(onPurpose ? _lobby.Disconnect(client) : _lobby.Drop(client, Clock::now()));
+    Outbox out;
+    {
+        std::lock_guard lock(_lock);
+        auto found = _sessions.find(client);
+        if (found == _sessions.end()) return;  // replaced by a resumption
+        _sessions.erase(found);
+        StampLocked(out, onPurpose ? _lobby.Disconnect(client) : _lobby.Drop(client, Clock::now()));
+    }
+    Send(out);
 }
 
-// Queued under the lock, so each client's frames keep the rules' order; the sessions write
-// them on their own strands.
-void RealtimeService::DispatchLocked(const RoomRules::Deliveries& deliveries) {
-    for (const RoomRules::Delivery& delivery : deliveries) {
+// The tickets are taken under the lock, so each client's frames keep the rules' order; the
+// sessions write them on their own strands.
+void RealtimeService::StampLocked(Outbox& out, RoomRules::Deliveries&& deliveries) {
+    out.reserve(out.size() + deliveries.size());
+    for (RoomRules::Delivery& delivery : deliveries) {
         auto found = _sessions.find(delivery.To);
         if (found == _sessions.end()) continue;
-        if (auto session = found->second.lock())
-            session->Enqueue(std::make_shared<const std::string>(Protocol::EncodeDelivery(delivery)));
+        if (auto session = found->second.lock()) {
+            const std::uint64_t ticket = session->TakeTicket();
+            out.push_back({std::move(session), ticket, std::move(delivery)});
+        }
     }
+}
+
+void RealtimeService::Send(Outbox& out) {
+    for (Outgoing& outgoing : out)
+        outgoing.Session->EnqueueInTurn(
+            outgoing.Ticket, std::make_shared<const std::string>(Protocol::EncodeDelivery(outgoing.Message)));
 }
 
 }  // namespace Server

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -68,6 +69,7 @@ public:
     // Every message after the connect one counts, handled or refused, so that a resumed
     // client knows which of its messages to send again.
     void CountRequest(RoomRules::ClientId client);
+    // Counts the request (as CountRequest does) and handles it.
     void Handle(RoomRules::ClientId client, const RoomRules::Protocol::Request& request);
     // The connection ended; onPurpose: the client said goodbye (or was put out), else it may
     // come back within the resume window.
@@ -81,7 +83,17 @@ private:
     std::optional<RoomRules::Protocol::Refusal> CheckCredentials(const std::string& gameVersion,
                                                                  const std::string& userId,
                                                                  const std::string& token) const;
-    void DispatchLocked(const RoomRules::Deliveries& deliveries);
+    // A notice on its way to a session, its place in that session's queue already taken.
+    struct Outgoing {
+        std::shared_ptr<RealtimeSession> Session;
+        std::uint64_t Ticket = 0;
+        RoomRules::Delivery Message;
+    };
+    using Outbox = std::vector<Outgoing>;
+    // Under the lock: takes each delivery's ticket. After it: encodes and queues them, so
+    // that the JSON encoding does not hold up every other room.
+    void StampLocked(Outbox& out, RoomRules::Deliveries&& deliveries);
+    static void Send(Outbox& out);
     void ScheduleExpiry();
 
     boost::asio::io_context& _ioc;

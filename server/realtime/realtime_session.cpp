@@ -1,11 +1,11 @@
 #include "server/realtime/realtime_session.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/bind_handler.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/version.hpp>
 
 #include "room_rules/protocol/room_protocol.h"
@@ -32,6 +32,10 @@ void RealtimeSession::Run(beast::http::request<beast::http::string_body>&& upgra
     auto request = std::make_shared<beast::http::request<beast::http::string_body>>(std::move(upgrade));
     net::dispatch(_ws.get_executor(), [self, request] {
         beast::get_lowest_layer(self->_ws).expires_never();
+        // Events are small frames that must go out at once: Nagle would hold one back until
+        // the previous is acknowledged, tens of milliseconds with a delayed acknowledgement.
+        boost::system::error_code ignored;
+        beast::get_lowest_layer(self->_ws).socket().set_option(net::ip::tcp::no_delay(true), ignored);
         self->_ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
         self->_ws.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
             response.set(beast::http::field::server, "draughts-server");
@@ -58,22 +62,26 @@ void RealtimeSession::OnAccept(beast::error_code ec) {
 }
 
 void RealtimeSession::Read() {
-    _ws.async_read(_buffer, beast::bind_front_handler(&RealtimeSession::OnRead, shared_from_this()));
+    _ws.async_read_some(net::buffer(_piece),
+                        beast::bind_front_handler(&RealtimeSession::OnRead, shared_from_this()));
 }
 
-void RealtimeSession::OnRead(beast::error_code ec, std::size_t) {
+void RealtimeSession::OnRead(beast::error_code ec, std::size_t bytes) {
     if (ec) {
         // A close frame from the client is a goodbye; a lost or cut connection may come back.
         Finish(ec == websocket::error::closed);
         return;
     }
+    // The stream itself refuses a message over read_message_max, so _message stays bounded.
+    _message.append(_piece.data(), bytes);
+    if (!_ws.is_message_done()) return Read();
+    std::string text = std::exchange(_message, {});
     if (!_ws.got_text()) {
         if (_authenticated) _service->CountRequest(_id);
         Strike("binary frames are not part of the protocol; send JSON text");
     } else {
-        HandleText(beast::buffers_to_string(_buffer.data()));
+        HandleText(text);
     }
-    _buffer.consume(_buffer.size());
     Read();
 }
 
@@ -92,7 +100,7 @@ void RealtimeSession::Strike(const std::string& message) {
     Enqueue(Protocol::EncodeError({message}));
     const auto now = std::chrono::steady_clock::now();
     _strikes.push_back(now);
-    while (!_strikes.empty() && now - _strikes.front() > _service->Settings().StrikeWindow) _strikes.pop_front();
+    std::erase_if(_strikes, [&](auto at) { return now - at > _service->Settings().StrikeWindow; });
     if (static_cast<int>(_strikes.size()) >= _service->Settings().MaxStrikes) {
         _goodbye = true;
         CloseAfter(Protocol::EncodeRefusal({"TooManyBadMessages", "too many malformed or refused messages"}),
@@ -102,14 +110,17 @@ void RealtimeSession::Strike(const std::string& message) {
 
 void RealtimeSession::HandleText(const std::string& text) {
     if (_finished) return;
-    if (_authenticated) _service->CountRequest(_id);
+    // Every message after the hello is counted; Handle counts it under the same lock as it
+    // handles it, the other paths here.
     if (!TakeToken()) {
+        if (_authenticated) _service->CountRequest(_id);
         Strike("rate limit: at most " + std::to_string(static_cast<int>(_service->Settings().MessagesPerSecond)) +
                " messages a second; this one was dropped");
         return;
     }
     auto decoded = Protocol::DecodeRequest(text);
     if (const auto* error = std::get_if<Protocol::ProtocolError>(&decoded)) {
+        if (_authenticated) _service->CountRequest(_id);
         Strike(error->Message);
         return;
     }
@@ -138,10 +149,12 @@ void RealtimeSession::HandleText(const std::string& text) {
         return;
     }
     if (hello) {
+        _service->CountRequest(_id);
         Strike("already connected");
         return;
     }
     if (std::holds_alternative<Protocol::DisconnectRequest>(request)) {
+        _service->CountRequest(_id);
         _goodbye = true;
         CloseAfter({}, websocket::close_code::normal, "goodbye");
         return;
@@ -150,12 +163,33 @@ void RealtimeSession::HandleText(const std::string& text) {
 }
 
 void RealtimeSession::Enqueue(std::shared_ptr<const std::string> text) {
+    EnqueueInTurn(TakeTicket(), std::move(text));
+}
+
+void RealtimeSession::EnqueueInTurn(std::uint64_t ticket, std::shared_ptr<const std::string> text) {
     std::unique_lock lock(_queueLock);
+    if (ticket != _turn) {
+        _early.emplace(ticket, std::move(text));
+        return;
+    }
+    ++_turn;
+    QueueLocked(lock, std::move(text));
+    while (!_early.empty() && _early.begin()->first == _turn && lock.owns_lock()) {
+        auto next = std::move(_early.begin()->second);
+        _early.erase(_early.begin());
+        ++_turn;
+        QueueLocked(lock, std::move(next));
+    }
+}
+
+// May unlock (to cut the connection off when the queue is full).
+void RealtimeSession::QueueLocked(std::unique_lock<std::mutex>& lock, std::shared_ptr<const std::string> text) {
     if (_closing) return;
     if (_queuedBytes + text->size() > _service->Settings().MaxQueuedBytes) {
         // Too far behind: cut it off rather than let its backlog grow; its seat waits for a
         // resumption like any lost connection.
         _closing = true;
+        _early.clear();
         lock.unlock();
         Cut();
         return;
@@ -170,6 +204,13 @@ void RealtimeSession::Enqueue(std::shared_ptr<const std::string> text) {
 void RealtimeSession::CloseAfter(std::string lastText, websocket::close_code code, std::string reason) {
     std::unique_lock lock(_queueLock);
     if (_closing) return;
+    // Frames that were given their place before this one go first; any still on their way
+    // come too late, as they would have behind a close.
+    for (auto& [ticket, text] : _early) {
+        _queuedBytes += text->size();
+        _queue.push_back(std::move(text));
+    }
+    _early.clear();
     if (!lastText.empty()) {
         _queuedBytes += lastText.size();
         _queue.push_back(std::make_shared<const std::string>(std::move(lastText)));
@@ -204,7 +245,7 @@ void RealtimeSession::Shutdown() {
 // At most one write (or the closing handshake) is in flight; the queue holds the rest.
 void RealtimeSession::WriteNext() {
     std::unique_lock lock(_queueLock);
-    if (_queue.empty()) {
+    if (_queueHead == _queue.size()) {
         if (_closeQueued) {
             _closeQueued = false;
             const websocket::close_reason reason = _closeReason;
@@ -217,7 +258,7 @@ void RealtimeSession::WriteNext() {
         _writing = false;
         return;
     }
-    std::shared_ptr<const std::string> front = _queue.front();
+    std::shared_ptr<const std::string> front = _queue[_queueHead];
     lock.unlock();
     _ws.text(true);
     _ws.async_write(net::buffer(*front),
@@ -229,11 +270,21 @@ void RealtimeSession::WriteNext() {
 void RealtimeSession::OnWrite(beast::error_code ec, std::size_t) {
     {
         std::lock_guard lock(_queueLock);
-        _queuedBytes -= _queue.front()->size();
-        _queue.pop_front();
+        _queuedBytes -= _queue[_queueHead]->size();
+        _queue[_queueHead++].reset();
+        if (_queueHead == _queue.size()) {
+            _queue.clear();
+            _queueHead = 0;
+            if (_queue.capacity() > 64) _queue.shrink_to_fit();  // after a burst
+        } else if (_queueHead >= 64 && 2 * _queueHead >= _queue.size()) {
+            // A queue that never quite empties drops its written half now and then.
+            _queue.erase(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(_queueHead));
+            _queueHead = 0;
+        }
         if (ec) {
             _closing = true;  // the read side reports the end
             _queue.clear();
+            _queueHead = 0;
             _queuedBytes = 0;
             _writing = false;
             return;

@@ -4,14 +4,16 @@
 // wait in a bounded queue with at most one write in flight; a reader that falls too far
 // behind is cut off (its seat waits for a resumption like any dropped connection), so it
 // never holds up the others. The session keeps itself alive through its pending operations.
+#include <array>
+#include <atomic>
 #include <chrono>
-#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -36,6 +38,11 @@ public:
     // A full queue cuts the connection off.
     void Enqueue(std::shared_ptr<const std::string> text);
     void Enqueue(std::string text) { Enqueue(std::make_shared<const std::string>(std::move(text))); }
+    // The service's notices keep the rules' order even though they are encoded outside its
+    // lock: each takes a ticket under the lock (thread-safe), and EnqueueInTurn queues the
+    // frames in ticket order, holding back any that arrives early.
+    std::uint64_t TakeTicket() { return _nextTicket.fetch_add(1); }
+    void EnqueueInTurn(std::uint64_t ticket, std::shared_ptr<const std::string> text);
     // Thread-safe: sends this last text (if any), then closes with the code and reason.
     void CloseAfter(std::string lastText, boost::beast::websocket::close_code code, std::string reason);
     // Thread-safe: drops the connection at once (no close handshake).
@@ -50,6 +57,7 @@ private:
     void HandleText(const std::string& text);
     void Strike(const std::string& message);
     bool TakeToken();
+    void QueueLocked(std::unique_lock<std::mutex>& lock, std::shared_ptr<const std::string> text);
     void WriteNext();
     void OnWrite(boost::beast::error_code ec, std::size_t bytes);
     void Finish(bool onPurpose);
@@ -57,7 +65,11 @@ private:
     std::shared_ptr<RealtimeService> _service;
     RoomRules::ClientId _id;
     boost::beast::websocket::stream<boost::beast::tcp_stream> _ws;
-    boost::beast::flat_buffer _buffer;
+    // Messages are read a piece at a time into a small buffer inside the session and put
+    // together in _message, which is handed on whole: an idle connection then holds no
+    // read buffer of its own on the heap (a dynamic buffer would keep 1.5 KB waiting).
+    std::array<char, 512> _piece;
+    std::string _message;  // the message being read
     boost::asio::steady_timer _helloTimer;
     bool _accepted = false;       // strand only: the WebSocket handshake is done
     bool _authenticated = false;  // strand only
@@ -66,11 +78,17 @@ private:
     // Rate limit: a token bucket (strand only).
     double _tokens = 0;
     std::chrono::steady_clock::time_point _lastRefill;
-    std::deque<std::chrono::steady_clock::time_point> _strikes;
+    // Vectors, not deques: an empty deque still holds a block of its own, and most
+    // connections are idle.
+    std::vector<std::chrono::steady_clock::time_point> _strikes;  // at most MaxStrikes
 
     std::mutex _queueLock;  // guards the fields below
-    std::deque<std::shared_ptr<const std::string>> _queue;
+    std::vector<std::shared_ptr<const std::string>> _queue;  // from _queueHead on
+    std::size_t _queueHead = 0;
     std::size_t _queuedBytes = 0;
+    std::atomic<std::uint64_t> _nextTicket{0};
+    std::uint64_t _turn = 0;                                      // the ticket queued next
+    std::map<std::uint64_t, std::shared_ptr<const std::string>> _early;  // tickets after _turn
     bool _writing = false;
     bool _closing = false;  // no more frames are queued
     bool _closeQueued = false;

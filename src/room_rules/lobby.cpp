@@ -71,6 +71,42 @@ struct Lobby::RoomData {
     }
 };
 
+namespace {
+
+// The latest notices of a client, oldest first, in a ring that grows only as far as it is
+// asked to: an empty deque already holds a block of its own, and most clients are idle.
+class KeptNotices {
+public:
+    bool empty() const { return _count == 0; }
+    std::size_t size() const { return _count; }
+    Delivery& operator[](std::size_t i) { return _ring[(_head + i) % _ring.size()]; }
+    Delivery& front() { return (*this)[0]; }
+    // limit: how many the caller keeps at most, so the ring need not grow past it.
+    void push_back(Delivery delivery, std::size_t limit) {
+        if (_count == _ring.size()) {
+            std::vector<Delivery> grown;
+            grown.reserve(std::max(_count + 1, std::min(2 * _count, limit)));  // an idle client keeps one
+            for (std::size_t i = 0; i < _count; ++i) grown.push_back(std::move((*this)[i]));
+            grown.resize(grown.capacity());
+            _ring = std::move(grown);
+            _head = 0;
+        }
+        (*this)[_count++] = std::move(delivery);
+    }
+    void pop_front() {
+        front() = Delivery{};
+        _head = (_head + 1) % _ring.size();
+        --_count;
+    }
+
+private:
+    std::vector<Delivery> _ring;
+    std::size_t _head = 0;
+    std::size_t _count = 0;
+};
+
+}  // namespace
+
 struct Lobby::Client {
     ClientId Id = 0;
     Participant Self;
@@ -79,7 +115,7 @@ struct Lobby::Client {
     Clock::time_point Deadline{};
     std::string ResumeToken;
     std::uint64_t NextSequence = 1;
-    std::deque<Delivery> Kept;  // the latest sequenced notices, for a resumption
+    KeptNotices Kept;  // the latest sequenced notices, for a resumption
     bool LostNotices = false;   // the backlog overflowed while dropped
     std::uint64_t RequestsReceived = 0;
 };
@@ -108,12 +144,13 @@ std::optional<ClientId> Lobby::HolderOf(const std::string& resumeToken) const {
 
 void Lobby::Send(Deliveries& out, Client& to, Notice notice) {
     Delivery delivery{to.Id, to.NextSequence++, std::move(notice)};
-    to.Kept.push_back(delivery);
-    const std::size_t keep = to.Live ? _limits.ReplayKept : _limits.BacklogKept;
-    while (to.Kept.size() > keep) {
+    const std::size_t keep = std::max<std::size_t>(1, to.Live ? _limits.ReplayKept : _limits.BacklogKept);
+    // The oldest goes first, so that the ring never needs room for one more than it keeps.
+    while (to.Kept.size() >= keep) {
         to.Kept.pop_front();
         if (!to.Live) to.LostNotices = true;
     }
+    to.Kept.push_back(delivery, keep);
     if (to.Live) out.push_back(std::move(delivery));
 }
 
@@ -321,7 +358,8 @@ std::optional<Deliveries> Lobby::Resume(ClientId id, const std::string& userId,
 
     Deliveries out;
     SendUnsequenced(out, client, Resumed{lastSequence, client.RequestsReceived});
-    for (Delivery& kept : client.Kept) {
+    for (std::size_t i = 0; i < client.Kept.size(); ++i) {
+        Delivery& kept = client.Kept[i];
         kept.To = id;
         if (kept.Sequence > lastSequence) out.push_back(kept);
     }

@@ -284,9 +284,17 @@ TEST_F(RealtimeServiceTest, MalformedMessagesGetAnErrorEachAndRepeatedOnesADisco
     EXPECT_EQ((*event)["content"], "still here");
 }
 
-TEST_F(RealtimeServiceTest, AnOversizedFrameClosesTheConnectionAndAnOversizedEventIsRefused) {
+TEST_F(RealtimeServiceTest, AnEventUpToTheLimitArrivesWholeAnOversizedOneIsRefusedAndAnOversizedFrameCloses) {
     RawClient a(server.Port()), b(server.Port());
     Pair(a, b);
+    // Many times the server's read piece, so it is put together from several reads.
+    std::string large;
+    for (int i = 0; large.size() < 8000; ++i) large += std::to_string(i) + ",";
+    a.Send({{"op", "raiseEvent"}, {"code", 20}, {"content", large}});
+    auto relayed = b.Expect("event");
+    ASSERT_TRUE(relayed);
+    EXPECT_EQ((*relayed)["content"], large);
+
     a.Send({{"op", "raiseEvent"}, {"code", 20}, {"content", std::string(9000, 'x')}});
     auto failed = a.Expect("operationFailed");
     ASSERT_TRUE(failed);

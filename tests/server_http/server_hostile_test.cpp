@@ -1,5 +1,15 @@
 // Malformed, oversized and hostile requests: each gets a clear error with a fitting status,
 // the server keeps serving, and nothing stored changes.
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 #include "server_fixture.h"
 
 namespace {
@@ -191,6 +201,57 @@ TEST(ServerRateLimit, AFloodFromOneAddressIsAnsweredTooManyAndTheBucketRefills) 
     EXPECT_GE(ok, 10);  // the burst of twice the rate
     EXPECT_LT(ok, 20);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(Send(server.Port(), http::verb::get, "/v1/health").Status, 200u);
+}
+
+// Out of descriptors, the listener must neither spin on the failing accept nor give up on
+// accepting: once some are free again it serves the next connection.
+TEST(ServerDescriptorLimit, AtTheLimitTheServerWaitsInsteadOfSpinningAndServesAgainWhenFree) {
+    TempFolder folder;
+    ServerProcess server(folder.Path());
+    ASSERT_EQ(Send(server.Port(), http::verb::get, "/v1/health").Status, 200u);
+    const std::string proc = "/proc/" + std::to_string(server.Pid());
+    auto openFiles = [&] {
+        long count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(proc + "/fd"))
+            ++count;
+        return count;
+    };
+    auto cpuSeconds = [&] {
+        std::ifstream stat(proc + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i == 14 || i == 15) ticks += std::stol(field);  // user and system time
+        return double(ticks) / double(sysconf(_SC_CLK_TCK));
+    };
+    rlimit limit{};
+    ASSERT_EQ(prlimit(server.Pid(), RLIMIT_NOFILE, nullptr, &limit), 0);
+    const rlimit original = limit;
+    limit.rlim_cur = rlim_t(openFiles() + 2);
+    ASSERT_EQ(prlimit(server.Pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+
+    // Two are accepted; the rest wait in the backlog while every accept fails.
+    std::vector<int> held;
+    for (int i = 0; i < 6; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server.Port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        held.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double before = cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // A spinning accept loop burns a whole core here.
+    EXPECT_LT(cpuSeconds() - before, 0.5);
+
+    for (int fd : held) close(fd);
+    ASSERT_EQ(prlimit(server.Pid(), RLIMIT_NOFILE, &original, nullptr), 0);
     EXPECT_EQ(Send(server.Port(), http::verb::get, "/v1/health").Status, 200u);
 }
 

@@ -98,6 +98,7 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     unsigned short Port() const { return _port; }
+    pid_t Pid() const { return _pid; }
     std::string Address() const { return "127.0.0.1:" + std::to_string(_port); }
     std::string BaseUrl() const { return "http://" + Address(); }
     const std::string& LogPath() const { return _log; }
