@@ -91,3 +91,13 @@ TEST(Reachability, TcpProbeReportsAClosedPortAsOffline) {
     ASSERT_TRUE(WaitForChecks(probe, 1));
     EXPECT_FALSE(probe.IsReachable());
 }
+
+// A game asks at once, before the worker's first attempt has had a chance to finish.
+TEST(Reachability, TheFirstQuestionWaitsForTheFirstAttempt) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor listening(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    Platform::TcpReachability probe({"127.0.0.1", listening.local_endpoint().port()},
+                                    {.interval = 1s, .timeout = 2s});
+    EXPECT_TRUE(probe.IsReachable());
+    EXPECT_EQ(probe.CheckCount(), 1);
+}

@@ -78,13 +78,23 @@ TcpReachability::~TcpReachability() {
     _worker.join();
 }
 
+bool TcpReachability::IsReachable() const {
+    if (_checks.load() == 0) {
+        std::unique_lock lock(_mutex);
+        _answered.wait_for(lock, _options.timeout + std::chrono::milliseconds(500),
+                           [this] { return _checks.load() > 0 || _stopping; });
+    }
+    return _reachable.load();
+}
+
 void TcpReachability::Run() {
     std::unique_lock lock(_mutex);
     while (!_stopping) {
         lock.unlock();
         _reachable.store(ProbeTcp(_address, _options.timeout));
-        ++_checks;
         lock.lock();
+        ++_checks;
+        _answered.notify_all();
         _wake.wait_for(lock, _options.interval, [this] { return _stopping; });
     }
 }

@@ -40,7 +40,9 @@ public:
     TcpReachability(const TcpReachability&) = delete;
     TcpReachability& operator=(const TcpReachability&) = delete;
 
-    bool IsReachable() const override { return _reachable.load(); }
+    // The first call waits for the first attempt (at most its timeout and a little more): a
+    // game that asks at once on a busy machine must not take a live server for offline.
+    bool IsReachable() const override;
     // How many attempts have finished; lets tests wait for a fresh answer.
     long CheckCount() const { return _checks.load(); }
 
@@ -51,8 +53,9 @@ private:
     Options _options;
     std::atomic<bool> _reachable{false};
     std::atomic<long> _checks{0};
-    std::mutex _mutex;
+    mutable std::mutex _mutex;
     std::condition_variable _wake;
+    mutable std::condition_variable _answered;
     bool _stopping = false;
     std::thread _worker;
 };
