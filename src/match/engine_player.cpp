@@ -76,6 +76,15 @@ void EnginePlayer::TurnStarted() {
         return;
     }
     StopThinking();
+    // A capture or a man's step since our last turn: nothing before it can come back.
+    auto men = [](const Search::Position& p, Search::Side side) { return p.pieces[side] & ~p.kings; };
+    if (men(position, Search::Black) != men(_position, Search::Black) ||
+        men(position, Search::White) != men(_position, Search::White) ||
+        Search::Count(position.Occupied()) != Search::Count(_position.Occupied())) {
+        _history.clear();
+    }
+    _position = position;
+    _history.push_back(position.hash);
     if (!_worker) _worker = std::make_shared<Worker>(*_variant);
     _worker->engine.Allow();
 
@@ -98,8 +107,9 @@ void EnginePlayer::TurnStarted() {
     std::shared_ptr<Worker> worker = _worker;
     // The worker touches only its own engine and the position copy; the answer goes to the
     // main thread, where a player that is gone by then simply drops it.
-    worker->thread = std::thread([worker, position, limits, self, turn] {
-        Search::Result result = worker->engine.Think(position, limits);
+    std::vector<std::uint64_t> history(_history.begin(), _history.end() - 1);
+    worker->thread = std::thread([worker, position, limits, self, turn, history] {
+        Search::Result result = worker->engine.Think(position, limits, history);
         Platform::MainThread().Post([self, turn, result] {
             if (EnginePlayer* player = self.Get()) player->Answered(turn, result);
         });
@@ -111,6 +121,8 @@ void EnginePlayer::Answered(std::uint64_t turn, const Search::Result& result) {
     if (_worker && _worker->thread.joinable()) _worker->thread.join();
     _answered = true;
     _answer = result;
+    // The position the answer leaves, as the opponent will see it.
+    if (result.hasMove && _variant) _history.push_back(Search::Play(*_variant, _position, result.best).hash);
     _thinkingSeconds += result.seconds;
     ++_searches;
     PlayWhenReady();

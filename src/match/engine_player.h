@@ -2,6 +2,7 @@
 // The computer opponent of the Medium, Hard and Expert levels: the search engine.
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "match/base_player.h"
 #include "rules/board_data.h"
@@ -52,10 +53,13 @@ private:
     std::unique_ptr<Search::Variant> _variant;
     std::shared_ptr<Worker> _worker;
     BoardData _board;  // the position of the current turn, for turning the answer into steps
+    Search::Position _position;
     std::uint64_t _turn = 0;
     bool _delayOver = false;
     bool _answered = false;
     Search::Result _answer;
+    // The hash of every position of the game so far, so the search sees repetitions.
+    std::vector<std::uint64_t> _history;
     double _thinkingSeconds = 0;
     int _searches = 0;
 };

@@ -214,9 +214,12 @@ Result Engine::Think(const Position& root, const Limits& limits,
     }
 
     std::vector<int> offsets(rootMoves.size(), 0);
-    if (limits.noise > 0) {
+    // The blur shrinks with the material: a slip in the opening is human, endless wandering
+    // around a won ending is not.
+    const int noise = limits.noise * Count(root.Occupied()) / Count(StartPosition(_v).Occupied());
+    if (noise > 0) {
         std::mt19937_64 random(limits.seed ^ root.hash);
-        std::uniform_int_distribution<int> offset(-limits.noise, limits.noise);
+        std::uniform_int_distribution<int> offset(-noise, noise);
         for (int& o : offsets) o = offset(random);
     }
 

@@ -18,7 +18,8 @@ struct Limits {
     std::uint64_t maxNodes = 0;  // 0: no limit
     double maxSeconds = 0;       // 0: no limit; a cap, so the answer stays deterministic below it
     // Imprecision: each first move's score gets a random offset in [-noise, noise], drawn
-    // from seed, so weaker levels make human-looking mistakes.
+    // from seed, so weaker levels make human-looking mistakes; it shrinks in proportion to
+    // the pieces left on the board.
     int noise = 0;
     std::uint64_t seed = 0;
 };
