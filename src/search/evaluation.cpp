@@ -126,8 +126,9 @@ int Evaluation::operator()(const Position& p) const {
         if (!lone(weak)) continue;
         const Search::Side strong = Opponent(weak);
         const int strongCount = Count(p.pieces[strong]);
-        const bool strongAllKings = (p.pieces[strong] & ~p.kings) == 0;
-        if (_v.flyingKings && strongAllKings) {
+        // Men crown in the end, so they count as the kings they become: trading down to two
+        // pieces against a flying king throws the win away.
+        if (_v.flyingKings) {
             const bool onDiagonal = (p.pieces[weak] & _mainDiagonal) != 0;
             if (strongCount <= 2 || (onDiagonal && strongCount <= 3)) return score / 16;
         }
