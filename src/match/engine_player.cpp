@@ -76,15 +76,8 @@ void EnginePlayer::TurnStarted() {
         return;
     }
     StopThinking();
-    // A capture or a man's step since our last turn: nothing before it can come back.
-    auto men = [](const Search::Position& p, Search::Side side) { return p.pieces[side] & ~p.kings; };
-    if (men(position, Search::Black) != men(_position, Search::Black) ||
-        men(position, Search::White) != men(_position, Search::White) ||
-        Search::Count(position.Occupied()) != Search::Count(_position.Occupied())) {
-        _history.clear();
-    }
     _position = position;
-    _history.push_back(position.hash);
+    _history.Add(position);
     if (!_worker) _worker = std::make_shared<Worker>(*_variant);
     _worker->engine.Allow();
 
@@ -107,7 +100,9 @@ void EnginePlayer::TurnStarted() {
     std::shared_ptr<Worker> worker = _worker;
     // The worker touches only its own engine and the position copy; the answer goes to the
     // main thread, where a player that is gone by then simply drops it.
-    std::vector<std::uint64_t> history(_history.begin(), _history.end() - 1);
+    // The game before this position; the search adds the position itself.
+    const std::vector<std::uint64_t>& seen = _history.Hashes();
+    std::vector<std::uint64_t> history(seen.begin(), seen.end() - 1);
     worker->thread = std::thread([worker, position, limits, self, turn, history] {
         Search::Result result = worker->engine.Think(position, limits, history);
         Platform::MainThread().Post([self, turn, result] {
@@ -122,7 +117,7 @@ void EnginePlayer::Answered(std::uint64_t turn, const Search::Result& result) {
     _answered = true;
     _answer = result;
     // The position the answer leaves, as the opponent will see it.
-    if (result.hasMove && _variant) _history.push_back(Search::Play(*_variant, _position, result.best).hash);
+    if (result.hasMove && _variant) _history.Add(Search::Play(*_variant, _position, result.best));
     _thinkingSeconds += result.seconds;
     ++_searches;
     PlayWhenReady();

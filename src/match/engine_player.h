@@ -2,7 +2,6 @@
 // The computer opponent of the Medium, Hard and Expert levels: the search engine.
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "match/base_player.h"
 #include "rules/board_data.h"
@@ -58,8 +57,8 @@ private:
     bool _delayOver = false;
     bool _answered = false;
     Search::Result _answer;
-    // The hash of every position of the game so far, so the search sees repetitions.
-    std::vector<std::uint64_t> _history;
+    // The game so far, so the search sees repetitions.
+    Search::GameHistory _history;
     double _thinkingSeconds = 0;
     int _searches = 0;
 };

@@ -38,6 +38,16 @@ int FromTable(int score, int ply) {
 
 }  // namespace
 
+void GameHistory::Add(const Position& p) {
+    auto men = [](const Position& q, Side side) { return q.pieces[side] & ~q.kings; };
+    const bool kingsOnly = !_hashes.empty() && men(p, Black) == men(_last, Black) &&
+                           men(p, White) == men(_last, White) &&
+                           Count(p.Occupied()) == Count(_last.Occupied());
+    if (!kingsOnly) _hashes.clear();
+    _hashes.push_back(p.hash);
+    _last = p;
+}
+
 Engine::Engine(const Variant& v, int hashBits)
     : _v(v), _eval(v), _table(std::size_t{1} << hashBits), _mask((std::uint64_t{1} << hashBits) - 1),
       _lists(kMaxPly + 1), _killers(kMaxPly + 1), _history(kMaxSquares * kMaxSquares, 0) {}

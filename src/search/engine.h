@@ -41,6 +41,20 @@ struct Result {
 
 constexpr int kWin = 100000;  // minus the plies to the win
 
+// The positions of a game a repetition can come back to: those since its last capture or
+// man's step (nothing before such a move can recur).
+class GameHistory {
+public:
+    // The next position of the game, after either side's move.
+    void Add(const Position& position);
+    // Their hashes, oldest first, the last one added included.
+    const std::vector<std::uint64_t>& Hashes() const { return _hashes; }
+
+private:
+    Position _last;
+    std::vector<std::uint64_t> _hashes;
+};
+
 class Engine {
 public:
     explicit Engine(const Variant& variant, int hashBits = 20);

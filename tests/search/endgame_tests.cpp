@@ -63,7 +63,8 @@ PlayedOut PlayOut(const Search::Variant& v, Search::Position p, Side attacker,
                   Search::Limits attackerLimits, Defender defender, int maxMoves) {
     Search::Engine engine(v, 18);
     std::mt19937 random(7);
-    std::vector<std::uint64_t> history;
+    Search::GameHistory history;
+    history.Add(p);
     PlayedOut result;
     for (; result.moves < maxMoves; ++result.moves) {
         Search::MoveList moves;
@@ -79,11 +80,11 @@ PlayedOut PlayOut(const Search::Variant& v, Search::Position p, Side attacker,
             Search::Limits limits = attackerLimits;
             limits.seed = static_cast<std::uint64_t>(result.moves);
             if (p.toMove != attacker) limits = Search::Limits{.maxNodes = defender.nodes};
-            const Search::Result answer = engine.Think(p, limits, history);
-            move = answer.best;
+            const std::vector<std::uint64_t>& seen = history.Hashes();
+            move = engine.Think(p, limits, {seen.begin(), seen.end() - 1}).best;
         }
-        history.push_back(p.hash);
         p = Search::Play(v, p, move);
+        history.Add(p);
     }
     return result;
 }
@@ -197,3 +198,62 @@ TEST(KingEndgame, ALoneKingOnTheMainDiagonalHoldsAgainstThreeKings) {
     }
 }
 
+
+TEST(GameHistory, KeepsOnlyWhatARepetitionCanComeBackTo) {
+    const Search::Variant& v = VariantOf("american");
+    const Search::Position start = Place(v,
+                                         {{1, 1, Search::White, true},
+                                          {5, 1, Search::White, false},
+                                          {4, 4, Search::Black, true},
+                                          {6, 6, Search::Black, false}},
+                                         Search::White);
+    // Finds the move of the piece on `from` to `to` among the legal ones.
+    auto play = [&](const Search::Position& p, VecInt from, VecInt to) {
+        Search::MoveList moves;
+        Search::GenerateMoves(v, p, moves);
+        for (const Search::Move& m : moves) {
+            if (m.from == v.SquareAt({Column(v, from.x), from.y}) &&
+                m.to == v.SquareAt({Column(v, to.x), to.y}))
+                return Search::Play(v, p, m);
+        }
+        ADD_FAILURE() << "no move (" << from.x << ", " << from.y << ") to (" << to.x << ", " << to.y << ")";
+        return p;
+    };
+    struct Case {
+        const char* what;
+        VecInt from, to;
+        std::size_t kept;  // hashes after the move
+    };
+    // White's king step, then the reply named in the case.
+    for (const Case& c : {Case{"a king's step keeps the game", {4, 4}, {3, 5}, 3},
+                          Case{"a man's step starts afresh", {6, 6}, {7, 7}, 1}}) {
+        Search::GameHistory history;
+        history.Add(start);
+        const Search::Position afterKing = play(start, {1, 1}, {2, 2});
+        history.Add(afterKing);
+        history.Add(play(afterKing, c.from, c.to));
+        EXPECT_EQ(history.Hashes().size(), c.kept) << c.what;
+        EXPECT_EQ(history.Hashes().back(), play(afterKing, c.from, c.to).hash) << c.what;
+    }
+}
+
+TEST(GameHistory, ASideAheadStepsAroundARepetition) {
+    // Two kings against one: the move the engine likes best, once its position has been seen
+    // before, would be a draw, so the engine plays another.
+    const Search::Variant& v = VariantOf("american");
+    const Search::Position p = Place(v,
+                                     {{1, 1, Search::White, true},
+                                      {3, 1, Search::White, true},
+                                      {4, 4, Search::Black, true}},
+                                     Search::White);
+    Search::Engine engine(v, 16);
+    Search::Limits limits;
+    limits.maxDepth = 6;
+    const Search::Move first = engine.Think(p, limits).best;
+    const Search::Position repeated = Search::Play(v, p, first);
+    // The repeated position, then two more plies back to this one.
+    const std::vector<std::uint64_t> history = {repeated.hash, 1, 2};
+    const Search::Result answer = engine.Think(p, limits, history);
+    EXPECT_NE(Search::Play(v, p, answer.best).hash, repeated.hash);
+    EXPECT_GT(answer.last.score, 100);
+}
