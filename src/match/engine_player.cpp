@@ -26,6 +26,7 @@ Search::Limits LevelLimits(ComputerLevel level) {
             break;
         case ComputerLevel::Hard:
             limits.maxDepth = 8;
+            limits.endingPieces = 6;
             limits.maxNodes = 150000;
             limits.maxSeconds = 0.5;
             break;

@@ -233,7 +233,8 @@ Result Engine::Think(const Position& root, const Limits& limits,
         for (int& o : offsets) o = offset(random);
     }
 
-    for (int depth = 1; depth <= limits.maxDepth; ++depth) {
+    const int maxDepth = Count(root.Occupied()) <= limits.endingPieces ? Limits{}.maxDepth : limits.maxDepth;
+    for (int depth = 1; depth <= maxDepth; ++depth) {
         try {
             Move best = rootMoves.front();
             int bestScore = -kWin - 1;

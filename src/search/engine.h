@@ -15,6 +15,10 @@ namespace Search {
 
 struct Limits {
     int maxDepth = 64;
+    // With this many pieces or fewer on the board, maxDepth is lifted and only the node and
+    // time budgets bound the search: a small ending is cheap to see through, and a depth cap
+    // there leaves a won ending unconverted. 0: never lifted.
+    int endingPieces = 0;
     std::uint64_t maxNodes = 0;  // 0: no limit
     double maxSeconds = 0;       // 0: no limit; a cap, so the answer stays deterministic below it
     // Imprecision: each first move's score gets a random offset in [-noise, noise], drawn

@@ -5,7 +5,8 @@
 
 namespace Search {
 
-Evaluation::Evaluation(const Variant& v) : _v(v), _kingValue(v.flyingKings ? 300 : 160) {
+Evaluation::Evaluation(const Variant& v)
+    : _v(v), _kingValue(v.flyingKings ? 300 : 160), _startPieces(Count(StartPosition(v).Occupied())) {
     const int n = v.BoardSize();
     for (Bits squares = v.AllSquares(); squares != 0;) {
         const int s = PopLowest(squares);
@@ -113,10 +114,11 @@ int Evaluation::operator()(const Position& p) const {
     int score = Side(p, us) - Side(p, them);
     const int ours = Count(p.pieces[us]);
     const int theirs = Count(p.pieces[them]);
-    // The same lead weighs more on an emptier board, so the side ahead trades down.
+    // The same lead weighs more as the board empties (nothing at the start, up to nearly
+    // double near the end), so the side ahead trades down.
     const int total = ours + theirs;
     const int lead = Material(p, us) - Material(p, them);
-    score += lead * 8 / (total + 4);
+    score += lead * (_startPieces - total) / (_startPieces + total);
 
     // Endgames of kings.
     auto lone = [&](Search::Side side) {

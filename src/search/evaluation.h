@@ -29,6 +29,7 @@ private:
 
     const Variant& _v;
     int _kingValue;
+    int _startPieces;
     std::array<std::array<int, kMaxSquares>, 2> _advance{};  // rows gained, per side
     std::array<Bits, 2> _backRank{};
     Bits _centre = 0;

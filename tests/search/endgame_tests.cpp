@@ -167,6 +167,26 @@ TEST(KingEndgame, IsWonByABlurredShallowSearchWhereKingsStep) {
     }
 }
 
+TEST(KingEndgame, ADepthCapIsLiftedInASmallEnding) {
+    // Two kings against one in the double corner: won, but deeper than eight plies. Against a
+    // deep defender the capped search must still get there once the board is this empty.
+    const Search::Variant& v = VariantOf("american");
+    const Search::Position start = Search::FromFen(v, "W:WK29,K32:BK1");
+    for (const int endingPieces : {0, 6}) {
+        Search::Limits capped;
+        capped.maxDepth = 8;
+        capped.maxNodes = 150000;
+        capped.endingPieces = endingPieces;
+        const PlayedOut played = PlayOut(v, start, Search::White, capped, Defender{100000}, 100);
+        if (endingPieces == 0) {
+            EXPECT_FALSE(played.winner) << "the fixture no longer needs the cap lifted";
+        } else {
+            EXPECT_EQ(played.winner, std::optional<Side>(Search::White))
+                << "still open after " << played.moves << " moves";
+        }
+    }
+}
+
 TEST(KingEndgame, ALoneKingOnTheMainDiagonalHoldsAgainstThreeKings) {
     // Three kings against one where kings fly: drawn while the lone king holds the main
     // diagonal, won once the stronger side holds it and the lone king is off it.
