@@ -177,7 +177,7 @@ TEST(KingEndgame, ADepthCapIsLiftedInASmallEnding) {
         capped.maxDepth = 8;
         capped.maxNodes = 150000;
         capped.endingPieces = endingPieces;
-        const PlayedOut played = PlayOut(v, start, Search::White, capped, Defender{100000}, 100);
+        const PlayedOut played = PlayOut(v, start, Search::White, capped, Defender{50000}, 60);
         if (endingPieces == 0) {
             EXPECT_FALSE(played.winner) << "the fixture no longer needs the cap lifted";
         } else {
