@@ -26,6 +26,7 @@ Search::Limits LevelLimits(ComputerLevel level) {
             break;
         case ComputerLevel::Hard:
             limits.maxDepth = 8;
+            limits.endingPieces = 6;
             limits.maxNodes = 150000;
             limits.maxSeconds = 0.5;
             break;
@@ -76,6 +77,8 @@ void EnginePlayer::TurnStarted() {
         return;
     }
     StopThinking();
+    _position = position;
+    _history.Add(position);
     if (!_worker) _worker = std::make_shared<Worker>(*_variant);
     _worker->engine.Allow();
 
@@ -98,8 +101,11 @@ void EnginePlayer::TurnStarted() {
     std::shared_ptr<Worker> worker = _worker;
     // The worker touches only its own engine and the position copy; the answer goes to the
     // main thread, where a player that is gone by then simply drops it.
-    worker->thread = std::thread([worker, position, limits, self, turn] {
-        Search::Result result = worker->engine.Think(position, limits);
+    // The game before this position; the search adds the position itself.
+    const std::vector<std::uint64_t>& seen = _history.Hashes();
+    std::vector<std::uint64_t> history(seen.begin(), seen.end() - 1);
+    worker->thread = std::thread([worker, position, limits, self, turn, history] {
+        Search::Result result = worker->engine.Think(position, limits, history);
         Platform::MainThread().Post([self, turn, result] {
             if (EnginePlayer* player = self.Get()) player->Answered(turn, result);
         });
@@ -111,6 +117,8 @@ void EnginePlayer::Answered(std::uint64_t turn, const Search::Result& result) {
     if (_worker && _worker->thread.joinable()) _worker->thread.join();
     _answered = true;
     _answer = result;
+    // The position the answer leaves, as the opponent will see it.
+    if (result.hasMove && _variant) _history.Add(Search::Play(*_variant, _position, result.best));
     _thinkingSeconds += result.seconds;
     ++_searches;
     PlayWhenReady();

@@ -52,10 +52,13 @@ private:
     std::unique_ptr<Search::Variant> _variant;
     std::shared_ptr<Worker> _worker;
     BoardData _board;  // the position of the current turn, for turning the answer into steps
+    Search::Position _position;
     std::uint64_t _turn = 0;
     bool _delayOver = false;
     bool _answered = false;
     Search::Result _answer;
+    // The game so far, so the search sees repetitions.
+    Search::GameHistory _history;
     double _thinkingSeconds = 0;
     int _searches = 0;
 };

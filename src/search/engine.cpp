@@ -38,6 +38,16 @@ int FromTable(int score, int ply) {
 
 }  // namespace
 
+void GameHistory::Add(const Position& p) {
+    auto men = [](const Position& q, Side side) { return q.pieces[side] & ~q.kings; };
+    const bool kingsOnly = !_hashes.empty() && men(p, Black) == men(_last, Black) &&
+                           men(p, White) == men(_last, White) &&
+                           Count(p.Occupied()) == Count(_last.Occupied());
+    if (!kingsOnly) _hashes.clear();
+    _hashes.push_back(p.hash);
+    _last = p;
+}
+
 Engine::Engine(const Variant& v, int hashBits)
     : _v(v), _eval(v), _table(std::size_t{1} << hashBits), _mask((std::uint64_t{1} << hashBits) - 1),
       _lists(kMaxPly + 1), _killers(kMaxPly + 1), _history(kMaxSquares * kMaxSquares, 0) {}
@@ -214,13 +224,17 @@ Result Engine::Think(const Position& root, const Limits& limits,
     }
 
     std::vector<int> offsets(rootMoves.size(), 0);
-    if (limits.noise > 0) {
+    // The blur shrinks with the material: a slip in the opening is human, endless wandering
+    // around a won ending is not.
+    const int noise = limits.noise * Count(root.Occupied()) / Count(StartPosition(_v).Occupied());
+    if (noise > 0) {
         std::mt19937_64 random(limits.seed ^ root.hash);
-        std::uniform_int_distribution<int> offset(-limits.noise, limits.noise);
+        std::uniform_int_distribution<int> offset(-noise, noise);
         for (int& o : offsets) o = offset(random);
     }
 
-    for (int depth = 1; depth <= limits.maxDepth; ++depth) {
+    const int maxDepth = Count(root.Occupied()) <= limits.endingPieces ? Limits{}.maxDepth : limits.maxDepth;
+    for (int depth = 1; depth <= maxDepth; ++depth) {
         try {
             Move best = rootMoves.front();
             int bestScore = -kWin - 1;

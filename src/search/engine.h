@@ -15,10 +15,15 @@ namespace Search {
 
 struct Limits {
     int maxDepth = 64;
+    // With this many pieces or fewer on the board, maxDepth is lifted and only the node and
+    // time budgets bound the search: a small ending is cheap to see through, and a depth cap
+    // there leaves a won ending unconverted. 0: never lifted.
+    int endingPieces = 0;
     std::uint64_t maxNodes = 0;  // 0: no limit
     double maxSeconds = 0;       // 0: no limit; a cap, so the answer stays deterministic below it
     // Imprecision: each first move's score gets a random offset in [-noise, noise], drawn
-    // from seed, so weaker levels make human-looking mistakes.
+    // from seed, so weaker levels make human-looking mistakes; it shrinks in proportion to
+    // the pieces left on the board.
     int noise = 0;
     std::uint64_t seed = 0;
 };
@@ -39,6 +44,20 @@ struct Result {
 };
 
 constexpr int kWin = 100000;  // minus the plies to the win
+
+// The positions of a game a repetition can come back to: those since its last capture or
+// man's step (nothing before such a move can recur).
+class GameHistory {
+public:
+    // The next position of the game, after either side's move.
+    void Add(const Position& position);
+    // Their hashes, oldest first, the last one added included.
+    const std::vector<std::uint64_t>& Hashes() const { return _hashes; }
+
+private:
+    Position _last;
+    std::vector<std::uint64_t> _hashes;
+};
 
 class Engine {
 public:

@@ -5,7 +5,8 @@
 
 namespace Search {
 
-Evaluation::Evaluation(const Variant& v) : _v(v), _kingValue(v.flyingKings ? 300 : 160) {
+Evaluation::Evaluation(const Variant& v)
+    : _v(v), _kingValue(v.flyingKings ? 300 : 160), _startPieces(Count(StartPosition(v).Occupied())) {
     const int n = v.BoardSize();
     for (Bits squares = v.AllSquares(); squares != 0;) {
         const int s = PopLowest(squares);
@@ -58,15 +59,66 @@ int Evaluation::Side(const Position& p, Search::Side side) const {
     return score;
 }
 
+int Evaluation::Material(const Position& p, Search::Side side) const {
+    const int kings = Count(p.pieces[side] & p.kings);
+    return 100 * (Count(p.pieces[side]) - kings) + _kingValue * kings;
+}
+
+int Evaluation::KingMobility(const Position& p, int square) const {
+    const Bits occupied = p.Occupied();
+    int moves = 0;
+    for (int r = 0; r < kRayCount; ++r) {
+        const std::uint8_t* ray = _v.Ray(square, r);
+        const int length = _v.flyingKings ? _v.RayLength(square, r) : std::min(1, _v.RayLength(square, r));
+        for (int i = 0; i < length && !Has(occupied, ray[i]); ++i) ++moves;
+    }
+    return moves;
+}
+
+int Evaluation::Hunt(const Position& p, Search::Side strong) const {
+    const Search::Side weak = Opponent(strong);
+    const Bits hunters = p.pieces[strong] & p.kings;
+    const Bits prey = p.pieces[weak];
+    if (hunters == 0 || prey == 0) return 0;
+    const int total = Count(p.Occupied());
+    const bool preyHasMen = (prey & ~p.kings) != 0;
+    if (preyHasMen && total > 8) return 0;
+    int score = 0;
+    // Each king near its closest target, so the chase makes progress instead of shuffling.
+    for (Bits set = hunters; set != 0;) {
+        const VecInt c = _v.Coordinate(PopLowest(set));
+        int nearest = _v.BoardSize();
+        for (Bits targets = prey; targets != 0;) {
+            const VecInt d = _v.Coordinate(PopLowest(targets));
+            nearest = std::min(nearest, std::max(std::abs(d.x - c.x), std::abs(d.y - c.y)));
+        }
+        score -= 3 * nearest;
+    }
+    // Kings with little room get caught.
+    for (Bits set = prey & p.kings; set != 0;) {
+        const int s = PopLowest(set);
+        score -= (_v.flyingKings ? 2 : 6) * KingMobility(p, s);
+        if (!_v.flyingKings && (Bit(s) & _edge) != 0) score += 10;
+    }
+    // Where kings fly, the main diagonal is the weaker side's refuge: take it first.
+    if (_v.flyingKings && !preyHasMen) {
+        if ((hunters & _mainDiagonal) != 0 && (prey & _mainDiagonal) == 0) score += 30;
+        if ((prey & _mainDiagonal) != 0) score -= 30;
+    }
+    return score;
+}
+
 int Evaluation::operator()(const Position& p) const {
     const Search::Side us = p.toMove;
     const Search::Side them = Opponent(us);
     int score = Side(p, us) - Side(p, them);
     const int ours = Count(p.pieces[us]);
     const int theirs = Count(p.pieces[them]);
-    // Ahead in material, trade down.
+    // The same lead weighs more as the board empties (nothing at the start, up to nearly
+    // double near the end), so the side ahead trades down.
     const int total = ours + theirs;
-    if (total > 0) score += score * 6 / (total + 6) / 4;
+    const int lead = Material(p, us) - Material(p, them);
+    score += lead * (_startPieces - total) / (_startPieces + total);
 
     // Endgames of kings.
     auto lone = [&](Search::Side side) {
@@ -76,17 +128,15 @@ int Evaluation::operator()(const Position& p) const {
         if (!lone(weak)) continue;
         const Search::Side strong = Opponent(weak);
         const int strongCount = Count(p.pieces[strong]);
-        const bool strongAllKings = (p.pieces[strong] & ~p.kings) == 0;
-        if (_v.flyingKings && strongAllKings) {
+        // Men crown in the end, so they count as the kings they become: trading down to two
+        // pieces against a flying king throws the win away.
+        if (_v.flyingKings) {
             const bool onDiagonal = (p.pieces[weak] & _mainDiagonal) != 0;
             if (strongCount <= 2 || (onDiagonal && strongCount <= 3)) return score / 16;
         }
-        if (!_v.flyingKings) {
-            // Drive the lone king to the edge.
-            const int bonus = (p.pieces[weak] & _edge) != 0 ? 20 : 0;
-            score += weak == us ? -bonus : bonus;
-        }
     }
+    if (lead > 0) score += Hunt(p, us);
+    if (lead < 0) score -= Hunt(p, them);
     return score;
 }
 

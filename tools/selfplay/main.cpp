@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
 
     // The game's diagnostic lines would bury the results.
     Platform::SetLogToStderr(false);
+    options.progress = &std::cerr;
     try {
         const SelfPlay::Summary summary = SelfPlay::Run(options, std::cout);
         if (summary.playerSecondsPerMove > 0 || summary.opponentSecondsPerMove > 0)

@@ -270,6 +270,11 @@ Summary Run(const Options& options, std::ostream& out) {
         }
         summary.games.push_back(game);
         out << FormatGame(game, options.opponent) << std::endl;
+        if (options.progress && (searches[0] > 0 || searches[1] > 0)) {
+            *options.progress << "after game " << number << ": seconds per move: player "
+                              << (searches[0] > 0 ? thinking[0] / searches[0] : 0) << " opponent "
+                              << (searches[1] > 0 ? thinking[1] / searches[1] : 0) << std::endl;
+        }
     }
     Engine::SceneManager::Register(SCENE, nullptr);
     if (searches[0] > 0) summary.playerSecondsPerMove = thinking[0] / searches[0];

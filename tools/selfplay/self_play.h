@@ -28,6 +28,9 @@ struct Options {
     // Virtual seconds per frame: large, so a match runs in few frames, yet the delays and
     // animations (0.1 s and up) still take a frame or more each.
     float frameStep = 0.1f;
+    // Where to write, after each game, the seconds per move so far (none: nowhere), so a
+    // long run cut short still tells how fast the levels played.
+    std::ostream* progress = nullptr;
 };
 
 // How one game ended, from the computer's side.
