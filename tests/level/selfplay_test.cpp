@@ -69,6 +69,29 @@ TEST_F(SelfPlayTest, TheSameSeedPlaysTheSameGames) {
     EXPECT_EQ(first.str(), second.str());
 }
 
+// Two levels without noise replay one game per colour; random first moves make them differ.
+// While the opening lasts no search runs, and after it both levels search again.
+TEST_F(SelfPlayTest, TheOpeningMovesAreRandomAndTheLevelsPlayAfterThem) {
+    SelfPlay::Options options;
+    options.ruleId = "international";
+    options.games = 2;
+    options.seed = 3;
+    options.player = ComputerLevel::Hard;
+    options.opponent = SelfPlay::Opponent::Computer;
+    options.opponentLevel = ComputerLevel::Hard;
+    options.moveLimit = 8;
+    std::ostringstream out;
+    options.openingMoves = 8;
+    const SelfPlay::Summary allRandom = SelfPlay::Run(options, out);
+    EXPECT_EQ(allRandom.playerSecondsPerMove, 0);
+    EXPECT_EQ(allRandom.opponentSecondsPerMove, 0);
+    options.openingMoves = 4;
+    const SelfPlay::Summary thenSearched = SelfPlay::Run(options, out);
+    EXPECT_GT(thenSearched.playerSecondsPerMove, 0);
+    EXPECT_GT(thenSearched.opponentSecondsPerMove, 0);
+    for (const auto& game : thenSearched.games) EXPECT_EQ(game.moves, 8);
+}
+
 TEST_F(SelfPlayTest, AnUnknownRuleOrNoGamesIsRefused) {
     SelfPlay::Options options;
     options.ruleId = "russian-draughts";

@@ -1,10 +1,11 @@
 // draughts-selfplay RULE_ID GAMES [--seed N] [--player LEVEL] [--opponent LEVEL|random]
+//                   [--opening N]
 //
 // Plays GAMES headless matches of the computer at the player's level (easy, medium, hard,
 // expert; "computer" is easy), as Black and White in turn, against a random mover or the
 // computer at another level, and prints one line per game and a last line
 // "wins W losses L unfinished U", counted for the player. A game still going after 300
-// moves is unfinished.
+// moves is unfinished. With --opening N the first N moves of each game are random.
 #include <charconv>
 #include <cstdint>
 #include <exception>
@@ -22,7 +23,7 @@ namespace {
 int Usage(const std::string& error) {
     std::cerr << "draughts-selfplay: " << error << "\n\n"
               << "usage: draughts-selfplay RULE_ID GAMES [--seed N] [--player LEVEL]"
-                 " [--opponent LEVEL|random]\n"
+                 " [--opponent LEVEL|random] [--opening N]\n"
                  "LEVEL: easy, medium, hard or expert (computer: easy)\n";
     return 2;
 }
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--seed" || arg == "--opponent" || arg == "--player") {
+        if (arg == "--seed" || arg == "--opponent" || arg == "--player" || arg == "--opening") {
             if (i + 1 >= args.size()) return Usage(arg + " needs a value");
             const std::string& value = args[++i];
             if (arg == "--seed") {
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
                 if (!ParseNumber(value, seed))
                     return Usage("--seed: expected a number, not " + value);
                 options.seed = seed;
+            } else if (arg == "--opening") {
+                if (!ParseNumber(value, options.openingMoves) || options.openingMoves < 0)
+                    return Usage("--opening: expected a number of moves, not " + value);
             } else if (arg == "--player") {
                 const std::optional<ComputerLevel> level = ParseLevel(value);
                 if (!level) return Usage("--player: expected easy, medium, hard or expert, not " + value);

@@ -1,5 +1,6 @@
 #include "self_play.h"
 
+#include <functional>
 #include <memory>
 #include <chrono>
 #include <stdexcept>
@@ -86,18 +87,27 @@ Handle<Game::BasePlayer> MakePlayer(Handle<SceneObject> parent, const std::strin
     params.TurnAdapter = LocalAdapter();
     params.Name = name;
     player->Init(params);
-    if constexpr (std::is_same_v<T, Game::AIPlayer> || std::is_same_v<T, Game::EnginePlayer>)
+    if constexpr (std::is_base_of_v<Game::AIPlayer, T> || std::is_base_of_v<Game::EnginePlayer, T>)
         player->SetDelayMoveTimeBound(
             {Game::LevelManager::AI_MIN_THINK, Game::LevelManager::AI_MAX_THINK});
     return player;
 }
 
-// The computer of a level, as the level manager makes it.
+// The computer of a level, as the level manager makes it, moving at random while `opening`
+// says so.
 Handle<Game::BasePlayer> MakeComputer(Handle<SceneObject> parent, const std::string& name,
                                       ::UnitType side, Handle<Game::CheckerBoard> board,
-                                      ComputerLevel level, Handle<Game::EnginePlayer>& searcher) {
-    if (level == ComputerLevel::Easy) return MakePlayer<Game::AIPlayer>(parent, name, side, board);
-    Handle<Game::BasePlayer> player = MakePlayer<Game::EnginePlayer>(parent, name, side, board);
+                                      ComputerLevel level, Handle<Game::EnginePlayer>& searcher,
+                                      const std::function<bool()>& opening) {
+    if (level == ComputerLevel::Easy) {
+        Handle<Game::BasePlayer> player =
+            MakePlayer<OpeningPlayer<Game::AIPlayer>>(parent, name, side, board);
+        Engine::HandleCast<OpeningPlayer<Game::AIPlayer>>(player)->SetOpening(opening);
+        return player;
+    }
+    Handle<Game::BasePlayer> player =
+        MakePlayer<OpeningPlayer<Game::EnginePlayer>>(parent, name, side, board);
+    Engine::HandleCast<OpeningPlayer<Game::EnginePlayer>>(player)->SetOpening(opening);
     searcher = Engine::HandleCast<Game::EnginePlayer>(player);
     searcher->SetLevel(level);
     return player;
@@ -121,13 +131,17 @@ void BuildMatch(const std::shared_ptr<const Model::ThemeData>& theme, const ::Ru
 
     const ::UnitType otherSide =
         computerSide == ::UnitType::Black ? ::UnitType::White : ::UnitType::Black;
-    Handle<Game::BasePlayer> computer =
-        MakeComputer(root, "computer", computerSide, board, options.player, state->searchers[0]);
+    const int openingMoves = options.openingMoves;
+    const std::function<bool()> opening = [state, openingMoves] {
+        return state->moves < openingMoves;
+    };
+    Handle<Game::BasePlayer> computer = MakeComputer(root, "computer", computerSide, board,
+                                                     options.player, state->searchers[0], opening);
     Handle<Game::BasePlayer> other =
         opponent == Opponent::Random
             ? MakePlayer<RandomPlayer>(root, "random", otherSide, board)
             : MakeComputer(root, "opponent", otherSide, board, options.opponentLevel,
-                           state->searchers[1]);
+                           state->searchers[1], opening);
     state->computer = computer;
 
     Game::GameHandler::InitParams params;

@@ -23,6 +23,9 @@ struct Options {
     // The levels of the player whose results count and of a computer opponent.
     ComputerLevel player = ComputerLevel::Easy;
     ComputerLevel opponentLevel = ComputerLevel::Easy;
+    // The first this many moves of a game (both sides' together) are random, so that games
+    // between levels without noise differ; 0: the levels play from the first move.
+    int openingMoves = 0;
     // A game still going after this many moves (one side's move each) is unfinished.
     int moveLimit = 300;
     // Virtual seconds per frame: large, so a match runs in few frames, yet the delays and
