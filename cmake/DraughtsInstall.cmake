@@ -41,7 +41,7 @@ else()
     libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libsdl2-gfx-1.0-0
     libcurl4 fonts-dejavu-core)
 endif()
-# The server arrives with its own folder (server/, added before this file is read).
+# The server arrives with its own folders (server/, added before this file is read).
 if(TARGET draughts-server)
   install(TARGETS draughts-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
   # Installed, not enabled: `systemctl enable --now draughts-server` starts it. Written at

@@ -15,6 +15,8 @@
 #   FOLDER dir   the folder whose headers are published (default: the current one)
 #   AS path      how they are included (default: the folder's path under src/, or under the
 #                source root for folders outside src/, e.g. "server")
+#   PRIVATE h... headers of the folder that are the library's own: not published, and
+#                included by its sources by their plain name ("generator_core.h")
 #
 # draughts_forbid_links(program lib...) stops the configuration when the program links one
 # of the libraries, directly or through others (the shipped programs link no test support).
@@ -22,15 +24,16 @@
 # draughts_check_layers(), called once at the end of the top-level CMakeLists.txt, stops the
 # configuration when a target still publishes src/ or the source root, when a library under
 # src/ has no include root of its own, when a folder of headers under src/ has no library,
-# or when a library links one that is added after it: the order of the top-level list is
-# the order of the layers.
+# when a library links one that is added after it (the order of the top-level list is the
+# order of the layers), or when a library sits in a sub-folder of a library added after it
+# (nesting follows the layers: a sub-folder is part of its parent's library or above it).
 
 define_property(TARGET PROPERTY DRAUGHTS_INCLUDE_ROOT
   BRIEF_DOCS "The generated include root of a layered library"
   FULL_DOCS "Set by draughts_library_headers.")
 
 function(draughts_library_headers target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER;AS" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER;AS" "PRIVATE")
   if(NOT arg_FOLDER)
     set(arg_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -56,6 +59,9 @@ function(draughts_library_headers target)
   file(GLOB headers CONFIGURE_DEPENDS ${folder}/*.h)
   foreach(header ${headers})
     get_filename_component(name ${header} NAME)
+    if(name IN_LIST arg_PRIVATE)
+      continue()
+    endif()
     file(CREATE_LINK ${header} ${root}/${arg_AS}/${name} SYMBOLIC)
   endforeach()
   get_target_property(type ${target} TYPE)
@@ -130,6 +136,26 @@ function(draughts_check_layers)
       list(APPEND faults "${folder} has headers but no library publishes them: add one there with draughts_library_headers")
     endif()
   endforeach()
+  # Nesting follows the layers: a library in a sub-folder of another library's folder is added
+  # after it (above it), never before.
+  list(LENGTH layered count)
+  if(count GREATER 1)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      list(GET published ${i} inner)
+      list(GET layered ${i} inner_target)
+      foreach(j RANGE ${last})
+        list(GET published ${j} outer)
+        if(j GREATER i AND NOT outer STREQUAL inner)
+          cmake_path(IS_PREFIX outer "${inner}" NORMALIZE nested)
+          if(nested)
+            list(GET layered ${j} outer_target)
+            list(APPEND faults "${inner_target} (${inner}) sits inside ${outer_target}'s folder but below it in the layers: move the folder out")
+          endif()
+        endif()
+      endforeach()
+    endforeach()
+  endif()
   if(faults)
     list(REMOVE_DUPLICATES faults)
     list(JOIN faults "\n  " text)

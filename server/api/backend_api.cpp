@@ -3,7 +3,7 @@
 #include <boost/asio/post.hpp>
 #include <nlohmann/json.hpp>
 
-#include "server/api/request_parsing.h"
+#include "request_parsing.h"
 #include "server/http/error_response.h"
 
 namespace Server {

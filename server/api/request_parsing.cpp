@@ -1,4 +1,4 @@
-#include "server/api/request_parsing.h"
+#include "request_parsing.h"
 
 #include <cctype>
 #include <charconv>

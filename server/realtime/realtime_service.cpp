@@ -6,7 +6,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
-#include "server/realtime/realtime_session.h"
+#include "realtime_session.h"
 
 namespace Server {
 

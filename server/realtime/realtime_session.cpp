@@ -1,4 +1,4 @@
-#include "server/realtime/realtime_session.h"
+#include "realtime_session.h"
 
 #include <algorithm>
 #include <utility>

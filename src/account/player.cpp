@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "ads/sound/audio_manager.h"
+#include "sound/audio_manager.h"
 #include "platform/backend/backend_access.h"
 #include "platform/services/log.h"
 #include "shell/extension_functions.h"

@@ -1,6 +1,6 @@
 #include "ads/ad_settings.h"
 
-#include "content/data/asset_reader.h"
+#include "game_data/asset_reader.h"
 #include "platform/services/log.h"
 
 AdSettings AdSettings::Load(const std::string& assetName) {

@@ -2,7 +2,7 @@
 
 #include "account/auth_manager.h"
 #include "ads/ad_settings.h"
-#include "ads/house_ad_creative.h"
+#include "house_ad_creative.h"
 #include "platform/engine/scene_object.h"
 #include "platform/services/log.h"
 #include "shell/pref_manager.h"

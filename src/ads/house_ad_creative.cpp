@@ -1,6 +1,6 @@
-#include "ads/house_ad_creative.h"
+#include "house_ad_creative.h"
 
-#include "content/data/board_palette.h"
+#include "game_data/board_palette.h"
 #include "platform/adverts/house_ad_overlay.h"
 
 namespace Ads {

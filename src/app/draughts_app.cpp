@@ -5,9 +5,9 @@
 
 #include "account/auth_manager.h"
 #include "ads/ads_manager.h"
-#include "ads/sound/audio_manager.h"
-#include "content/bundle/content_data.h"
-#include "content/data/backend_settings.h"
+#include "sound/audio_manager.h"
+#include "game_data/bundle/content_data.h"
+#include "game_data/backend_settings.h"
 #include "content/resource_manager.h"
 #include "economy/notification_manager.h"
 #include "platform/backend/backend_access.h"
@@ -32,9 +32,9 @@
 #include "shell/connectivity_manager.h"
 #include "shell/flow/game_manager.h"
 #include "shell/flow/scene.h"
-#include "ui/game_scenes.h"
-#include "ui/login/login_scene.h"
-#include "ui/menu/main_menu_scene.h"
+#include "screens/game_scenes.h"
+#include "screens/login/login_scene.h"
+#include "screens/menu/main_menu_scene.h"
 
 namespace Program {
 namespace {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <string>
 
-#include "content/data/board_palette.h"
+#include "game_data/board_palette.h"
 #include "content/image_task.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/palette.h"
-#include "platform/ui/image.h"
-#include "platform/ui/slider.h"
-#include "platform/ui/text.h"
-#include "ui/disc_image.h"
+#include "platform/widgets/image.h"
+#include "platform/widgets/slider.h"
+#include "platform/widgets/text.h"
+#include "screens/disc_image.h"
 
 namespace Game {
 

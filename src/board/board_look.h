@@ -4,7 +4,7 @@
 #include <array>
 #include <memory>
 
-#include "content/data/theme_data.h"
+#include "game_data/theme_data.h"
 #include "platform/engine/math.h"
 #include "platform/render/sprite.h"
 

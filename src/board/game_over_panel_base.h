@@ -1,7 +1,7 @@
 #pragma once
 // What the two game-over panels (local and online) have in common for the match screen.
 #include "platform/engine/handle.h"
-#include "ui/show_hidable.h"
+#include "screens/show_hidable.h"
 
 namespace Engine {
 class SceneObject;

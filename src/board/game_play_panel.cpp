@@ -14,10 +14,10 @@
 #include "platform/services/errors.h"
 #include "platform/services/log.h"
 #include "platform/services/random.h"
-#include "platform/ui/image.h"
-#include "platform/ui/text.h"
-#include "ui/alert_dialog.h"
-#include "ui/shared_ui_manager.h"
+#include "platform/widgets/image.h"
+#include "platform/widgets/text.h"
+#include "screens/alert_dialog.h"
+#include "screens/shared_ui_manager.h"
 
 namespace Game {
 

@@ -2,20 +2,20 @@
 
 #include <string>
 
-#include "content/data/asset_location.h"
-#include "content/data/board_palette.h"
+#include "game_data/asset_location.h"
+#include "game_data/board_palette.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"
 #include "platform/render/palette.h"
-#include "platform/ui/animator.h"
-#include "platform/ui/button.h"
-#include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/slider.h"
-#include "platform/ui/text.h"
-#include "ui/button_row.h"
-#include "ui/disc_image.h"
-#include "ui/ui_style.h"
+#include "platform/widgets/animator.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/image.h"
+#include "platform/widgets/rect_transform.h"
+#include "platform/widgets/slider.h"
+#include "platform/widgets/text.h"
+#include "screens/button_row.h"
+#include "screens/disc_image.h"
+#include "screens/ui_style.h"
 
 namespace Game {
 

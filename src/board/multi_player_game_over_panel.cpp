@@ -8,12 +8,12 @@
 #include "platform/render/fonts.h"
 #include "platform/render/palette.h"
 #include "platform/services/log.h"
-#include "platform/ui/animator.h"
-#include "platform/ui/button.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/text.h"
-#include "ui/button_row.h"
-#include "ui/ui_style.h"
+#include "platform/widgets/animator.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/rect_transform.h"
+#include "platform/widgets/text.h"
+#include "screens/button_row.h"
+#include "screens/ui_style.h"
 
 namespace Game::MultiPlayer {
 namespace {

@@ -5,7 +5,7 @@
 #include "board/i_level_manager.h"
 #include "platform/engine/scene_object.h"
 #include "platform/services/log.h"
-#include "platform/ui/text.h"
+#include "platform/widgets/text.h"
 #include "shell/flow/game_manager.h"
 
 namespace Game::SinglePlayer {

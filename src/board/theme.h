@@ -7,7 +7,7 @@
 #include "board/board_look.h"
 #include "board/checker_board.h"
 #include "board/unit_template.h"
-#include "content/data/theme_data.h"
+#include "game_data/theme_data.h"
 #include "match/i_progress_bar.h"
 #include "platform/engine/component.h"
 #include "platform/engine/scene_object.h"

@@ -1,7 +1,7 @@
 #include "content/resource_manager.h"
 
-#include "content/data/content_error.h"
-#include "content/data/sample_avatars.h"
+#include "game_data/content_error.h"
+#include "game_data/sample_avatars.h"
 #include "platform/engine/scene_object.h"
 
 ResourceManager::SceneContent ResourceManager::SceneContent::FromBundle(

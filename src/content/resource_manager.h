@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "content/bundle/content_data.h"
-#include "content/data/backend_settings.h"
-#include "content/data/fake_player_data.h"
-#include "content/data/theme_data.h"
-#include "economy/data/coins_items_scriptable.h"
-#include "economy/data/game_room_groups_info_scriptable.h"
+#include "game_data/bundle/content_data.h"
+#include "game_data/backend_settings.h"
+#include "game_data/fake_player_data.h"
+#include "game_data/theme_data.h"
+#include "game_data/economy/coins_items_scriptable.h"
+#include "game_data/economy/game_room_groups_info_scriptable.h"
 #include "platform/render/sprite.h"
 #include "shell/inilizable.h"
 #include "shell/singleton.h"

@@ -5,8 +5,8 @@
 
 #include "account/auth_manager.h"
 #include "platform/services/log.h"
-#include "ui/alert_dialog.h"
-#include "ui/shared_ui_manager.h"
+#include "screens/alert_dialog.h"
+#include "screens/shared_ui_manager.h"
 
 namespace {
 std::shared_ptr<CoinStore>& StoreSlot() {

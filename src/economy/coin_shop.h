@@ -14,7 +14,7 @@
 #include <string>
 
 #include "account/player.h"
-#include "economy/data/coin_item.h"
+#include "game_data/economy/coin_item.h"
 #include "shell/task_action.h"
 
 // Takes the payment for one pack. The answer may come later, on the main thread.

@@ -7,15 +7,15 @@
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"
 #include "platform/render/palette.h"
-#include "platform/ui/button.h"
-#include "platform/ui/list_layout.h"
-#include "platform/ui/opacity_group.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/scroll_view.h"
-#include "platform/ui/text.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/list_layout.h"
+#include "platform/widgets/opacity_group.h"
+#include "platform/widgets/rect_transform.h"
+#include "platform/widgets/scroll_view.h"
+#include "platform/widgets/text.h"
 #include "shell/late_call.h"
-#include "ui/shared_ui_manager.h"
-#include "ui/ui_style.h"
+#include "screens/shared_ui_manager.h"
+#include "screens/ui_style.h"
 
 using namespace Engine;
 namespace Style = Shared::UI::Style;

@@ -10,8 +10,8 @@
 
 #include "economy/coins_item_tile_ui.h"
 #include "platform/engine/handle.h"
-#include "ui/progress_panel.h"
-#include "ui/show_hidable.h"
+#include "screens/progress_panel.h"
+#include "screens/show_hidable.h"
 
 namespace Engine {
 class OpacityGroup;

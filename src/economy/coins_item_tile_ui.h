@@ -3,7 +3,7 @@
 // line) and the coins it grants. A tap anywhere on the tile raises Clicked with the tile.
 #include <memory>
 
-#include "economy/data/coin_item.h"
+#include "game_data/economy/coin_item.h"
 #include "platform/engine/component.h"
 #include "platform/engine/handle.h"
 #include "shell/event.h"

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "account/auth_manager.h"
-#include "board/tweens/animation_manager.h"
+#include "tweens/animation_manager.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"
 #include "platform/render/palette.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/text.h"
+#include "platform/widgets/rect_transform.h"
+#include "platform/widgets/text.h"
 
 using namespace Engine;
 

@@ -10,11 +10,11 @@
 #include "platform/render/fonts.h"
 #include "platform/render/palette.h"
 #include "platform/services/log.h"
-#include "platform/ui/button.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/text.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/rect_transform.h"
+#include "platform/widgets/text.h"
 #include "shell/pref_manager.h"
-#include "ui/ui_style.h"
+#include "screens/ui_style.h"
 
 using namespace Engine;
 namespace Style = Shared::UI::Style;

@@ -18,7 +18,7 @@
 #include "economy/daily_reward_tile_ui.h"
 #include "platform/engine/handle.h"
 #include "shell/date_time.h"
-#include "ui/show_hidable.h"
+#include "screens/show_hidable.h"
 
 namespace Engine {
 class Button;

@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "content/data/asset_location.h"
+#include "game_data/asset_location.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"
 #include "platform/render/palette.h"
-#include "platform/ui/button.h"
-#include "platform/ui/image.h"
-#include "platform/ui/opacity_group.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/text.h"
-#include "ui/ui_style.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/image.h"
+#include "platform/widgets/opacity_group.h"
+#include "platform/widgets/rect_transform.h"
+#include "platform/widgets/text.h"
+#include "screens/ui_style.h"
 
 using namespace Engine;
 namespace Style = Shared::UI::Style;

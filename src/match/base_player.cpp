@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "board/tweens/animation_manager.h"
+#include "tweens/animation_manager.h"
 #include "platform/engine/scene_object.h"
 #include "platform/services/errors.h"
 #include "platform/services/log.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "ads/sound/audio_manager.h"
+#include "sound/audio_manager.h"
 #include "match/board_conversions.h"
 #include "match/move_utils.h"
 #include "platform/engine/runtime.h"

@@ -24,8 +24,8 @@
 #include "play/network_level_manager.h"
 #include "play/participant_properties.h"
 #include "shell/flow/game_manager.h"
-#include "ui/alert_dialog.h"
-#include "ui/shared_ui_manager.h"
+#include "screens/alert_dialog.h"
+#include "screens/shared_ui_manager.h"
 
 namespace Game {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "economy/data/game_room_group_info.h"
+#include "game_data/economy/game_room_group_info.h"
 #include "platform/engine/component.h"
 #include "platform/realtime/realtime_client.h"
 #include "play/realtime_subscription.h"

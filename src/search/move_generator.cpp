@@ -1,6 +1,6 @@
 #include "search/move_generator.h"
 
-#include "search/generator_core.h"
+#include "generator_core.h"
 
 namespace Search {
 

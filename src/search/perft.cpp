@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "search/generator_core.h"
+#include "generator_core.h"
 #include "search/move_generator.h"
 
 namespace Search {

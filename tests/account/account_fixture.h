@@ -11,7 +11,7 @@
 
 #include "account/auth_manager.h"
 #include "account/player.h"
-#include "engine/engine_fixture.h"
+#include "platform/engine/engine_fixture.h"
 #include "platform/backend/backend_access.h"
 #include "platform/backend/in_process_backend.h"
 #include "platform/services/main_thread_queue.h"

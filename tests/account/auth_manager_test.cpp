@@ -1,7 +1,7 @@
 // The login state: LoggedIn/LoggedOut on setting the current player, the offline player, the
 // stored login method and the one persistent manager.
 #include "account_fixture.h"
-#include "content/data/backend_settings.h"
+#include "game_data/backend_settings.h"
 #include "shell/pref_manager.h"
 
 namespace AccountTests {

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "account_fixture.h"
-#include "ads/sound/audio_manager.h"
+#include "sound/audio_manager.h"
 #include "platform/backend/backend_client.h"
 #include "platform/services/audio_device.h"
 #include "platform/services/log.h"

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "ads/ad_settings.h"
-#include "content/data/asset_location.h"
-#include "content/data/content_error.h"
+#include "game_data/asset_location.h"
+#include "game_data/content_error.h"
 #include "platform/services/log.h"
 
 namespace AdsTests {

@@ -14,7 +14,7 @@
 #include "platform/render/headless_backend.h"
 #include "platform/services/log.h"
 #include "platform/services/preference_store.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/widgets/rect_transform.h"
 #include "support/fake_ad_networks.h"
 
 namespace AdsTests {

@@ -13,9 +13,9 @@
 #include "platform/adverts/house_ad_overlay.h"
 #include "platform/adverts/house_banner_network.h"
 #include "platform/adverts/house_rewarded_video_network.h"
-#include "platform/ui/button.h"
-#include "platform/ui/image.h"
-#include "platform/ui/text.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/image.h"
+#include "platform/widgets/text.h"
 
 namespace AdsTests {
 namespace {

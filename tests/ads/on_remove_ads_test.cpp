@@ -6,8 +6,8 @@
 #include "ads/ads_manager.h"
 #include "ads/on_remove_ads.h"
 #include "ads_fixture.h"
-#include "platform/ui/button.h"
-#include "platform/ui/image.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/image.h"
 #include "shell/pref_manager.h"
 
 namespace AdsTests {

@@ -13,7 +13,7 @@
 #include "board/checker_board.h"
 #include "board/theme.h"
 #include "board/unit.h"
-#include "content/data/theme_data.h"
+#include "game_data/theme_data.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/camera.h"

@@ -12,7 +12,7 @@
 #include "board/match_screen.h"
 #include "platform/render/palette.h"
 #include "shot_checks.h"
-#include "ui/ui_style.h"
+#include "screens/ui_style.h"
 
 namespace {
 

@@ -30,12 +30,12 @@
 #include "platform/realtime/websocket_realtime_client.h"
 #include "platform/render/camera.h"
 #include "platform/services/random.h"
-#include "platform/ui/button.h"
+#include "platform/widgets/button.h"
 #include "play/level_manager.h"
 #include "play/realtime_network_manager.h"
-#include "ui/login/login_scene.h"
-#include "ui/menu/main_menu_panel.h"
-#include "ui/menu/main_menu_ui_manager.h"
+#include "screens/login/login_scene.h"
+#include "screens/menu/main_menu_panel.h"
+#include "screens/menu/main_menu_ui_manager.h"
 
 namespace {
 

@@ -4,20 +4,20 @@
 #include <cmath>
 #include <string>
 
-#include "content/data/board_palette.h"
+#include "game_data/board_palette.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/box_collider.h"
 #include "platform/render/camera.h"
 #include "platform/render/palette.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/ui/animator.h"
-#include "platform/ui/button.h"
-#include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/slider.h"
-#include "platform/ui/text.h"
-#include "platform/ui/ui_builders.h"
+#include "platform/widgets/animator.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/image.h"
+#include "platform/widgets/rect_transform.h"
+#include "platform/widgets/slider.h"
+#include "platform/widgets/text.h"
+#include "platform/widgets/ui_builders.h"
 
 namespace Program {
 namespace {

@@ -1,19 +1,19 @@
 #include "demo/dialog_demo_scene.h"
 
-#include "content/data/board_palette.h"
+#include "game_data/board_palette.h"
 #include "platform/engine/component.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"
 #include "platform/render/palette.h"
 #include "platform/services/log.h"
-#include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/text.h"
-#include "ui/alert_dialog.h"
-#include "ui/disc_image.h"
-#include "ui/game_scenes.h"
-#include "ui/shared_ui_manager.h"
-#include "ui/ui_style.h"
+#include "platform/widgets/image.h"
+#include "platform/widgets/rect_transform.h"
+#include "platform/widgets/text.h"
+#include "screens/alert_dialog.h"
+#include "screens/disc_image.h"
+#include "screens/game_scenes.h"
+#include "screens/shared_ui_manager.h"
+#include "screens/ui_style.h"
 
 namespace Shared::UI {
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "board/theme.h"
-#include "content/bundle/content_data.h"
+#include "game_data/bundle/content_data.h"
 #include "match/ai_player.h"
 #include "match/engine_player.h"
 #include "match/game_handler.h"

@@ -7,10 +7,10 @@
 #include "economy/coin_shop.h"
 #include "platform/engine/scene_object.h"
 #include "platform/services/log.h"
-#include "platform/ui/text.h"
+#include "platform/widgets/text.h"
 #include "shell/flow/game_manager.h"
-#include "ui/alert_dialog.h"
-#include "ui/shared_ui_manager.h"
+#include "screens/alert_dialog.h"
+#include "screens/shared_ui_manager.h"
 
 // --- The tile -----------------------------------------------------------------------------------
 

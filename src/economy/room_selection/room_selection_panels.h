@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "economy/data/game_room_group_info.h"
+#include "game_data/economy/game_room_group_info.h"
 #include "platform/engine/component.h"
 #include "platform/engine/handle.h"
 #include "platform/realtime/realtime_client.h"
 #include "shell/event.h"
-#include "ui/show_hidable.h"
+#include "screens/show_hidable.h"
 
 namespace Engine {
 class SceneObject;

@@ -6,15 +6,15 @@
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"
 #include "platform/render/palette.h"
-#include "platform/ui/button.h"
-#include "platform/ui/image.h"
-#include "platform/ui/list_layout.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/text.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/image.h"
+#include "platform/widgets/list_layout.h"
+#include "platform/widgets/rect_transform.h"
+#include "platform/widgets/text.h"
 #include "shell/flow/game_manager.h"
 #include "shell/flow/scene.h"
-#include "ui/game_scenes.h"
-#include "ui/ui_style.h"
+#include "screens/game_scenes.h"
+#include "screens/ui_style.h"
 
 namespace RoomSelection {
 

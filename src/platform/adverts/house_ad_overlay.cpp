@@ -4,11 +4,11 @@
 #include "platform/engine/runtime.h"
 #include "platform/render/palette.h"
 #include "platform/services/log.h"
-#include "platform/ui/button.h"
-#include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/text.h"
-#include "platform/ui/ui_builders.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/image.h"
+#include "platform/widgets/rect_transform.h"
+#include "platform/widgets/text.h"
+#include "platform/widgets/ui_builders.h"
 
 namespace Platform::HouseAds {
 

@@ -5,7 +5,7 @@
 // adverts share, in the game's look (cream cards, dark ink, an accent button).
 #include <functional>
 #include <string>
-#include "platform/ui/ui_builders.h"
+#include "platform/widgets/ui_builders.h"
 
 #include "platform/engine/handle.h"
 #include "platform/engine/math.h"

@@ -8,10 +8,10 @@
 #include "platform/render/palette.h"
 #include "platform/services/log.h"
 #include "platform/services/main_thread_queue.h"
-#include "platform/ui/button.h"
-#include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/text.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/image.h"
+#include "platform/widgets/rect_transform.h"
+#include "platform/widgets/text.h"
 
 namespace Platform {
 

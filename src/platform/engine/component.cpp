@@ -1,6 +1,6 @@
 #include "platform/engine/component.h"
 
-#include "platform/engine/engine_core.h"
+#include "engine_core.h"
 #include "platform/services/errors.h"
 #include "platform/services/log.h"
 

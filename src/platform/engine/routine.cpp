@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/engine/engine_core.h"
+#include "engine_core.h"
 #include "platform/services/log.h"
 
 namespace Engine {

@@ -4,7 +4,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "platform/engine/engine_core.h"
+#include "engine_core.h"
 #include "platform/services/errors.h"
 #include "platform/services/log.h"
 #include "platform/services/main_thread_queue.h"

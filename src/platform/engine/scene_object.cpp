@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/engine/engine_core.h"
+#include "engine_core.h"
 #include "platform/services/errors.h"
 
 namespace Engine {

@@ -9,7 +9,7 @@
 #include <map>
 #include <tuple>
 
-#include "platform/render/shape_raster.h"
+#include "shape_raster.h"
 
 namespace Engine {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The colours of the interface's one visual language, so screens built at different times
-// match. The board's and the pieces' colours belong to the game (content/data/board_palette.h).
+// match. The board's and the pieces' colours belong to the game (game_data/board_palette.h).
 #include "platform/engine/math.h"
 
 namespace Engine::Palette {

@@ -1,4 +1,4 @@
-#include "platform/render/shape_raster.h"
+#include "shape_raster.h"
 
 #include <SDL.h>
 

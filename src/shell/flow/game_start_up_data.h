@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "economy/data/game_room_group_info.h"
+#include "game_data/economy/game_room_group_info.h"
 #include "platform/realtime/realtime_client.h"
 #include "rules/rule.h"
 #include "rules/unit_type.h"

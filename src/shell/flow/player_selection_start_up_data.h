@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "economy/data/game_room_group_info.h"
+#include "game_data/economy/game_room_group_info.h"
 
 // Told the name of the room once the app has created one (to pass on to a friend).
 using CreatedRoomListener = std::function<void(const std::string& roomName)>;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/runtime.h"
-#include "platform/ui/slider.h"
+#include "platform/widgets/slider.h"
 
 void SceneLoaderAsync::Start() {
     StartRoutine(LoadAsync());

@@ -1,0 +1,180 @@
+#include "account/panels/leaderboard_panel.h"
+
+#include <cmath>
+
+#include "account/auth_manager.h"
+#include "ads/ads_manager.h"
+#include "economy/side_panel_frame.h"
+#include "platform/engine/scene_object.h"
+#include "platform/render/fonts.h"
+#include "platform/render/palette.h"
+#include "platform/services/errors.h"
+#include "platform/services/log.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/image.h"
+#include "platform/widgets/list_layout.h"
+#include "platform/widgets/rect_transform.h"
+#include "platform/widgets/scroll_view.h"
+#include "platform/widgets/text.h"
+#include "screens/busy_spinner.h"
+#include "screens/ui_style.h"
+
+using namespace Engine;
+namespace Style = Shared::UI::Style;
+
+Handle<LeadersBoardPanel> LeadersBoardPanel::Create(Handle<SceneObject> parent) {
+    auto frame =
+        Shared::UI::BuildSidePanelFrame(parent, "LeadersBoardPanel", "Leaderboard", {640, 1000});
+    const Rect body = frame.body;
+
+    // Column heads over the list.
+    const float headH = 40;
+    Handle<Text> rankHead =
+        Style::AddLabel(frame.card, "RankHead", {body.x + 12, body.y, 60, headH}, "#",
+                        FontSize::Small, true, Style::MutedInk);
+    rankHead->wrap = false;
+    Handle<Text> playerHead =
+        Style::AddLabel(frame.card, "PlayerHead", {body.x + 180, body.y, 240, headH}, "PLAYER",
+                        FontSize::Small, true, Style::MutedInk);
+    playerHead->alignment = TextAlign::Left;
+    Handle<Text> xpHead =
+        Style::AddLabel(frame.card, "XpHead", {body.x + body.w - 190, body.y, 170, headH}, "XP",
+                        FontSize::Small, true, Style::MutedInk);
+    xpHead->alignment = TextAlign::Right;
+
+    const Rect listRect{body.x, body.y + headH + 8, body.w, body.h - headH - 8};
+    Handle<SceneObject> scrollObject = CreateUiObject("ScrollBar", frame.card, listRect);
+    Handle<Engine::ScrollView> scroll = scrollObject->AddComponent<Engine::ScrollView>();
+    Handle<SceneObject> content =
+        CreateUiObject("Content", scrollObject, {0, 0, body.w, 10}, {0, 0});
+    Handle<ListLayout> layout = content->AddComponent<ListLayout>();
+    layout->spacing = 8;
+    layout->fitContent = true;
+    scroll->content = content;
+
+    Handle<SceneObject> loading = CreateUiObject(
+        "LoadingEffect", frame.card, {listRect.x + listRect.w / 2 - 48, listRect.y + 160, 96, 96});
+    Handle<Shared::UI::BusySpinner> spinner = loading->AddComponent<Shared::UI::BusySpinner>();
+    spinner->color = Palette::Accent;
+    loading->SetActive(false);
+
+    Handle<Text> offline = Style::AddLabel(
+        frame.card, "OfflineText", {listRect.x + 24, listRect.y + 120, listRect.w - 48, 200},
+        OFFLINE_NOTICE, FontSize::Body, false, Style::MutedInk);
+    offline->sceneObject().SetActive(false);
+    Handle<Text> error = Style::AddLabel(frame.card, "ErrorText",
+                                         {listRect.x + 24, listRect.y + 120, listRect.w - 48, 200},
+                                         ERROR_NOTICE, FontSize::Body, false, Palette::Accent);
+    error->sceneObject().SetActive(false);
+
+    const float rowWidth = body.w;
+    Handle<LeadersBoardPanel> panel = frame.panel->AddComponent<LeadersBoardPanel>(
+        loading,
+        [rowWidth](Handle<SceneObject> into) { return LeaderTileUI::Create(into, rowWidth); },
+        content, offline->SceneObjectHandle(), scrollObject, error);
+    panel->anim = frame.animator;
+    frame.closeButton->onClick.AddListener([panel] {
+        if (panel) panel->Close();
+    });
+
+    // Page buttons on either side of Close: a list of 100 rows needs a way down on a
+    // screen that only knows taps.
+    const Rect foot =
+        frame.closeButton->sceneObject().GetComponent<RectTransform>()->RectInParent();
+    const float page = listRect.h - LeaderTileUI::HEIGHT;  // keep one row in view across pages
+    Handle<Button> up = Style::AddButton(
+        frame.card, "PageUp", {body.x, foot.y, Style::BUTTON_HEIGHT, Style::BUTTON_HEIGHT},
+        "\u25B2", false);
+    Handle<Button> down = Style::AddButton(frame.card, "PageDown",
+                                           {body.x + body.w - Style::BUTTON_HEIGHT, foot.y,
+                                            Style::BUTTON_HEIGHT, Style::BUTTON_HEIGHT},
+                                           "\u25BC", false);
+    up->onClick.AddListener([scroll, page] {
+        if (scroll) scroll->ScrollBy(-page);
+    });
+    down->onClick.AddListener([scroll, page] {
+        if (scroll) scroll->ScrollBy(page);
+    });
+    return panel;
+}
+
+Handle<Engine::ScrollView> LeadersBoardPanel::ScrollView() const {
+    return _scrollBar ? _scrollBar->GetComponent<Engine::ScrollView>() : nullptr;
+}
+
+bool LeadersBoardPanel::Loading() const {
+    return _loadingEffect && _loadingEffect->ActiveSelf();
+}
+
+void LeadersBoardPanel::Show(bool animate, std::function<void()> completed) {
+    if (Showing()) throw InvalidOperationError("The panel is already showing");
+    const Model::PlayerPtr& player = Auth::AuthManager::Player();
+    // No player at all is treated as offline: there is no account to rank.
+    const bool offline = !player || player->Id() == Auth::AuthManager::OFFLINE_ID;
+    if (!offline) {
+        if (_offlineText) _offlineText->SetActive(false);
+        LoadLeadersBoard();
+    } else {
+        if (_request) _request->SetIsCanceled(true);
+        for (const auto& tile : _tiles)
+            if (tile) SceneObject::Destroy(tile->SceneObjectHandle());
+        _tiles.clear();
+        if (_loadingEffect) _loadingEffect->SetActive(false);
+        if (_errorText) _errorText->sceneObject().SetActive(false);
+        if (_offlineText) _offlineText->SetActive(true);
+    }
+    ShowHidable::Show(animate, std::move(completed));
+}
+
+void LeadersBoardPanel::LoadLeadersBoard() {
+    if (_loadingEffect) _loadingEffect->SetActive(true);
+    if (_errorText) _errorText->sceneObject().SetActive(false);
+    for (const auto& tile : _tiles)
+        if (tile) SceneObject::Destroy(tile->SceneObjectHandle());
+    _tiles.clear();
+
+    if (_request) _request->SetIsCanceled(true);  // an older answer must not add its rows
+    auto self = SelfAs<LeadersBoardPanel>();
+    auto task = MakeTask<std::vector<Model::PlayerPtr>, Auth::BackendErrorOpt>(
+        [self](std::vector<Model::PlayerPtr> players, const Auth::BackendErrorOpt& error) {
+            if (!self) return;
+            if (error) {
+                std::string line = "Leaderboard unavailable: ";
+                line += error->Message;
+                Platform::LogWarning(line);
+                if (self->_loadingEffect) self->_loadingEffect->SetActive(false);
+                if (self->_errorText) self->_errorText->sceneObject().SetActive(true);
+                return;
+            }
+            self->ShowPlayers(players);
+        });
+    _request = task;
+    Auth::AuthManager::GetLeadersboard(task);
+}
+
+void LeadersBoardPanel::ShowPlayers(const std::vector<Model::PlayerPtr>& players) {
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        const Model::PlayerPtr& player = players[i];
+        if (!player || !_leaderTileUITemplate) continue;
+        Handle<LeaderTileUI> tile = _leaderTileUITemplate(_content);
+        if (!tile) continue;
+        tile->SetMViewModel({player->Name(), player->AvatarUrl(), std::int32_t(i + 1),
+                             player->PlayerStatics().Experience});
+        if (i % 2 == 0) {
+            if (auto background = tile->Background())
+                background->color.a = std::uint8_t(std::lround(STRIPE_ALPHA * 255));
+        }
+        _tiles.push_back(tile);
+    }
+    if (_loadingEffect) _loadingEffect->SetActive(false);
+    if (auto scroll = ScrollView()) scroll->SetVerticalNormalizedPosition(1);
+}
+
+void LeadersBoardPanel::Close() {
+    if (auto ads = AdsManager::Instance()) ads->ShowFullScreenAd();
+    Hide(true, nullptr);
+}
+
+void LeadersBoardPanel::OnDestroy() {
+    if (_request) _request->SetIsCanceled(true);
+}

@@ -1,0 +1,27 @@
+#include "screens/menu/small_panels.h"
+
+namespace MainMenu {
+
+void BoardSelectionPanel::Awake() {
+    Engine::Handle<BoardSelectionPanel> self = SelfAs<BoardSelectionPanel>();
+    for (auto& tile : _tiles)
+        if (tile)
+            tile->Clicked.Add([self](BoardTileUI& clicked) {
+                if (self) self->OnTileClicked(clicked);
+            });
+}
+
+void BoardSelectionPanel::OnTileClicked(BoardTileUI& tile) {
+    for (auto& other : _tiles)
+        if (other && other.Get() != &tile) other->SetSelected(false);
+    tile.SetSelected(true);
+    SelectionChanged.Invoke(tile);
+}
+
+Engine::Handle<BoardTileUI> BoardSelectionPanel::SelectedTile() const {
+    for (const auto& tile : _tiles)
+        if (tile && tile->Selected()) return tile;
+    return {};
+}
+
+}  // namespace MainMenu

@@ -1,0 +1,48 @@
+#include "sound/audio_manager.h"
+
+#include "shell/singleton.h"
+
+Engine::Handle<AudioManager> AudioManager::_instance;
+
+namespace {
+
+Engine::Handle<AudioSource> AddSource(Engine::SceneObject& object, const char* clipFile) {
+    auto source = object.AddComponent<AudioSource>();
+    source->playOnAwake = false;
+    source->clip = Platform::Audio().LoadClip(clipFile);  // null (logged) when missing
+    return source;
+}
+
+}  // namespace
+
+Engine::Handle<AudioManager> AudioManager::Instance() {
+    return SingletonDetail::IsAlive(_instance) ? _instance : Engine::Handle<AudioManager>();
+}
+
+Engine::Handle<AudioManager> AudioManager::Create() {
+    auto object = Engine::SceneObject::Create("AudioManager");
+    // Sources first, so they are in place when the manager registers.
+    auto selectPiece = AddSource(*object, SELECT_PIECE_CLIP);
+    auto coins = AddSource(*object, COINS_CLIP);
+    auto manager = object->AddComponent<AudioManager>();
+    manager->selectPiece = selectPiece;
+    manager->coins = coins;
+    return Instance();
+}
+
+void AudioManager::Awake() {
+    if (!SingletonDetail::IsAlive(_instance)) {
+        _instance = SelfAs<AudioManager>();
+        sceneObject().DontDestroyOnLoad();
+    } else if (_instance.Get() != this) {
+        Engine::SceneObject::Destroy(SceneObjectHandle());
+    }
+}
+
+void AudioManager::PlayPieceSelectingSound() {
+    if (selectPiece) selectPiece->Play();
+}
+
+void AudioManager::PlayCoinSound() {
+    if (coins) coins->Play();
+}

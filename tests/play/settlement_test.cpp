@@ -1,0 +1,180 @@
+// The end of a match: coins and statistics, adverts, the game-over panel; leaving a match.
+#include <limits>
+
+#include "board/single_player_game_over_panel.h"
+#include "level_fixture.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/rect_transform.h"
+#include "platform/widgets/text.h"
+#include "screens/alert_dialog.h"
+#include "screens/shared_ui_manager.h"
+
+namespace LevelTests {
+namespace {
+
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+struct StaticsCase {
+    Model::PlayerStatics before;
+    bool win;
+    Model::PlayerStatics after;
+};
+
+class StaticsAfterMatchTest : public ::testing::TestWithParam<StaticsCase> {};
+
+TEST_P(StaticsAfterMatchTest, ExperienceMovesByAHundredWithinItsRangeAndGamesAreCounted) {
+    EXPECT_EQ(LevelManager::StaticsAfterMatch(GetParam().before, GetParam().win), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StaticsAfterMatchTest,
+    ::testing::Values(StaticsCase{{0, 0, 0}, true, {100, 1, 1}},
+                      StaticsCase{{50, 7, 3}, false, {0, 8, 3}},  // never below zero
+                      StaticsCase{{250, 7, 3}, false, {150, 8, 3}},
+                      StaticsCase{{0, 0, 0}, false, {0, 1, 0}},
+                      // Large totals stay exact, and the top of the range holds.
+                      StaticsCase{{16777217, 1, 1}, true, {16777317, 2, 2}},
+                      StaticsCase{{kMax - 10, kMax, kMax}, true, {kMax, kMax, kMax}}));
+
+class SettlementTest : public LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        StartMatch(LocalMatchMode::VsComputer);
+        Seconds(2.05);  // the match is on, with its banner
+        gameOverToken = ILevelManager::GameOver.Add([this](bool win) { results.push_back(win); });
+    }
+    void TearDown() override {
+        ILevelManager::GameOver.Remove(gameOverToken);
+        LevelTest::TearDown();
+    }
+
+    Handle<SinglePlayer::GameOverPanel> Panel() const {
+        return level->UIManager()->SinglePlayerGameOverPanel();
+    }
+
+    std::vector<bool> results;
+    EventToken gameOverToken = 0;
+};
+
+TEST_F(SettlementTest, AWinAddsExactlyTheStakeAHundredExperienceAndOneWonGame) {
+    const std::int32_t bet = data.GameRoomGroupInfo->BetAmount();
+    level->OverTheGame(true);
+    EXPECT_EQ(account->Coins(), Auth::AuthManager::INITIAL_COINS + bet);
+    EXPECT_EQ(account->PlayerStatics(), (Model::PlayerStatics{100, 1, 1}));
+    // The banner goes and the result shows at once; the interstitial only after it.
+    ASSERT_EQ(banners->banners.size(), 1u);
+    EXPECT_EQ(banners->banners[0]->destroys, 1);
+    ASSERT_FALSE(banners->interstitials.empty());
+    EXPECT_EQ(banners->interstitials.back()->shows, 0);
+    EXPECT_EQ(results, std::vector<bool>{true});
+    Frames(1);
+    EXPECT_TRUE(Panel()->Showing());
+    EXPECT_TRUE(Panel()->MViewModel().IsWin);
+    Seconds(LevelManager::GAME_OVER_AD_DELAY - 0.1);
+    EXPECT_EQ(banners->interstitials.back()->shows, 0);
+    Seconds(0.2);
+    EXPECT_EQ(banners->interstitials.back()->shows, 1);
+
+    // A second report of the same match settles nothing more.
+    level->OverTheGame(true);
+    EXPECT_EQ(account->Coins(), Auth::AuthManager::INITIAL_COINS + bet);
+    EXPECT_EQ(account->PlayerStatics().GamePlayed, 1);
+    EXPECT_EQ(results.size(), 1u);
+}
+
+TEST_F(SettlementTest, LosingWithFiftyExperienceLeavesZeroAndStillCountsTheGame) {
+    account->SetPlayerStatics({50, 4, 2});
+    level->OverTheGame(false);
+    EXPECT_EQ(account->PlayerStatics(), (Model::PlayerStatics{0, 5, 2}));
+    EXPECT_EQ(account->Coins(), Auth::AuthManager::INITIAL_COINS);
+    EXPECT_EQ(results, std::vector<bool>{false});
+    Frames(1);
+    EXPECT_TRUE(Panel()->Showing());
+    EXPECT_FALSE(Panel()->MViewModel().IsWin);
+}
+
+TEST_F(SettlementTest, TheGameHandlersWinnerDecidesWhetherTheLocalPlayerWon) {
+    // Time runs out on the human's first turn: the computer wins.
+    Seconds(31);
+    ASSERT_EQ(handler->CurrentState(), GameHandlerState::Over);
+    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_EQ(account->PlayerStatics().GamePlayed, 1);
+    EXPECT_EQ(account->PlayerStatics().GameWon, 0);
+    EXPECT_EQ(account->Coins(), Auth::AuthManager::INITIAL_COINS);
+}
+
+TEST_F(SettlementTest, CancellingAnAlreadyTerminatedMatchKeepsTheFlagButStillLeaves) {
+    const auto progress = data.GameProgress;
+    ASSERT_TRUE(progress);
+    ASSERT_EQ(progress, level->GameStartUpData().GameProgress);
+    progress->SetIsTerminated(true);
+    int terminations = 0;
+    progress->Terminated.Add([&](::GameProgress&) { ++terminations; });
+
+    level->CancelGame();
+    EXPECT_TRUE(progress->IsTerminated());
+    EXPECT_EQ(terminations, 0);
+    EXPECT_EQ(banners->banners[0]->destroys, 1);
+    Frames(1);
+    EXPECT_EQ(mainMenuLoads, 1);
+    EXPECT_FALSE(LevelManager::Instance());
+}
+
+TEST_F(SettlementTest, CancellingTerminatesTheMatchAndForfeitsTheResult) {
+    int terminations = 0;
+    data.GameProgress->Terminated.Add([&](::GameProgress&) { ++terminations; });
+    level->CancelGame();
+    EXPECT_EQ(terminations, 1);
+    // Nothing that still arrives in this frame settles the abandoned match.
+    level->OverTheGame(true);
+    EXPECT_EQ(account->Coins(), Auth::AuthManager::INITIAL_COINS);
+    EXPECT_EQ(account->PlayerStatics(), Model::PlayerStatics{});
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(handler->CurrentState(), GameHandlerState::Stopped);
+    Seconds(1);
+    EXPECT_EQ(mainMenuLoads, 1);
+}
+
+TEST_F(SettlementTest, TheBackKeyAsksAndYesLeavesForTheMainMenu) {
+    backend->InjectBack();
+    Frames(1);
+    Handle<Shared::UI::AlertDialog> dialog = Shared::UIManager::AlertDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->Showing());
+    Seconds(0.5);  // the dialog's "Show"
+    Handle<Engine::Button> yes;
+    for (const auto& button : dialog->Buttons())
+        if (button->sceneObject().ActiveSelf() && button->Label()->text == "Yes") yes = button;
+    ASSERT_TRUE(yes);
+    const Engine::Rect r = yes->sceneObject().GetComponent<Engine::RectTransform>()->ScreenRect();
+    backend->InjectTap({r.x + r.w / 2, r.y + r.h / 2});
+    Seconds(0.5);  // the dialog closes, then its action runs
+    EXPECT_EQ(mainMenuLoads, 1);
+    EXPECT_TRUE(data.GameProgress->IsTerminated());
+    EXPECT_EQ(account->PlayerStatics(), Model::PlayerStatics{});
+    EXPECT_TRUE(results.empty());
+}
+
+TEST_F(SettlementTest, RestartingFromTheGameOverPanelReplaysTheSameRecord) {
+    level->OverTheGame(false);
+    Frames(1);
+    const Handle<LevelManager> first = level;
+    Panel()->OnClickRestart();
+    Frames(1);
+    level = LevelManager::Instance();
+    ASSERT_TRUE(level);
+    EXPECT_NE(level.Get(), first.Get());
+    const GameStartUpData& again = level->GameStartUpData();
+    EXPECT_EQ(again.GameRoomGroupInfo->Id(), data.GameRoomGroupInfo->Id());
+    EXPECT_EQ(again.VsPlayer, data.VsPlayer);
+    EXPECT_EQ(again.MyUnitType, data.MyUnitType);
+    EXPECT_EQ(again.OpponentPlayerData.Name, "AI");
+    EXPECT_EQ(again.GameProgress, data.GameProgress);
+    Seconds(2.05);
+    EXPECT_EQ(level->GameHandler()->CurrentState(), GameHandlerState::Playing);
+    EXPECT_EQ(level->MyPlayer()->ActiveUnits()().size(), 20u);
+}
+
+}  // namespace
+}  // namespace LevelTests

@@ -1,0 +1,66 @@
+// The operator's options: what each accepts, and a clear refusal for what it does not.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/app/server_options.h"
+
+namespace {
+
+using Server::ServerOptions;
+
+std::optional<ServerOptions> Parse(std::vector<std::string> args, std::string& error) {
+    args.insert(args.begin(), "draughts-server");
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    return Server::ParseServerOptions(static_cast<int>(argv.size()), argv.data(), error);
+}
+
+TEST(ServerOptions, DefaultsAndAcceptedValues) {
+    std::string error;
+    auto defaults = Parse({}, error);
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->ListenHost, "127.0.0.1");
+    EXPECT_EQ(defaults->ListenPort, 7350);
+    EXPECT_EQ(defaults->Threads, 2);
+    EXPECT_EQ(defaults->RateLimit, 0);
+
+    auto set = Parse({"--listen", "[::1]:0", "--data-dir", "/srv/d", "--db", "sqlite:/tmp/a.db",
+                      "--threads", "4", "--rate-limit", "50"},
+                     error);
+    ASSERT_TRUE(set) << error;
+    EXPECT_EQ(set->ListenHost, "::1");
+    EXPECT_EQ(set->ListenPort, 0);
+    EXPECT_EQ(set->DataDir, "/srv/d");
+    EXPECT_EQ(set->DatabasePath, "/tmp/a.db");
+    EXPECT_EQ(set->Threads, 4);
+    EXPECT_EQ(set->RateLimit, 50);
+
+    ServerOptions paths;
+    paths.DataDir = "/srv/d";
+    Server::ApplyDefaultPaths(paths);
+    EXPECT_EQ(paths.DatabasePath, "/srv/d/accounts.sqlite3");
+}
+
+TEST(ServerOptions, BadValuesAreRefusedWithTheirReason) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--listen", "7350"}, "--listen needs HOST:PORT"},
+        {{"--listen", "127.0.0.1:70000"}, "--listen needs HOST:PORT"},
+        {{"--listen"}, "--listen needs HOST:PORT"},
+        {{"--db", "postgres://x"}, "--db needs sqlite:PATH"},
+        {{"--db", "sqlite:"}, "--db needs sqlite:PATH"},
+        {{"--threads", "0"}, "--threads needs a number from 1 to 256"},
+        {{"--threads", "two"}, "--threads needs a number from 1 to 256"},
+        {{"--rate-limit", "-1"}, "--rate-limit needs a number from 0 to 1000000"},
+        {{"--data-dir", ""}, "--data-dir needs a folder"},
+        {{"--verbose"}, "unknown option --verbose"},
+    };
+    for (const auto& [args, message] : cases) {
+        std::string error;
+        EXPECT_FALSE(Parse(args, error)) << args[0];
+        EXPECT_EQ(error, message) << args[0];
+    }
+}
+
+}  // namespace
