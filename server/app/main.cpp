@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -74,6 +75,12 @@ int main(int argc, char** argv) {
             return accounts->CheckRealtimeToken(id, token);
         };
         realtimeAccounts.DisplayName = [accounts](const std::string& id) { return accounts->DisplayNameOf(id); };
+        realtimeAccounts.FriendsOf = [accounts](const std::string& id) {
+            std::set<std::string> friends;
+            if (auto account = accounts->Store().FindAccount(id))
+                friends.insert(account->FriendIds.begin(), account->FriendIds.end());
+            return friends;
+        };
         auto realtime = std::make_shared<Server::RealtimeService>(ioc, realtimeSettings, realtimeAccounts);
         context->Upgrade = realtime->UpgradeHandler();
         realtime->Run();
