@@ -93,6 +93,7 @@ private:
         if (is({"v1", "health"}))
             return Only(http::verb::get, [&] { return Json({{"status", "ok"}}); });
         if (is({"v1", "login", "device"})) return Only(http::verb::post, [&] { return Login(); });
+        if (is({"v1", "logout"})) return Only(http::verb::post, [&] { return LogOut(); });
         if (is({"v1", "realtime-token"}))
             return Only(http::verb::post, [&] { return RealtimeToken(); });
         if (is({"v1", "accounts", "*"}))
@@ -146,6 +147,12 @@ private:
                         {"newly_created", answer.NewlyCreated},
                         {"session_ticket", answer.SessionTicket}};
         });
+    }
+
+    HttpResponse LogOut() {
+        std::string account;
+        if (auto refused = RequireSession(account)) return *refused;
+        return Reply(_service.LogOut(_ticket), Empty);
     }
 
     HttpResponse RealtimeToken() {

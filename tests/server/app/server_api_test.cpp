@@ -143,6 +143,7 @@ TEST_F(ServerApiTest, EveryCallButLoginAndHealthNeedsALiveTicket) {
         {http::verb::get, "/v1/leaderboards/Experience", nullptr},
         {http::verb::get, "/v1/leaderboards/Experience/around/X", nullptr},
         {http::verb::get, "/v1/friends", nullptr},
+        {http::verb::post, "/v1/logout", nullptr},
     };
     LogIn("device-a");
     const std::string before = DumpDatabase(DatabasePath());
@@ -155,6 +156,26 @@ TEST_F(ServerApiTest, EveryCallButLoginAndHealthNeedsALiveTicket) {
         }
     }
     EXPECT_EQ(DumpDatabase(DatabasePath()), before);
+}
+
+TEST_F(ServerApiTest, ALogOutEndsItsTicketAndRealtimeTokenWhileTheAccountsOtherSessionsGoOn) {
+    Login phone = LogIn("device-a");
+    Login tablet = LogIn("device-a");
+    Expect200(Call(http::verb::post, "/v1/realtime-token", {{"app_id", "draughts-realtime"}}, phone.Ticket));
+    Reply out = Call(http::verb::post, "/v1/logout", nullptr, phone.Ticket);
+    Expect200(out);
+    EXPECT_EQ(out.Body, json::object());
+    for (const auto& [method, target] : std::vector<std::pair<http::verb, std::string>>{
+             {http::verb::get, "/v1/user-data/" + phone.AccountId}, {http::verb::post, "/v1/logout"}}) {
+        Reply after = Call(method, target, nullptr, phone.Ticket);
+        EXPECT_EQ(after.Status, 401u) << target;
+        EXPECT_EQ(after.ErrorCode(), "not_logged_in") << target;
+    }
+    const std::string stored = DumpDatabase(DatabasePath());
+    EXPECT_EQ(stored.substr(stored.find("[realtime_tokens]"), stored.find("[friends]") - stored.find("[realtime_tokens]")),
+              "[realtime_tokens]\n");
+    Expect200(Call(http::verb::get, "/v1/user-data/" + tablet.AccountId, nullptr, tablet.Ticket));
+    EXPECT_EQ(Call(http::verb::get, "/v1/logout").Status, 405u);
 }
 
 TEST_F(ServerApiTest, TheLeaderboardRanksByValueThenAgeAndHoldsAtMostAHundred) {
