@@ -40,13 +40,21 @@ public:
 
 private:
     void ReadHeader();
+    // Reads until the header's end is in the buffer, so that its raw lines can be checked
+    // (the parser would quietly join a folded line), then lets the parser read it.
+    void AwaitHeaderEnd();
     void OnHeader(boost::beast::error_code ec);
+    // A framing problem the parser lets through; empty when the header is fine.
+    std::string FramingProblem() const;
+    // A WebSocket upgrade that cannot be accepted answers here (true when it did).
+    bool RefuseBadUpgrade();
     void OnBody(boost::beast::error_code ec);
     void Dispatch();
     void Write(HttpResponse&& response);
     void OnWrite(bool close, boost::beast::error_code ec);
     // Answers an error found before the handler ran, then closes the connection.
     void Refuse(boost::beast::http::status status, const std::string& message);
+    void Refuse(HttpResponse&& response);
     void RefuseTooLarge();
     void CloseNow();
 
