@@ -1,5 +1,7 @@
 // draughts-server: the game backend over HTTP (accounts, coins, statistics, leaderboards)
 // and the realtime room service over WebSocket, on one address. See docs/backend-api.md.
+#include <sys/resource.h>
+
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +18,7 @@
 
 #include "account_rules/account_service.h"
 #include "server/api/backend_api.h"
+#include "server/http/connection_limits.h"
 #include "server/http/listener.h"
 #include "server/http/request_log.h"
 #include "server/http/shutdown_hooks.h"
@@ -27,6 +30,28 @@ namespace net = boost::asio;
 
 namespace {
 constexpr std::size_t DATABASE_THREADS = 64;
+// Descriptors kept for the server's own files (database, listener, timers, logs) and for
+// answering connections over the limit.
+constexpr std::size_t OWN_DESCRIPTORS = 64;
+constexpr std::size_t REFUSAL_PLACES = 16;
+
+// The connection limit stays below the open-file limit, whatever was asked for.
+Server::ConnectionLimitSettings ConnectionLimitsFor(long asked, int perAddress) {
+    Server::ConnectionLimitSettings settings;
+    settings.RefusalPlaces = REFUSAL_PLACES;
+    settings.MaxPerAddress = static_cast<std::size_t>(perAddress);
+    rlimit files{};
+    std::size_t fit = 0;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        const std::size_t open = static_cast<std::size_t>(files.rlim_cur);
+        const std::size_t reserved = OWN_DESCRIPTORS + REFUSAL_PLACES;
+        fit = open > reserved + 16 ? open - reserved : 16;
+    }
+    settings.MaxConnections = fit;
+    if (asked > 0 && (fit == 0 || static_cast<std::size_t>(asked) < fit))
+        settings.MaxConnections = static_cast<std::size_t>(asked);
+    return settings;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,16 +79,22 @@ int main(int argc, char** argv) {
         // never block on a disk. Most of them sleep until the group commit that holds their
         // write is done, and the more writes wait, the more one disk flush carries.
         net::thread_pool workers(DATABASE_THREADS);
-        auto api = std::make_shared<Server::BackendApi>(accounts, workers.get_executor());
+        Server::ApiLimits apiLimits;
+        apiLimits.NewAccountsPerAddress = options.NewAccountsPerMinute;
+        apiLimits.LoginsPerAccount = options.LoginsPerMinute;
+        auto api = std::make_shared<Server::BackendApi>(accounts, workers.get_executor(), apiLimits);
         Server::ShutdownHooks shutdown;
 
         auto context = std::make_shared<Server::SessionContext>();
-        context->Handler = [api](Server::HttpRequest&& request, Server::Respond respond) {
-            api->Handle(std::move(request), std::move(respond));
+        context->Handler = [api](Server::HttpRequest&& request, Server::Respond respond,
+                                 const std::string& clientAddress) {
+            api->Handle(std::move(request), std::move(respond), clientAddress);
         };
         context->Log = Server::StandardErrorLog();
         if (options.RateLimit > 0)
             context->Limiter = std::make_shared<Server::RateLimiter>(options.RateLimit);
+        context->Connections = std::make_shared<Server::ConnectionLimits>(
+            ConnectionLimitsFor(options.MaxConnections, options.MaxConnectionsPerAddress));
 
         // realtime service wiring
         Server::RealtimeSettings realtimeSettings;

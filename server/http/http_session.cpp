@@ -29,8 +29,12 @@ std::string_view PathOf(std::string_view target) {
 }  // namespace
 
 HttpSession::HttpSession(net::ip::tcp::socket&& socket,
-                         std::shared_ptr<const SessionContext> context)
-    : _stream(std::move(socket)), _context(std::move(context)) {}
+                         std::shared_ptr<const SessionContext> context, ConnectionLimits::Place place,
+                         std::string refusal)
+    : _stream(std::move(socket)), _context(std::move(context)), _place(std::move(place)), _refusal(std::move(refusal)) {
+    beast::error_code ignored;
+    _address = _stream.socket().remote_endpoint(ignored).address().to_string();
+}
 
 void HttpSession::Run() {
     net::dispatch(_stream.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
@@ -50,7 +54,8 @@ void HttpSession::ReadHeader() {
     _parser.emplace();
     _parser->header_limit(static_cast<std::uint32_t>(MAX_HEADER_BYTES));
     _parser->body_limit(MAX_BODY_BYTES);
-    _stream.expires_after(_context->ReadTimeout);
+    // A connection over a limit gets a moment only: its place is one of a few.
+    _stream.expires_after(_refusal.empty() ? _context->ReadTimeout : std::chrono::seconds(2));
     AwaitHeaderEnd();
 }
 
@@ -167,10 +172,16 @@ void HttpSession::OnHeader(beast::error_code ec) {
                               LoggablePath(request.target()), 0,
                               std::chrono::steady_clock::now()};
 
+    if (!_refusal.empty()) {
+        // Over a connection limit: the reachability probe still gets its answer.
+        const bool health = request.method() == http::verb::get && PathOf(request.target()) == "/v1/health" &&
+                            !beast::websocket::is_upgrade(request);
+        if (!health) return Refuse(http::status::service_unavailable, _refusal);
+        _stopping = true;  // answered, then closed
+    }
+
     if (_context->Limiter) {
-        beast::error_code ignored;
-        auto remote = _stream.socket().remote_endpoint(ignored);
-        if (!_context->Limiter->Admit(remote.address().to_string()))
+        if (!_context->Limiter->Admit(_address))
             return Refuse(http::status::too_many_requests,
                           "Too many requests from this address: slow down");
     }
@@ -185,7 +196,7 @@ void HttpSession::OnHeader(beast::error_code ec) {
         _logLine.Status = 101;
         if (_context->Log) _context->Log(_logLine);
         _stream.expires_never();
-        _context->Upgrade(std::move(_stream), _parser->release());
+        _context->Upgrade(std::move(_stream), _parser->release(), std::move(_place));
         return;
     }
 
@@ -238,7 +249,7 @@ void HttpSession::Dispatch() {
         work->reset();
     };
     try {
-        _context->Handler(std::move(request), respond);
+        _context->Handler(std::move(request), respond, _address);
     } catch (const std::exception&) {
         respond(ErrorResponse(http::status::internal_server_error, "The server failed",
                               version, keepAlive));

@@ -13,6 +13,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
 
+#include "server/http/connection_limits.h"
 #include "server/http/http_types.h"
 #include "server/http/rate_limiter.h"
 #include "server/http/request_log.h"
@@ -26,13 +27,17 @@ struct SessionContext {
     WebSocketUpgradeHandler Upgrade;  // empty: upgrades answer 404
     RequestLog Log;
     std::shared_ptr<RateLimiter> Limiter;  // none: no limit
+    std::shared_ptr<ConnectionLimits> Connections;  // none: no limit
     std::chrono::seconds ReadTimeout{30};
 };
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
+    // refusal: not empty for a connection over a connection limit, which is answered 503
+    // with it (only /v1/health is served) and closed.
     HttpSession(boost::asio::ip::tcp::socket&& socket,
-                std::shared_ptr<const SessionContext> context);
+                std::shared_ptr<const SessionContext> context, ConnectionLimits::Place place = nullptr,
+                std::string refusal = {});
 
     void Run();
     // For shutdown: an idle connection closes now, a busy one after its answer is written.
@@ -61,6 +66,9 @@ private:
     boost::beast::tcp_stream _stream;
     boost::beast::flat_buffer _buffer;
     std::shared_ptr<const SessionContext> _context;
+    ConnectionLimits::Place _place;
+    std::string _refusal;
+    std::string _address;  // the client's IP address
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> _parser;
     std::optional<HttpResponse> _response;  // the answer being written
     RequestLogLine _logLine;

@@ -83,7 +83,8 @@ void RealtimeService::ScheduleExpiry() {
 WebSocketUpgradeHandler RealtimeService::UpgradeHandler() {
     std::weak_ptr<RealtimeService> weak = shared_from_this();
     return [weak](boost::beast::tcp_stream&& stream,
-                  boost::beast::http::request<boost::beast::http::string_body>&& request) {
+                  boost::beast::http::request<boost::beast::http::string_body>&& request,
+                  std::shared_ptr<void> place) {
         auto self = weak.lock();
         if (!self) return;
         RoomRules::ClientId id = 0;
@@ -92,7 +93,7 @@ WebSocketUpgradeHandler RealtimeService::UpgradeHandler() {
             if (self->_stopped) return;  // the stream closes as it goes out of scope
             id = ++self->_lastId;
         }
-        auto session = std::make_shared<RealtimeSession>(self, id, std::move(stream));
+        auto session = std::make_shared<RealtimeSession>(self, id, std::move(stream), std::move(place));
         {
             std::lock_guard lock(self->_lock);
             if (self->_stopped) return;

@@ -22,8 +22,9 @@ namespace net = boost::asio;
 namespace Protocol = RoomRules::Protocol;
 
 RealtimeSession::RealtimeSession(std::shared_ptr<RealtimeService> service, RoomRules::ClientId id,
-                                 beast::tcp_stream&& stream)
+                                 beast::tcp_stream&& stream, std::shared_ptr<void> place)
     : _service(std::move(service)),
+      _place(std::move(place)),
       _id(id),
       _ws(std::move(stream)),
       _helloTimer(_ws.get_executor()),

@@ -27,8 +27,9 @@ class RealtimeService;
 
 class RealtimeSession : public std::enable_shared_from_this<RealtimeSession> {
 public:
+    // place: the connection's place under the server's connection limits, held to the end.
     RealtimeSession(std::shared_ptr<RealtimeService> service, RoomRules::ClientId id,
-                    boost::beast::tcp_stream&& stream);
+                    boost::beast::tcp_stream&& stream, std::shared_ptr<void> place = nullptr);
 
     void Run(boost::beast::http::request<boost::beast::http::string_body>&& upgrade);
 
@@ -82,6 +83,7 @@ private:
     void EndSession();
 
     std::shared_ptr<RealtimeService> _service;
+    std::shared_ptr<void> _place;
     RoomRules::ClientId _id;
     boost::beast::websocket::stream<boost::beast::tcp_stream> _ws;
     // Messages are read a piece at a time into a small buffer inside the session and put

@@ -178,7 +178,13 @@ TEST_F(ServerApiTest, ALogOutEndsItsTicketAndRealtimeTokenWhileTheAccountsOtherS
     EXPECT_EQ(Call(http::verb::get, "/v1/logout").Status, 405u);
 }
 
-TEST_F(ServerApiTest, TheLeaderboardRanksByValueThenAgeAndHoldsAtMostAHundred) {
+// A hundred accounts from one address within a second: far more than the default limit.
+class ServerLeaderboardTest : public ServerFixture {
+protected:
+    std::vector<std::string> ExtraOptions() const override { return {"--new-accounts-per-minute", "0"}; }
+};
+
+TEST_F(ServerLeaderboardTest, TheLeaderboardRanksByValueThenAgeAndHoldsAtMostAHundred) {
     // 105 accounts, created in order; values repeat so that ties are common. The last five
     // never write the statistic and stand at 0 behind everyone with more.
     std::vector<Login> players;

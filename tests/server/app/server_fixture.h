@@ -127,7 +127,9 @@ struct Login {
 // A server on a fresh data folder, and helpers for the common calls.
 class ServerFixture : public ::testing::Test {
 protected:
-    void SetUp() override { server = std::make_unique<ServerProcess>(data.Path()); }
+    void SetUp() override { server = std::make_unique<ServerProcess>(data.Path(), ExtraOptions()); }
+    // More of the server's command line, for a fixture that needs it.
+    virtual std::vector<std::string> ExtraOptions() const { return {}; }
 
     std::string DatabasePath() const { return data.Path() + "/accounts.sqlite3"; }
 
