@@ -1,10 +1,12 @@
 // draughts-server: the game backend over HTTP (accounts, coins, statistics, leaderboards)
 // and the realtime room service over WebSocket, on one address. See docs/backend-api.md.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -13,7 +15,9 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include "account_rules/account_service.h"
@@ -34,6 +38,7 @@ constexpr std::size_t DATABASE_THREADS = 64;
 // answering connections over the limit.
 constexpr std::size_t OWN_DESCRIPTORS = 64;
 constexpr std::size_t REFUSAL_PLACES = 16;
+constexpr std::chrono::seconds TRIM_PERIOD{30};
 
 // The connection limit stays below the open-file limit, whatever was asked for.
 Server::ConnectionLimitSettings ConnectionLimitsFor(long asked, int perAddress) {
@@ -67,6 +72,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     Server::ApplyDefaultPaths(options);
+    // glibc gives each thread that meets contention an arena of its own (up to 8 a core) and
+    // keeps what they freed: with 64 database threads the heap only grows. Eight arenas keep
+    // nearly all of the throughput at less than two thirds of the memory; what is freed goes
+    // back to the system now and then (below).
+    mallopt(M_ARENA_MAX, 8);
 
     try {
         std::filesystem::create_directories(options.DataDir);
@@ -152,6 +162,19 @@ int main(int argc, char** argv) {
                     ioc.stop();
             });
         });
+
+        // Freed memory at the top of the heaps goes back to the system every half minute.
+        net::steady_timer trim(ioc);
+        std::function<void()> trimLater = [&] {
+            trim.expires_after(TRIM_PERIOD);
+            trim.async_wait([&](const boost::system::error_code& waited) {
+                if (waited || shutdown.Stopped()) return;
+                malloc_trim(0);
+                trimLater();
+            });
+        };
+        trimLater();
+        shutdown.Add([&trim] { net::post(trim.get_executor(), [&trim] { trim.cancel(); }); });
 
         listener->Run();
         auto bound = listener->LocalEndpoint();
