@@ -125,7 +125,7 @@ Target ReadOptions(int argc, char** argv, Options& options) {
         if (name == "--seconds") return ReadNumber(name, value, options.seconds, 0.1, 120.0, e);
         if (name == "--max-requests")
             return ReadNumber(name, value, options.maxRequests, 1L, 100'000'000L, e);
-        e = "unknown option " + name;
+        e = Cli::UnknownOptionText(name);
         return false;
     };
     return ReadCommandLine(argc, argv, "draughts-backend-load", USAGE, options.server, option);

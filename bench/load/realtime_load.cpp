@@ -474,7 +474,7 @@ Target ReadOptions(int argc, char** argv, Options& options) {
             return ReadNumber(name, value, options.connectRate, 10, 100000, e);
         if (name == "--server-pid")
             return ReadNumber(name, value, options.serverPid, 1, 1 << 30, e);
-        e = "unknown option " + name;
+        e = Cli::UnknownOptionText(name);
         return false;
     };
     return ReadCommandLine(argc, argv, "draughts-load", USAGE, options.server, option);

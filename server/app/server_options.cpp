@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "cli/command_line.h"
+
 namespace Server {
 
 const char* const SERVER_USAGE =
@@ -19,7 +21,8 @@ const char* const SERVER_USAGE =
     "  --realtime-resume-seconds S\n"
     "                       how long a dropped realtime connection keeps its seat (default 20)\n"
     "  --realtime-rate N    messages a second per realtime connection (default 20)\n"
-    "  --help               this text\n";
+    "  --help               this text\n"
+    "  --version            the version\n";
 
 namespace {
 
@@ -53,6 +56,8 @@ std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::stri
         };
         if (arg == "--help" || arg == "-h") {
             options.Help = true;
+        } else if (arg == "--version") {
+            options.Version = true;
         } else if (arg == "--listen") {
             auto text = value();
             if (!text || !ParseListen(*text, options)) {
@@ -109,7 +114,7 @@ std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::stri
             }
             options.RealtimeMessagesPerSecond = rate;
         } else {
-            error = "unknown option " + std::string(arg);
+            error = Cli::UnknownOptionText(arg);
             return std::nullopt;
         }
     }
