@@ -32,7 +32,8 @@ const char* const USAGE =
     "Usage: draughts-backend-load [--server HOST:PORT] [--clients N] [--seconds S]\n"
     "                             [--max-requests N] [--phases login,write,leaderboard]\n"
     "Runs each phase for S seconds against a draughts-server on loopback (default\n"
-    "127.0.0.1:7350, 32 clients, 5 s) and prints requests/s and latency per phase.\n";
+    "127.0.0.1:7350, 32 clients, 5 s) and prints requests/s and latency per phase.\n"
+    "--help prints this text, --version the version.\n";
 
 struct PhaseResult {
     long ok = 0;

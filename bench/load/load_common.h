@@ -161,8 +161,9 @@ struct Latencies {
 };
 
 // A command line of "--name value" pairs, with --help and --version (which print their
-// text and end the program). `option` takes one pair and returns false with the error set
-// for a bad value or name (Cli::UnknownOptionText for a name it does not know).
+// text and end the program). The options are those the usage lists, so a name it does not
+// list is refused before any value is looked for; `option` takes one pair and returns false
+// with the error set for a bad value.
 using OptionHandler =
     std::function<bool(const std::string& name, const std::string& value, std::string& error)>;
 inline bool ParseOptionPairs(int argc, char** argv, const Cli::CommandLine& cli,
@@ -170,8 +171,13 @@ inline bool ParseOptionPairs(int argc, char** argv, const Cli::CommandLine& cli,
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
         if (const std::optional<int> done = cli.Standard(name)) std::exit(*done);
+        if (!name.starts_with("--") || cli.Usage().find("[" + name + " ") == std::string::npos) {
+            error = name.starts_with("-") ? Cli::UnknownOptionText(name)
+                                          : "unexpected argument '" + name + "'";
+            return false;
+        }
         if (i + 1 >= argc) {
-            error = name.starts_with("-") ? name + " needs a value" : "unexpected argument '" + name + "'";
+            error = name + " needs a value";
             return false;
         }
         if (!option(name, argv[++i], error)) return false;

@@ -58,7 +58,8 @@ const char* const USAGE =
     "                     [--connect-rate N] [--server-pid PID] [--game-version V]\n"
     "                     [--cadence turn|clock]\n"
     "Simulated players log in, connect, pair and play a turn a second against a\n"
-    "draughts-server on loopback (default 127.0.0.1:7350, 1000 clients, 20 s of turns).\n";
+    "draughts-server on loopback (default 127.0.0.1:7350, 1000 clients, 20 s of turns).\n"
+    "--help prints this text, --version the version.\n";
 
 // Totals across players.
 struct Stats {
