@@ -3,7 +3,7 @@
 // another, and the leaderboard's order and limits.
 #include <algorithm>
 
-#include "server_fixture.h"
+#include "both_stores.h"
 
 namespace {
 

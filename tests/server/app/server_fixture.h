@@ -21,8 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include "server/storage/postgres_connection.h"
-#include "support/postgres/postgres_cluster.h"
 #include "support/server/server_process.h"
 
 namespace ServerTests {
@@ -126,39 +124,12 @@ struct Login {
     bool NewlyCreated = false;
 };
 
-// The same dump of a database on the tests' PostgreSQL cluster.
-inline std::string DumpPostgres(const std::string& uri) {
-    Server::PostgresConnection db(uri);
-    std::string dump;
-    for (const char* table :
-         {"accounts", "user_data", "statistics", "sessions", "realtime_tokens", "friends"}) {
-        dump += std::string("[") + table + "]\n";
-        auto rows = db.Run(std::string("SELECT t::text FROM ") + table + " t ORDER BY 1");
-        for (int i = 0; i < rows.Rows(); ++i) dump.append(rows.Text(i, 0)).append("\n");
-    }
-    return dump;
-}
-
 // A server on a fresh data folder, and helpers for the common calls.
 class ServerFixture : public ::testing::Test {
 protected:
     void SetUp() override { server = std::make_unique<ServerProcess>(data.Path(), serverOptions); }
 
     std::string DatabasePath() const { return data.Path() + "/accounts.sqlite3"; }
-    // Every stored row, from whichever store the server runs on.
-    std::string DumpStore() const {
-        return postgresUri.empty() ? DumpDatabase(DatabasePath()) : DumpPostgres(postgresUri);
-    }
-    // Runs the server on a new database of the tests' PostgreSQL cluster; false (the test
-    // then skips) where PostgreSQL cannot start here.
-    bool UsePostgres() {
-        auto& cluster = TestSupport::PostgresCluster::Shared();
-        if (!cluster.Available()) return false;
-        postgresUri = cluster.NewDatabase();
-        serverOptions = {"--db", postgresUri};
-        return !postgresUri.empty();
-    }
-
     Reply Call(http::verb method, const std::string& target, const json& body = nullptr,
                const std::string& ticket = "") {
         return Send(server->Port(), method, target, body.is_null() ? "" : body.dump(), ticket);
@@ -176,19 +147,8 @@ protected:
     void Expect200(const Reply& reply) { EXPECT_EQ(reply.Status, 200u) << reply.Raw; }
 
     TempFolder data;
-    std::vector<std::string> serverOptions;
-    std::string postgresUri;
+    std::vector<std::string> serverOptions;  // appended to the server's command line
     std::unique_ptr<ServerProcess> server;
-};
-
-// The same tests on both stores: the default SQLite file and PostgreSQL.
-class BothStores : public ServerFixture, public ::testing::WithParamInterface<std::string> {
-protected:
-    void SetUp() override {
-        if (GetParam() == "Postgres" && !UsePostgres())
-            GTEST_SKIP() << TestSupport::PostgresCluster::Shared().Reason();
-        ServerFixture::SetUp();
-    }
 };
 
 }  // namespace ServerTests
