@@ -1,5 +1,6 @@
 #include "server/storage/postgres_account_store.h"
 
+#include <nlohmann/json.hpp>
 #include <unordered_map>
 
 namespace Server {
@@ -221,6 +222,17 @@ auto PostgresAccountStore::InTransaction(Work work) {
     }
 }
 
+template <class Work>
+auto PostgresAccountStore::InStatement(Work work) {
+    auto connection = Borrow();
+    struct GiveBackAfter {
+        PostgresAccountStore* store;
+        std::unique_ptr<PostgresConnection>& connection;
+        ~GiveBackAfter() { store->GiveBack(std::move(connection)); }
+    } giveBack{this, connection};
+    return work(*connection);
+}
+
 std::optional<DeviceLoginOutcome> PostgresAccountStore::LoginDevice(const NewAccount& fresh,
                                                                     bool create,
                                                                     const NewSession& session,
@@ -258,7 +270,7 @@ std::optional<DeviceLoginOutcome> PostgresAccountStore::LoginDevice(const NewAcc
 }
 
 std::optional<SessionRecord> PostgresAccountStore::FindSession(const std::string& ticketHash) {
-    return InTransaction([&](PostgresConnection& db) -> std::optional<SessionRecord> {
+    return InStatement([&](PostgresConnection& db) -> std::optional<SessionRecord> {
         auto rows = db.Run(
             "SELECT a.id, s.expires_ms FROM sessions s JOIN accounts a ON a.seq = s.account_seq "
             "WHERE s.ticket_hash = $1",
@@ -269,7 +281,7 @@ std::optional<SessionRecord> PostgresAccountStore::FindSession(const std::string
 }
 
 void PostgresAccountStore::RemoveAllSessions() {
-    InTransaction([](PostgresConnection& db) { db.Run("DELETE FROM sessions"); });
+    InStatement([](PostgresConnection& db) { db.Run("DELETE FROM sessions"); });
 }
 
 void PostgresAccountStore::RemoveExpiredSessions(Clock::time_point now) {
@@ -281,7 +293,7 @@ void PostgresAccountStore::RemoveExpiredSessions(Clock::time_point now) {
 
 void PostgresAccountStore::PutRealtimeToken(const std::string& accountId,
                                             const RealtimeTokenRecord& token) {
-    InTransaction([&](PostgresConnection& db) {
+    InStatement([&](PostgresConnection& db) {
         db.Run(
             "INSERT INTO realtime_tokens (account_seq, token_hash, expires_ms) "
             "SELECT seq, $2, $3 FROM accounts WHERE id = $1 ON CONFLICT (account_seq) DO UPDATE "
@@ -292,7 +304,7 @@ void PostgresAccountStore::PutRealtimeToken(const std::string& accountId,
 
 std::optional<RealtimeTokenRecord> PostgresAccountStore::FindRealtimeToken(
     const std::string& accountId) {
-    return InTransaction([&](PostgresConnection& db) -> std::optional<RealtimeTokenRecord> {
+    return InStatement([&](PostgresConnection& db) -> std::optional<RealtimeTokenRecord> {
         auto rows = db.Run(
             "SELECT t.token_hash, t.expires_ms FROM realtime_tokens t "
             "JOIN accounts a ON a.seq = t.account_seq WHERE a.id = $1",
@@ -319,30 +331,33 @@ std::optional<StoredAccount> PostgresAccountStore::FindAccountByDevice(
 }
 
 std::size_t PostgresAccountStore::AccountCount() {
-    return InTransaction([](PostgresConnection& db) {
+    return InStatement([](PostgresConnection& db) {
         return static_cast<std::size_t>(db.Run("SELECT COUNT(*) FROM accounts").Integer(0, 0));
     });
 }
 
 bool PostgresAccountStore::MergeUserData(const std::string& accountId, const UserDataMap& data,
                                          std::size_t maxKeys) {
+    // The pairs travel as one JSON parameter, so a merge is two statements whatever its size.
+    const std::string pairs = nlohmann::json(data).dump();
     return InTransaction([&](PostgresConnection& db) {
-        // The account row is locked, so two merges at once cannot both pass the cap.
+        // The account row is locked first, so two merges at once cannot both pass the cap; the
+        // keys are counted after the lock, in a statement of their own, so the count sees
+        // what the merge before this one committed.
         auto seq = SeqOf(db, accountId, true);
         if (!seq) return false;
-        auto total = static_cast<std::size_t>(
-            db.Run("SELECT COUNT(*) FROM user_data WHERE account_seq = $1", {*seq}).Integer(0, 0));
-        for (const auto& entry : data)
-            if (db.Run("SELECT 1 FROM user_data WHERE account_seq = $1 AND key = $2",
-                       {*seq, entry.first})
-                    .Empty())
-                ++total;
+        auto counts = db.Run(
+            "SELECT COUNT(*), COUNT(*) FILTER (WHERE key IN (SELECT jsonb_object_keys($2::jsonb))) "
+            "FROM user_data WHERE account_seq = $1",
+            {*seq, pairs});
+        const auto total = static_cast<std::size_t>(counts.Integer(0, 0) - counts.Integer(0, 1)) +
+                           data.size();
         if (total > maxKeys) return false;
-        for (const auto& [key, value] : data)
-            db.Run(
-                "INSERT INTO user_data (account_seq, key, value) VALUES ($1, $2, $3) "
-                "ON CONFLICT (account_seq, key) DO UPDATE SET value = excluded.value",
-                {*seq, key, value});
+        db.Run(
+            "INSERT INTO user_data (account_seq, key, value) SELECT $1, key, value "
+            "FROM jsonb_each_text($2::jsonb) "
+            "ON CONFLICT (account_seq, key) DO UPDATE SET value = excluded.value",
+            {*seq, pairs});
         return true;
     });
 }
@@ -362,13 +377,13 @@ void PostgresAccountStore::SetStatistics(const std::string& accountId,
 }
 
 void PostgresAccountStore::SetDisplayName(const std::string& accountId, const std::string& name) {
-    InTransaction([&](PostgresConnection& db) {
+    InStatement([&](PostgresConnection& db) {
         db.Run("UPDATE accounts SET display_name = $2 WHERE id = $1", {accountId, name});
     });
 }
 
 void PostgresAccountStore::SetAvatarUrl(const std::string& accountId, const std::string& url) {
-    InTransaction([&](PostgresConnection& db) {
+    InStatement([&](PostgresConnection& db) {
         db.Run("UPDATE accounts SET avatar_url = $2 WHERE id = $1", {accountId, url});
     });
 }

@@ -60,6 +60,10 @@ private:
     // the server reports a serialization failure or a deadlock; rethrows anything else.
     template <class Work>
     auto InTransaction(Work work);
+    // Runs one statement on its own (it is its own transaction): a round trip each for BEGIN
+    // and COMMIT saved on the calls made most.
+    template <class Work>
+    auto InStatement(Work work);
     std::unique_ptr<PostgresConnection> Borrow();
     void GiveBack(std::unique_ptr<PostgresConnection> connection);
 
