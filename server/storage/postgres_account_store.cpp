@@ -162,13 +162,13 @@ std::unique_ptr<PostgresConnection> PostgresAccountStore::Borrow() {
     }
     try {
         return std::make_unique<PostgresConnection>(_uri);
-    } catch (...) {
+    } catch (const PostgresError& error) {
         {
             std::lock_guard lock(_poolLock);
             --_open;
         }
         _poolFree.notify_one();
-        throw;
+        throw StoreUnavailable(error.what());
     }
 }
 
@@ -201,13 +201,15 @@ auto PostgresAccountStore::InTransaction(Work work) {
                 return result;
             }
         } catch (const PostgresError& error) {
-            if (connection->Healthy()) {
+            const bool lost = !connection->Healthy();
+            if (!lost) {
                 try {
                     connection->Execute("ROLLBACK");
                 } catch (...) {
                 }
             }
             GiveBack(std::move(connection));
+            if (lost) throw StoreUnavailable(error.what());
             if (!Retryable(error) || attempt == MAX_ATTEMPTS) throw;
         } catch (...) {
             if (connection->Healthy()) {
@@ -230,7 +232,12 @@ auto PostgresAccountStore::InStatement(Work work) {
         std::unique_ptr<PostgresConnection>& connection;
         ~GiveBackAfter() { store->GiveBack(std::move(connection)); }
     } giveBack{this, connection};
-    return work(*connection);
+    try {
+        return work(*connection);
+    } catch (const PostgresError& error) {
+        if (!connection->Healthy()) throw StoreUnavailable(error.what());
+        throw;
+    }
 }
 
 std::optional<DeviceLoginOutcome> PostgresAccountStore::LoginDevice(const NewAccount& fresh,

@@ -5,7 +5,9 @@
 // statement is prepared once per connection with its values as parameters. Each operation is
 // one transaction on a connection of a fixed-size pool; a commit is durable when it returns
 // (synchronous_commit stays on). Writes that must see a consistent account (the user-data
-// cap, friends) lock the account rows first, in a fixed order. Thread-safe.
+// cap, friends) lock the account rows first, in a fixed order. While the server cannot be
+// reached, calls throw AccountRules::StoreUnavailable, and dead connections are replaced by
+// the next calls. Thread-safe.
 #include <condition_variable>
 #include <cstddef>
 #include <memory>

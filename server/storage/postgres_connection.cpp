@@ -14,7 +14,16 @@ std::string Describe(PGconn* connection) {
     return message;
 }
 
-void CheckResult(PGresult* result, PGconn* connection) {
+// An error that leaves the connection useless: no answer at all, a connection failure (class
+// 08) or the server shutting down (57P01-57P03).
+bool EndsTheConnection(const std::string& state) {
+    return state.empty() || state.starts_with("08") || state.starts_with("57P");
+}
+
+}  // namespace
+
+void PostgresConnection::CheckResult(pg_result* result) {
+    PGconn* connection = _connection;
     auto status = PQresultStatus(result);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
     // Appended, not concatenated: GCC 12 warns falsely on `literal + string` here.
@@ -24,10 +33,9 @@ void CheckResult(PGresult* result, PGconn* connection) {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     std::string code = state ? state : "";
     PQclear(result);
+    if (EndsTheConnection(code)) _broken = true;
     throw PostgresError(message, code);
 }
-
-}  // namespace
 
 PostgresResult::PostgresResult(pg_result* result) : _result(result) {}
 PostgresResult::~PostgresResult() {
@@ -75,7 +83,7 @@ PostgresResult PostgresConnection::Run(const std::string& sql,
         std::string name(1, 's');
         name += std::to_string(_prepared.size());
         PGresult* prepared = PQprepare(_connection, name.c_str(), sql.c_str(), 0, nullptr);
-        CheckResult(prepared, _connection);
+        CheckResult(prepared);
         PQclear(prepared);
         found = _prepared.emplace(sql, name).first;
     }
@@ -85,18 +93,18 @@ PostgresResult PostgresConnection::Run(const std::string& sql,
     PGresult* result = PQexecPrepared(_connection, found->second.c_str(),
                                       static_cast<int>(values.size()), values.data(), nullptr,
                                       nullptr, 0);
-    CheckResult(result, _connection);
+    CheckResult(result);
     return PostgresResult(result);
 }
 
 void PostgresConnection::Execute(const std::string& sql) {
     PGresult* result = PQexec(_connection, sql.c_str());
-    CheckResult(result, _connection);
+    CheckResult(result);
     PQclear(result);
 }
 
 bool PostgresConnection::Healthy() const {
-    return _connection && PQstatus(_connection) == CONNECTION_OK;
+    return _connection && !_broken && PQstatus(_connection) == CONNECTION_OK;
 }
 
 }  // namespace Server

@@ -75,7 +75,11 @@ public:
     bool Healthy() const;
 
 private:
+    // Throws PostgresError unless the result is a success (and frees it then).
+    void CheckResult(pg_result* result);
+
     pg_conn* _connection = nullptr;
+    bool _broken = false;  // an error said the connection is gone
     std::unordered_map<std::string, std::string> _prepared;  // SQL text -> statement name
 };
 

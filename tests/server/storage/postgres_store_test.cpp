@@ -96,8 +96,9 @@ TEST_F(PostgresStore, AnOutageFailsCallsWithAClearErrorAndTheStoreRecoversByItse
     ASSERT_TRUE(nodeA->LoginDevice({"A", "dev", {}}, true, Session("h"), Clock::now()));
     auto& cluster = PostgresCluster::Shared();
     ASSERT_TRUE(cluster.Stop());
-    EXPECT_THROW(nodeA->FindAccount("A"), Server::PostgresError);
-    EXPECT_THROW(nodeA->SetDisplayName("A", "Ann"), Server::PostgresError);
+    EXPECT_THROW(nodeA->FindAccount("A"), StoreUnavailable);
+    EXPECT_THROW(nodeA->SetDisplayName("A", "Ann"), StoreUnavailable);
+    EXPECT_THROW(nodeA->MergeUserData("A", {{"Theme", "wood"}}, 10), StoreUnavailable);
     ASSERT_TRUE(cluster.Start());
     // The pool replaced its dead connections: the same store serves again.
     nodeA->SetDisplayName("A", "Ann");
