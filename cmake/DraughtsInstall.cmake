@@ -189,7 +189,7 @@ if(DPKG_SHLIBDEPS)
   set(server_libraries)
 else()
   set(sdl "libsdl2-2.0-0, libsdl2-ttf-2.0-0, libsdl2-image-2.0-0, libsdl2-gfx-1.0-0, ")
-  set(server_libraries "libsqlite3-0")
+  set(server_libraries "libsqlite3-0, libpq5")
 endif()
 set(data_version "draughts-data (= ${PROJECT_VERSION})")
 
@@ -218,9 +218,10 @@ set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
     "${documents}/server-control/conffiles;${documents}/server-control/prerm;${documents}/server-control/postrm")
 set(CPACK_DEBIAN_SERVER_DESCRIPTION "game server for draughts: accounts and online rooms
 The server behind online play in the draughts game. It keeps the accounts,
-coins, statistics and leaderboard of the players in an SQLite database and
-serves them as JSON over HTTP; on the same address, its realtime rooms
-(a WebSocket service) let two players on two machines play a match.
+coins, statistics and leaderboard of the players in an SQLite database (or
+on a PostgreSQL server) and serves them as JSON over HTTP; on the same
+address, its realtime rooms (a WebSocket service) let two players on two
+machines play a match.
 
 A systemd unit comes with it, installed but not enabled, that runs it as a
 dynamic user of its own with its data in /var/lib/draughts-server, its

@@ -57,7 +57,7 @@ endfunction()
 expect_depends(draughts "draughts-data (= ${VERSION})" libsdl2-2.0-0 libsdl2-ttf-2.0-0
                libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libsdl2-gfx-1.0-0 libcurl4 fonts-dejavu-core)
 expect_depends(draughts-tools "draughts-data (= ${VERSION})")
-expect_depends(draughts-server libsqlite3-0)
+expect_depends(draughts-server libsqlite3-0 libpq5)
 if(depends_draughts-server MATCHES "sdl|draughts")
   fail("draughts-server depends on SDL or the game: ${depends_draughts-server}")
 endif()
@@ -140,7 +140,7 @@ if(NOT conffiles STREQUAL "/etc/default/draughts-server\n")
 endif()
 
 # The options file ships every option commented out at its default; those defaults are
-# options the installed server takes (on a free port here) and serves with.
+# options the installed server takes and serves with.
 file(STRINGS ${OUT}/root/etc/default/draughts-server defaults_lines)
 set(options_line)
 foreach(line ${defaults_lines})
@@ -154,7 +154,10 @@ endforeach()
 if(NOT options_line MATCHES "--listen 127.0.0.1:7350")
   fail("/etc/default/draughts-server shows no default options line: ${options_line}")
 endif()
+# Here on a free port, with the database in a folder of the test's.
 string(REPLACE "--listen 127.0.0.1:7350" "--listen 127.0.0.1:0" options_line "${options_line}")
+string(REPLACE "sqlite:/var/lib/draughts-server/" "sqlite:${OUT}/server-data/" options_line
+       "${options_line}")
 separate_arguments(options UNIX_COMMAND "${options_line}")
 execute_process(COMMAND timeout -s TERM 3 ${root}/games/draughts-server
                         --data-dir ${OUT}/server-data ${options}
