@@ -57,10 +57,13 @@ set(DRAUGHTS_PACKAGE_MAINTAINER "Draughts developers <draughts@example.org>" CAC
 
 set(documents ${CMAKE_BINARY_DIR}/packaging)
 find_program(GZIP gzip REQUIRED)
-set(DRAUGHTS_MANUAL_PAGES draughts draughts-server draughts-perft draughts-analyse
-    draughts-selfplay)
+# One page per installed program, packaging/man/PROGRAM.6 (tests/cli checks each against the
+# program's --help); each is installed with its program below.
+file(GLOB pages RELATIVE ${CMAKE_SOURCE_DIR}/packaging/man CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/packaging/man/*.6)
+list(TRANSFORM pages REPLACE "\\.6$" "")
 set(compressed)
-foreach(page ${DRAUGHTS_MANUAL_PAGES})
+foreach(page ${pages})
   configure_file(${CMAKE_SOURCE_DIR}/packaging/man/${page}.6 ${documents}/man/${page}.6 @ONLY)
   list(APPEND compressed ${documents}/man/${page}.6.gz)
 endforeach()

@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
     const std::string_view depthText = positional[1];
     int depth = 0;
     if (!ParseNumber(depthText, 1, kMaxDepth, depth)) {
-        return cli.Fail("bad depth '" + std::string(depthText) + "': expected a whole number from 1 to " +
-                        std::to_string(kMaxDepth));
+        return cli.Fail("bad depth '" + std::string(depthText) +
+                        "': expected a whole number from 1 to " + std::to_string(kMaxDepth));
     }
 
     try {
