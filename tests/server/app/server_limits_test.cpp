@@ -118,8 +118,9 @@ TEST(ServerConnectionLimits, TheServerKeepsItsConnectionsBelowItsOpenFileLimit) 
 
 class ServerLoginLimits : public ServerFixture {
 protected:
-    std::vector<std::string> ExtraOptions() const override {
-        return {"--new-accounts-per-minute", "3", "--logins-per-minute", "2"};
+    void SetUp() override {
+        serverOptions = {"--new-accounts-per-minute", "3", "--logins-per-minute", "2"};
+        ServerFixture::SetUp();
     }
     unsigned LogInStatus(const std::string& device) {
         return Call(http::verb::post, "/v1/login/device", {{"device_id", device}}).Status;
