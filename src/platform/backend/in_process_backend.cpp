@@ -16,10 +16,22 @@ struct InProcessBackend::Session {
 };
 
 // The shared service: the account rules over an in-memory store, plus the test controls.
+namespace {
+
+// One device, no server: the coins and statistics stay the game's to write, as they always
+// were without a server.
+AccountRules::AccountServiceSettings LocalSettings() {
+    AccountRules::AccountServiceSettings settings;
+    settings.ServerOwnedWallet = false;
+    return settings;
+}
+
+}  // namespace
+
 struct InProcessBackend::Service {
     std::shared_ptr<AccountRules::MemoryAccountStore> store =
         std::make_shared<AccountRules::MemoryAccountStore>();
-    AccountRules::AccountService rules{store, {}, AccountRules::OperatingSystemRandom(),
+    AccountRules::AccountService rules{store, LocalSettings(), AccountRules::OperatingSystemRandom(),
                                        [] { return AccountRules::Clock::now(); },
                                        [this] { return NewAccountId(); }};
     std::map<std::string, int, std::less<>> callCounts;
