@@ -63,6 +63,8 @@ private:
     // Closed, opening, leaving the application, failed to load: a fresh one at once. A
     // notification of an interstitial already replaced changes nothing.
     void ReplaceInterstitial(const std::weak_ptr<Platform::IInterstitialAd>& notifying);
+    // With the server's wallet: trades this video's token for its coins.
+    void ClaimVideoReward();
 
     std::shared_ptr<Platform::IBannerView> _bannerView;
     std::shared_ptr<Platform::IInterstitialAd> _fullScreenAd;
@@ -70,6 +72,9 @@ private:
     std::string _interstitialAdUnitId;
     bool _bannerViewDestroyed = false;
     bool _listening = false;
+    std::string _rewardToken;     // the server's token for the video playing, once it came
+    bool _rewardDue = false;      // the video finished before its token came
+    std::uint64_t _videoSerial = 0;  // a token's answer counts only for its own video
 
     static Engine::Handle<AdsManager> _instance;
 };
