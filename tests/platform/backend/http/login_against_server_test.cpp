@@ -229,12 +229,13 @@ protected:
     EventToken loggedIn = 0;
 };
 
-TEST_F(LoginAgainstServerTest, ANewAccountIsReadFourTimesAndTheServerKeepsCoinsAvatarAndName) {
+TEST_F(LoginAgainstServerTest, ANewAccountGetsItsCoinsFromTheServerAndKeepsAvatarAndName) {
     EXPECT_EQ(LogIn(), "ok");
+    // The server's wallet gives the first coins: the game writes none.
     EXPECT_EQ(backend->calls, (Lines{"LoginWithDevice", "GetRealtimeToken", "GetAccountInfo",
-                                     "UpdateUserData", "GetAccountInfo", "UpdateAvatarUrl",
-                                     "GetAccountInfo", "UpdateDisplayName", "GetAccountInfo"}));
-    EXPECT_EQ(events, Lines{"LoggedIn@read4"});
+                                     "UpdateAvatarUrl", "GetAccountInfo", "UpdateDisplayName",
+                                     "GetAccountInfo"}));
+    EXPECT_EQ(events, Lines{"LoggedIn@read3"});
     auto player = AuthManager::Player();
     ASSERT_TRUE(player);
     EXPECT_EQ(player->Id(), AuthManager::PlayerId());
@@ -260,17 +261,24 @@ TEST_F(LoginAgainstServerTest, AReturningAccountIsReadOnceAndNothingIsWritten) {
             earlier.LoginWithDevice({"DRAUGHTS", kDevice, true}, done);
         });
         ASSERT_TRUE(login.Ok()) << login.Error->Message;
-        ASSERT_TRUE(Await<Platform::BackendDone>([&](auto done) {
-                        earlier.UpdateUserData({{"Coins", "250"}}, done);
+        // Coins and statistics move only through the server's wallet: a coin pack, and a
+        // match against the computer lost at once.
+        ASSERT_TRUE(Await<Platform::CoinsAnswer>([&](auto done) {
+                        earlier.BuyCoinPack(1, "test-store:earlier", "buy-1", done);
+                    }).Ok());
+        auto match = Await<Platform::ComputerMatchTicket>([&](auto done) {
+            earlier.OpenComputerMatch("american", 500, "open-1", done);
+        });
+        ASSERT_TRUE(match.Ok()) << match.Error->Message;
+        ASSERT_TRUE(Await<Platform::ComputerMatchAnswer>([&](auto done) {
+                        earlier.FinishComputerMatch(
+                            {match.Value.MatchId, Platform::ClaimedOutcome::Lost, false, {}}, done);
                     }).Ok());
         ASSERT_TRUE(Await<Platform::DisplayNameAnswer>([&](auto done) {
                         earlier.UpdateDisplayName("Anna", done);
                     }).Ok());
         ASSERT_TRUE(Await<Platform::BackendDone>([&](auto done) {
                         earlier.UpdateAvatarUrl("local/2", done);
-                    }).Ok());
-        ASSERT_TRUE(Await<Platform::BackendDone>([&](auto done) {
-                        earlier.UpdateStatistics({{"Experience", 300}, {"GamePlayed", 4}}, done);
                     }).Ok());
     }
 
@@ -280,9 +288,9 @@ TEST_F(LoginAgainstServerTest, AReturningAccountIsReadOnceAndNothingIsWritten) {
     ASSERT_TRUE(player);
     EXPECT_EQ(player->Name(), "Anna");
     EXPECT_EQ(player->AvatarUrl(), "local/2");
-    EXPECT_EQ(player->Coins(), 250);
-    EXPECT_EQ(player->PlayerStatics().Experience, 300);
-    EXPECT_EQ(player->PlayerStatics().GamePlayed, 4);
+    EXPECT_EQ(player->Coins(), 1000 + 1000 - 250);
+    EXPECT_EQ(player->PlayerStatics().Experience, -100);
+    EXPECT_EQ(player->PlayerStatics().GamePlayed, 1);
     EXPECT_EQ(events, Lines{"LoggedIn@read1"});
 }
 
