@@ -23,7 +23,7 @@
 #include "server/http/shutdown_hooks.h"
 #include "server/realtime/realtime_service.h"
 #include "server/app/server_options.h"
-#include "server/storage/sqlite_account_store.h"
+#include "server/app/account_store_choice.h"
 
 namespace net = boost::asio;
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     try {
         std::filesystem::create_directories(options.DataDir);
         // Declared before the threads that use it, so it closes after they have stopped.
-        auto store = std::make_shared<Server::SqliteAccountStore>(options.DatabasePath);
+        auto store = Server::OpenAccountStore(options);
         auto accounts = std::make_shared<AccountRules::AccountService>(store);
         // The variants a match against the computer is replayed with; read now, so a server
         // without its rules file stops at once instead of failing its first match.
@@ -57,11 +57,16 @@ int main(int argc, char** argv) {
             store, AccountRules::WalletSettings{},
             [&rules](const std::string& id) { return rules.Find(id); });
         // The matches a stopped server could not finish: their stakes go back before anyone
-        // can play again, each refund in the ledger of both players.
-        auto refunded = wallet->RefundOpenHolds("server_restart");
-        if (!refunded.empty())
-            std::fprintf(stderr, "draughts-server: refunded the stakes of %zu unfinished matches\n",
-                         refunded.size());
+        // can play again, each refund in the ledger of both players. On a shared PostgreSQL
+        // the open holds may be other nodes' live matches, so only the one-machine file
+        // refunds at start.
+        if (options.PostgresUri.empty()) {
+            auto refunded = wallet->RefundOpenHolds("server_restart");
+            if (!refunded.empty())
+                std::fprintf(stderr,
+                             "draughts-server: refunded the stakes of %zu unfinished matches\n",
+                             refunded.size());
+        }
 
         net::io_context ioc(options.Threads);
         // Database calls wait on commits; they get their own threads so the network ones
