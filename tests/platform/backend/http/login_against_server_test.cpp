@@ -386,5 +386,57 @@ TEST_F(LoginAgainstServerTest, TheQueriesReachTheServerAndFailClearlyOnceItIsGon
     EXPECT_EQ(AuthManager::Player()->Coins(), 1050);  // kept locally, as the game does
 }
 
+// The wallet's calls through the game's HTTP client: answers read back, and each refusal
+// arrives as its own error kind, told apart by the body's code where statuses are shared.
+TEST_F(LoginAgainstServerTest, TheWalletsCallsAndRefusalsReachTheGameAsTheServerMeantThem) {
+    Platform::HttpBackendClient client(ClientOptions(server->BaseUrl()));
+    ASSERT_TRUE(Await<Platform::LoginAnswer>([&](auto done) {
+                    client.LoginWithDevice({"DRAUGHTS", "wallet-device", true}, done);
+                }).Ok());
+    EXPECT_TRUE(client.ServerOwnsWallet());
+    auto wallet = Await<Platform::WalletAnswer>([&](auto done) { client.GetWallet(done); });
+    ASSERT_TRUE(wallet.Ok()) << wallet.Error->Message;
+    EXPECT_EQ(wallet.Value.Balance, 1000);
+    ASSERT_EQ(wallet.Value.Entries.size(), 1u);
+    EXPECT_EQ(wallet.Value.Entries[0].Cause, "welcome");
+
+    auto daily = Await<Platform::DailyRewardAnswer>(
+        [&](auto done) { client.CollectDailyReward("day-1", done); });
+    ASSERT_TRUE(daily.Ok());
+    EXPECT_EQ(daily.Value.Day, 1);
+    EXPECT_EQ(daily.Value.Coins.Balance, 1100);
+    auto again = Await<Platform::DailyRewardAnswer>(
+        [&](auto done) { client.CollectDailyReward("day-1", done); });
+    EXPECT_TRUE(again.Value.Coins.Repeated);
+    auto other = Await<Platform::DailyRewardAnswer>(
+        [&](auto done) { client.CollectDailyReward("day-1b", done); });
+    ASSERT_FALSE(other.Ok());
+    EXPECT_EQ(other.Error->Code, Platform::BackendErrorCode::AlreadyDone);
+
+    auto video = Await<Platform::RewardedVideoTicket>(
+        [&](auto done) { client.StartRewardedVideo("video-1", done); });
+    ASSERT_TRUE(video.Ok());
+    EXPECT_EQ(video.Value.Coins, 300);
+    EXPECT_EQ(video.Value.VideoLength, std::chrono::seconds(5));
+    auto early = Await<Platform::CoinsAnswer>([&](auto done) {
+        client.CompleteRewardedVideo(video.Value.RewardToken, "video-1-done", done);
+    });
+    ASSERT_FALSE(early.Ok());
+    EXPECT_EQ(early.Error->Code, Platform::BackendErrorCode::TooEarly);
+
+    auto coins = Await<Platform::BackendDone>(
+        [&](auto done) { client.UpdateUserData({{"Coins", "5000000"}}, done); });
+    ASSERT_FALSE(coins.Ok());
+    EXPECT_EQ(coins.Error->Code, Platform::BackendErrorCode::ServerOwned);
+    auto stake = Await<Platform::ComputerMatchTicket>(
+        [&](auto done) { client.OpenComputerMatch("american", 50000, "big", done); });
+    ASSERT_FALSE(stake.Ok());
+    EXPECT_EQ(stake.Error->Code, Platform::BackendErrorCode::NotEnoughCoins);
+    EXPECT_EQ(Await<Platform::WalletAnswer>([&](auto done) { client.GetWallet(done); })
+                  .Value.Balance,
+              1100);
+}
+
 }  // namespace
 }  // namespace BackendHttpTests
+
