@@ -26,12 +26,12 @@ StakeSettlement::StakeSettlement(std::shared_ptr<WalletService> wallet,
     : _wallet(std::move(wallet)), _workers(std::move(workers)) {}
 
 void StakeSettlement::HoldStakes(std::string matchId, std::string accountA, std::string accountB,
-                                 std::int64_t stake, Done<HoldAnswer> done) {
+                                 std::int64_t stake, Done<HoldAnswer> done, std::string ruleId) {
     boost::asio::post(_workers, [wallet = _wallet, matchId = std::move(matchId),
                                  accountA = std::move(accountA), accountB = std::move(accountB),
-                                 stake, done = std::move(done)] {
+                                 stake, done = std::move(done), ruleId = std::move(ruleId)] {
         auto result = Guarded<HoldAnswer>(
-            [&] { return wallet->HoldStakes(matchId, accountA, accountB, stake); });
+            [&] { return wallet->HoldStakes(matchId, accountA, accountB, stake, ruleId); });
         if (done) done(result);
     });
 }

@@ -22,9 +22,11 @@ public:
                     boost::asio::any_io_executor workers);
 
     // Half of `stake` from each account, both or neither (NotEnoughCoins names the account
-    // that cannot pay); once per match id.
+    // that cannot pay); once per match id. With the variant's rule id the result also rates
+    // both players (the leaderboard "Rating_<rule id>").
     void HoldStakes(std::string matchId, std::string accountA, std::string accountB,
-                    std::int64_t stake, Done<AccountRules::HoldAnswer> done);
+                    std::int64_t stake, Done<AccountRules::HoldAnswer> done,
+                    std::string ruleId = {});
     // The whole stake to `winner`, or half back to each when it is empty (a draw); once per
     // match id.
     void Settle(std::string matchId, std::string winner, std::string reason,

@@ -13,7 +13,7 @@ bool IsServerOwnedStatistic(std::string_view name) {
                                                               "GameWon"};
     for (std::string_view owned : OWNED)
         if (name == owned) return true;
-    return false;
+    return name.starts_with("Rating_");  // a variant's Glicko-2 rating
 }
 
 }  // namespace AccountRules

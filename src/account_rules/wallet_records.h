@@ -17,7 +17,8 @@ using Clock = std::chrono::system_clock;
 // The user-data key that shows the wallet's balance: read like any key, never written by a
 // client.
 inline constexpr const char* COINS_KEY = "Coins";
-// What the server computes from the results it decides; a client write of them is refused.
+// What the server computes from the results it decides (the match statistics, and each
+// variant's rating "Rating_<rule id>"); a client write of them is refused.
 bool IsServerOwnedUserDataKey(std::string_view key);
 bool IsServerOwnedStatistic(std::string_view name);
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "account_rules/daily_reward_rules.h"
+#include "account_rules/glicko2.h"
 #include "account_rules/wallet_store.h"
 
 namespace AccountRules {
@@ -16,6 +19,8 @@ constexpr const char* STATE = "state";
 constexpr const char* VIDEO_TOKEN = "video_token";
 constexpr const char* PURCHASE_TOKEN = "purchase_token";
 constexpr const char* COMPUTER_RESULT = "computer_result";
+constexpr const char* RATING = "rating";
+constexpr const char* RATING_PREFIX = "Rating_";
 namespace RequestKind {
 constexpr const char* Daily = "request.daily_reward";
 constexpr const char* VideoStart = "request.video_start";
@@ -102,6 +107,42 @@ std::int64_t TodaysCount(WalletTransaction& tx, const std::string& accountId,
                          std::string_view name, std::int64_t today) {
     auto stored = tx.Get(accountId, STATE, name);
     return Field(stored, 0, -1) == today ? Field(stored, 1) : 0;
+}
+
+// A rating as stored: "rating deviation volatility".
+std::optional<Glicko2Rating> StoredRating(WalletTransaction& tx, const std::string& accountId,
+                                          const std::string& ruleId) {
+    auto text = tx.Get(accountId, RATING, ruleId);
+    if (!text) return std::nullopt;
+    Glicko2Rating rating;
+    char* end = nullptr;
+    rating.Rating = std::strtod(text->c_str(), &end);
+    rating.Deviation = std::strtod(end, &end);
+    rating.Volatility = std::strtod(end, &end);
+    return rating;
+}
+
+// Rates both players of a settled match, each against the other's rating before it: one
+// rating period per match. The ranked statistic is the rating rounded.
+void Rate(WalletTransaction& tx, const StakeHold& hold, const std::string& winner) {
+    const std::string statistic = RatingStatistic(hold.RuleId);
+    const auto beforeA = StoredRating(tx, hold.AccountA, hold.RuleId);
+    const auto beforeB = StoredRating(tx, hold.AccountB, hold.RuleId);
+    const Glicko2Rating a = beforeA.value_or(Glicko2Rating{});
+    const Glicko2Rating b = beforeB.value_or(Glicko2Rating{});
+    const double scoreA = winner.empty() ? 0.5 : winner == hold.AccountA ? 1 : 0;
+    const std::pair<const std::string*, std::pair<Glicko2Rating, Glicko2Rating>> sides[] = {
+        {&hold.AccountA, {a, UpdateGlicko2(a, {{b, scoreA}})}},
+        {&hold.AccountB, {b, UpdateGlicko2(b, {{a, 1 - scoreA}})}}};
+    for (const auto& [account, change] : sides) {
+        const bool rated = account == &hold.AccountA ? beforeA.has_value() : beforeB.has_value();
+        const auto before = rated ? std::lround(change.first.Rating) : 0L;
+        const auto after = std::lround(change.second.Rating);
+        tx.AddStatistic(*account, statistic, static_cast<std::int32_t>(after - before));
+        tx.Put(*account, RATING, hold.RuleId,
+               std::to_string(change.second.Rating) + " " + std::to_string(change.second.Deviation) +
+                   " " + std::to_string(change.second.Volatility));
+    }
 }
 
 class TestStore : public PurchaseVerifier {
@@ -381,10 +422,15 @@ BackendResult<ComputerMatchAnswer> WalletService::FinishComputerMatch(
 
 // Refereed online matches -------------------------------------------------------------------
 
+std::string RatingStatistic(const std::string& ruleId) {
+    return std::string(RATING_PREFIX) + ruleId;
+}
+
 BackendResult<HoldAnswer> WalletService::HoldStakes(const std::string& matchId,
                                                     const std::string& accountA,
                                                     const std::string& accountB,
-                                                    std::int64_t stake) {
+                                                    std::int64_t stake,
+                                                    const std::string& ruleId) {
     if (matchId.empty() || matchId.size() > MAX_REQUEST_ID_LENGTH)
         return Fail<HoldAnswer>(BackendErrorCode::InvalidRequest, "A match id is 1 to 64 bytes");
     if (accountA == accountB)
@@ -419,6 +465,7 @@ BackendResult<HoldAnswer> WalletService::HoldStakes(const std::string& matchId,
         hold.MatchId = matchId;
         hold.AccountA = accountA;
         hold.AccountB = accountB;
+        hold.RuleId = ruleId;
         hold.Stake = stake;
         hold.OpenedAt = now;
         tx.PutHold(hold);
@@ -460,6 +507,7 @@ BackendResult<SettleAnswer> WalletService::Settle(const std::string& matchId,
             tx.AddStatistic(loser, "GamePlayed", 1);
             tx.AddStatistic(loser, "Experience", -experience);
         }
+        if (!hold->RuleId.empty()) Rate(tx, *hold, winner);
         hold->State = HoldState::Settled;
         hold->Winner = winner;
         hold->Reason = reason;

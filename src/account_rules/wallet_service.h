@@ -99,11 +99,14 @@ public:
     // Refereed online matches ------------------------------------------------------------
     // Takes half of `stake` from each account in one transaction; refused (NotEnoughCoins,
     // naming the account) when either cannot pay, and then neither pays. Once per match id:
-    // a repeat with the same accounts and stake answers the first hold.
+    // a repeat with the same accounts and stake answers the first hold. With the match's
+    // variant (`ruleId`), its settlement also rates both players (Glicko-2, per variant).
     BackendResult<HoldAnswer> HoldStakes(const std::string& matchId, const std::string& accountA,
-                                         const std::string& accountB, std::int64_t stake);
+                                         const std::string& accountB, std::int64_t stake,
+                                         const std::string& ruleId = "");
     // Pays the winner the whole stake, or each half of it back on a draw (empty winner), and
-    // counts the match in both accounts' statistics. A repeat with the same winner answers the
+    // counts the match in both accounts' statistics (with a variant, the rating statistic
+    // RatingStatistic(ruleId) too). A repeat with the same winner answers the
     // first settlement; another winner is refused (AlreadyDone).
     BackendResult<SettleAnswer> Settle(const std::string& matchId, const std::string& winner,
                                        const std::string& reason);
@@ -124,6 +127,9 @@ private:
     RandomSource _random;
     ClockSource _clock;
 };
+
+// The statistic that ranks a variant's Glicko-2 ratings ("Rating_international").
+std::string RatingStatistic(const std::string& ruleId);
 
 // Replays a match against the computer from the variant's start position (Black moves
 // first). None when every move is legal and the match ends as claimed (a win: the computer

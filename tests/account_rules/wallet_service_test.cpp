@@ -207,6 +207,35 @@ TEST_F(WalletTest, StakesAreHeldFromBothOrNeitherAndPaidOnceToTheWinner) {
     EXPECT_EQ(store->FindAccount(a)->Statistics["Experience"], -100);
 }
 
+TEST_F(WalletTest, ARatedMatchMovesBothPlayersRatingsOfItsVariantOnly) {
+    auto a = NewAccount("a");
+    auto b = NewAccount("b");
+    ASSERT_TRUE(wallet.HoldStakes("r1", a, b, 100, "international").Ok());
+    ASSERT_TRUE(wallet.Settle("r1", a, "no_moves").Ok());
+    // Two new players (1500, RD 350): the published first-game swing is about 162 points.
+    auto ratingOf = [&](const std::string& id, const std::string& rule) {
+        auto statistics = store->FindAccount(id)->Statistics;
+        auto it = statistics.find(RatingStatistic(rule));
+        return it == statistics.end() ? std::optional<std::int32_t>() : it->second;
+    };
+    const auto winner = ratingOf(a, "international");
+    const auto loser = ratingOf(b, "international");
+    ASSERT_TRUE(winner && loser);
+    EXPECT_NEAR(*winner, 1662, 1);
+    EXPECT_NEAR(*loser, 1338, 1);
+    EXPECT_FALSE(ratingOf(a, "american"));
+    // A draw against a lower rating costs the stronger player.
+    ASSERT_TRUE(wallet.HoldStakes("r2", a, b, 100, "international").Ok());
+    ASSERT_TRUE(wallet.Settle("r2", "", "draw").Ok());
+    EXPECT_LT(*ratingOf(a, "international"), *winner);
+    EXPECT_GT(*ratingOf(b, "international"), *loser);
+    // An unrated hold (no variant) rates nobody.
+    ASSERT_TRUE(wallet.HoldStakes("r3", a, b, 100).Ok());
+    const auto before = ratingOf(a, "international");
+    ASSERT_TRUE(wallet.Settle("r3", a, "no_moves").Ok());
+    EXPECT_EQ(ratingOf(a, "international"), before);
+}
+
 TEST_F(WalletTest, ADrawReturnsEachHalfAndARestartRefundsOpenHoldsOnly) {
     auto a = NewAccount("a");
     auto b = NewAccount("b");
@@ -312,7 +341,7 @@ TEST_F(WalletTest, ClientWritesOfCoinsAndTheMatchStatisticsAreRefusedAndChangeNo
     const std::string ticket = login.Value.SessionTicket;
     auto coins = accounts.UpdateUserData(ticket, {{"Coins", "999999"}, {"Theme", "olive"}});
     EXPECT_EQ(CodeOf(coins), BackendErrorCode::ServerOwned);
-    for (const char* statistic : {"Experience", "GamePlayed", "GameWon"})
+    for (const char* statistic : {"Experience", "GamePlayed", "GameWon", "Rating_international"})
         EXPECT_EQ(CodeOf(accounts.UpdateStatistics(ticket, {{"Streak", 3}, {statistic, 5}})),
                   BackendErrorCode::ServerOwned)
             << statistic;
