@@ -306,6 +306,10 @@ void InProcessBackend::RunWallet(std::string_view name, BackendCallback<T> done,
            });
 }
 
+AccountRules::WalletService& InProcessBackend::WalletRules() {
+    return _service->wallet;
+}
+
 bool InProcessBackend::ServerOwnsWallet() const {
     return _service->serverWallet;
 }

@@ -20,6 +20,10 @@
 #include "account_rules/account_store.h"
 #include "platform/backend/backend_client.h"
 
+namespace AccountRules {
+class WalletService;
+}
+
 namespace Platform {
 
 // What the service holds for one account, for tests to inspect.
@@ -96,6 +100,9 @@ public:
     std::size_t AccountCount() const;
     // Both accounts list each other as friends; false when either is unknown.
     bool MakeFriends(const std::string& accountId, const std::string& otherAccountId);
+    // The wallet's rules over this service's accounts, for what only the server's referee
+    // does (holding and settling stakes, the refund at a start).
+    AccountRules::WalletService& WalletRules();
     // What the realtime service checks when an account connects with a token.
     bool IsRealtimeTokenValid(const std::string& accountId, const std::string& token) const;
 
