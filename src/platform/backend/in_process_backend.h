@@ -3,7 +3,8 @@
 // in-memory store. Used by tests and for offline play. One InProcessBackend is one
 // device's client; NewClient() gives another device's client on the same accounts, so tests
 // can show that one account cannot reach another's data. By default the coins and match
-// statistics are the game's to write (as without a server); WithServerWallet() keeps them as
+// statistics are the game's to write (as without a server: "Coins" is plain user data, and
+// the wallet's calls keep a balance of their own beside it); WithServerWallet() keeps them as
 // the server does.
 //
 // A call is carried out when it is made (as a server would on receiving it); only its answer
