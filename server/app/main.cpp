@@ -17,6 +17,7 @@
 #include "account_rules/wallet_service.h"
 #include "rules/asset/rules_asset.h"
 #include "rules/rules.h"
+#include "cli/command_line.h"
 #include "server/api/backend_api.h"
 #include "server/http/listener.h"
 #include "server/http/request_log.h"
@@ -32,17 +33,13 @@ constexpr std::size_t DATABASE_THREADS = 64;
 }  // namespace
 
 int main(int argc, char** argv) {
+    const Cli::CommandLine cli("draughts-server", Server::SERVER_USAGE);
     std::string error;
     auto parsed = Server::ParseServerOptions(argc, argv, error);
-    if (!parsed) {
-        std::fprintf(stderr, "draughts-server: %s\n%s", error.c_str(), Server::SERVER_USAGE);
-        return 2;
-    }
+    if (!parsed) return cli.Fail(error);
     Server::ServerOptions options = *parsed;
-    if (options.Help) {
-        std::fputs(Server::SERVER_USAGE, stdout);
-        return 0;
-    }
+    if (options.Help) return cli.Help();
+    if (options.Version) return cli.ShowVersion();
     Server::ApplyDefaultPaths(options);
 
     try {
