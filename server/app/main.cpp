@@ -15,9 +15,9 @@
 
 #include "account_rules/account_service.h"
 #include "account_rules/wallet_service.h"
+#include "cli/command_line.h"
 #include "rules/asset/rules_asset.h"
 #include "rules/rules.h"
-#include "cli/command_line.h"
 #include "server/api/backend_api.h"
 #include "server/http/listener.h"
 #include "server/http/request_log.h"
