@@ -457,8 +457,10 @@ BackendResult<HoldAnswer> WalletService::HoldStakes(const std::string& matchId,
                 Refuse(BackendErrorCode::NotEnoughCoins,
                        "Account " + *account + " cannot pay its half of the stake (" +
                            std::to_string(half) + " coins)");
+            // A free match (stake 0) writes no ledger rows.
             const std::int64_t balance =
-                tx.Move(*account, -half, LedgerCause::MatchStake, matchId, now);
+                half > 0 ? tx.Move(*account, -half, LedgerCause::MatchStake, matchId, now)
+                         : tx.Balance(*account);
             (account == &accountA ? answer.BalanceA : answer.BalanceB) = balance;
         }
         StakeHold hold;
@@ -495,12 +497,12 @@ BackendResult<SettleAnswer> WalletService::Settle(const std::string& matchId,
         const std::int32_t experience = _settings.ExperiencePerGame;
         if (draw) {
             for (const auto& account : {hold->AccountA, hold->AccountB}) {
-                tx.Move(account, half, LedgerCause::MatchDraw, matchId, now);
+                if (half > 0) tx.Move(account, half, LedgerCause::MatchDraw, matchId, now);
                 tx.AddStatistic(account, "GamePlayed", 1);
             }
         } else {
             const std::string& loser = winner == hold->AccountA ? hold->AccountB : hold->AccountA;
-            tx.Move(winner, hold->Stake, LedgerCause::MatchWin, matchId, now);
+            if (hold->Stake > 0) tx.Move(winner, hold->Stake, LedgerCause::MatchWin, matchId, now);
             tx.AddStatistic(winner, "GamePlayed", 1);
             tx.AddStatistic(winner, "GameWon", 1);
             tx.AddStatistic(winner, "Experience", experience);
@@ -523,8 +525,10 @@ std::vector<RefundedHold> WalletService::RefundOpenHolds(const std::string& reas
         const Clock::time_point now = _clock();
         for (StakeHold hold : tx.OpenMatchHolds()) {
             const std::int64_t half = hold.Stake / 2;
-            tx.Move(hold.AccountA, half, LedgerCause::StakeRefund, hold.MatchId, now);
-            tx.Move(hold.AccountB, half, LedgerCause::StakeRefund, hold.MatchId, now);
+            if (half > 0) {
+                tx.Move(hold.AccountA, half, LedgerCause::StakeRefund, hold.MatchId, now);
+                tx.Move(hold.AccountB, half, LedgerCause::StakeRefund, hold.MatchId, now);
+            }
             hold.State = HoldState::Refunded;
             hold.Reason = reason;
             tx.PutHold(hold);

@@ -229,11 +229,14 @@ TEST_F(WalletTest, ARatedMatchMovesBothPlayersRatingsOfItsVariantOnly) {
     ASSERT_TRUE(wallet.Settle("r2", "", "draw").Ok());
     EXPECT_LT(*ratingOf(a, "international"), *winner);
     EXPECT_GT(*ratingOf(b, "international"), *loser);
-    // An unrated hold (no variant) rates nobody.
-    ASSERT_TRUE(wallet.HoldStakes("r3", a, b, 100).Ok());
+    // An unrated hold (no variant) rates nobody; a free one (stake 0) writes no ledger rows.
+    const auto rows = Ledger(a).size();
+    ASSERT_TRUE(wallet.HoldStakes("r3", a, b, 0).Ok());
     const auto before = ratingOf(a, "international");
     ASSERT_TRUE(wallet.Settle("r3", a, "no_moves").Ok());
     EXPECT_EQ(ratingOf(a, "international"), before);
+    EXPECT_EQ(Ledger(a).size(), rows);
+    EXPECT_EQ(store->FindAccount(a)->Statistics["GameWon"], 2);
 }
 
 TEST_F(WalletTest, ADrawReturnsEachHalfAndARestartRefundsOpenHoldsOnly) {
