@@ -20,7 +20,9 @@ bool FitsInt32(std::int64_t value) {
 }  // namespace
 
 bool Player::ServerOwnsWallet() {
-    return Platform::GameBackend().ServerOwnsWallet();
+    // The offline player has no session: its coins stay on the device, as they always have.
+    const Platform::BackendClient& backend = Platform::GameBackend();
+    return backend.ServerOwnsWallet() && backend.HasSession();
 }
 
 std::string Player::NewRequestId() {

@@ -56,8 +56,9 @@ public:
     std::int32_t Coins() const { return _playerData.Coins; }
 
     // Whether the game backend keeps the coins and the match statistics itself (the server's
-    // wallet): then the game asks it to move coins (the wallet's calls, each with a request
-    // id) and shows the balances it answers, instead of writing them.
+    // wallet, with a session: not for the offline player): then the game asks it to move coins
+    // (the wallet's calls, each with a request id) and shows the balances it answers, instead
+    // of writing them.
     static bool ServerOwnsWallet();
     // A fresh request id for one of the wallet's calls (random, 32 hex digits).
     static std::string NewRequestId();
