@@ -144,14 +144,33 @@ void AdsManager::OnVideoStart(const std::string& placementId) {
         });
 }
 
-void AdsManager::ClaimVideoReward() {
+void AdsManager::ClaimVideoReward(int attempt) {
     _rewardDue = false;
     const std::string token = std::exchange(_rewardToken, {});
     if (token.empty()) return;
+    const std::uint64_t video = _videoSerial;
+    Engine::Handle<AdsManager> self = SelfAs<AdsManager>();
     Platform::GameBackend().CompleteRewardedVideo(
         token, Model::Player::NewRequestId(),
-        [](const Platform::BackendResult<Platform::CoinsAnswer>& result) {
+        [self, token, video, attempt](const Platform::BackendResult<Platform::CoinsAnswer>& result) {
             const Model::PlayerPtr& player = Auth::AuthManager::Player();
+            // The server counts the video's length from the moment it issued the token, a
+            // little after the start here: a finish that beats it by a network round trip asks
+            // again shortly.
+            if (!result.Ok() && result.Error->Code == Platform::BackendErrorCode::TooEarly &&
+                attempt < MAX_VIDEO_CLAIMS)
+                if (AdsManager* ads = self.Get(); ads && ads->_videoSerial == video) {
+                    ads->Invoke(
+                        VIDEO_CLAIM_INVOKE,
+                        [self, token, attempt] {
+                            if (AdsManager* again = self.Get()) {
+                                again->_rewardToken = token;
+                                again->ClaimVideoReward(attempt + 1);
+                            }
+                        },
+                        VIDEO_CLAIM_RETRY_SECONDS);
+                    return;
+                }
             if (!result.Ok()) {
                 Platform::LogWarning("The video's reward was not paid: " + result.Error->Message);
                 return;

@@ -20,6 +20,11 @@
 class AdsManager : public Engine::Component, public Platform::IRewardedVideoListener {
 public:
     static constexpr std::int32_t REWARDED_VIDEO_COINS = 300;
+    // With the server's wallet: how often, and how soon again, a video's coins are asked for
+    // while the server finds the video not yet played to its end.
+    static constexpr int MAX_VIDEO_CLAIMS = 4;
+    static constexpr float VIDEO_CLAIM_RETRY_SECONDS = 0.5f;
+    static constexpr const char* VIDEO_CLAIM_INVOKE = "ClaimVideoReward";
 
     // Empty before the first AdsManager and once it is destroyed.
     static Engine::Handle<AdsManager> Instance();
@@ -64,7 +69,7 @@ private:
     // notification of an interstitial already replaced changes nothing.
     void ReplaceInterstitial(const std::weak_ptr<Platform::IInterstitialAd>& notifying);
     // With the server's wallet: trades this video's token for its coins.
-    void ClaimVideoReward();
+    void ClaimVideoReward(int attempt = 1);
 
     std::shared_ptr<Platform::IBannerView> _bannerView;
     std::shared_ptr<Platform::IInterstitialAd> _fullScreenAd;

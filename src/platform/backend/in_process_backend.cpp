@@ -41,8 +41,11 @@ struct InProcessBackend::Service {
                                        AccountRules::OperatingSystemRandom(),
                                        [] { return AccountRules::Clock::now(); },
                                        [this] { return NewAccountId(); }};
+    std::function<AccountRules::Clock::time_point()> walletClock;  // null: the system clock
     AccountRules::WalletService wallet{
-        store, {}, [](const std::string& id) { return Rules::Default().Find(id); }};
+        store, {}, [](const std::string& id) { return Rules::Default().Find(id); },
+        AccountRules::TestStoreVerifier(), AccountRules::OperatingSystemRandom(),
+        [this] { return walletClock ? walletClock() : AccountRules::Clock::now(); }};
     std::map<std::string, int, std::less<>> callCounts;
 
     int failNext = 0;
@@ -308,6 +311,10 @@ void InProcessBackend::RunWallet(std::string_view name, BackendCallback<T> done,
 
 AccountRules::WalletService& InProcessBackend::WalletRules() {
     return _service->wallet;
+}
+
+void InProcessBackend::SetWalletClock(std::function<std::chrono::system_clock::time_point()> now) {
+    _service->walletClock = std::move(now);
 }
 
 bool InProcessBackend::ServerOwnsWallet() const {

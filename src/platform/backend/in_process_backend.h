@@ -11,6 +11,7 @@
 // waits in the main-thread queue. The test controls and call counts belong to the shared
 // service, so they act on every client of it. Main thread only.
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -104,6 +105,9 @@ public:
     // The wallet's rules over this service's accounts, for what only the server's referee
     // does (holding and settling stakes, the refund at a start).
     AccountRules::WalletService& WalletRules();
+    // The clock the wallet's rules read (the day of the series, a video's length); null goes
+    // back to the system clock.
+    void SetWalletClock(std::function<std::chrono::system_clock::time_point()> now);
     // What the realtime service checks when an account connects with a token.
     bool IsRealtimeTokenValid(const std::string& accountId, const std::string& token) const;
 
