@@ -21,7 +21,10 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "account_rules/account_service.h"
+#include "account_rules/wallet_service.h"
 #include "cli/command_line.h"
+#include "rules/asset/rules_asset.h"
+#include "rules/rules.h"
 #include "server/api/backend_api.h"
 #include "server/http/connection_limits.h"
 #include "server/http/listener.h"
@@ -80,6 +83,23 @@ int main(int argc, char** argv) {
         // Declared before the threads that use it, so it closes after they have stopped.
         auto store = Server::OpenAccountStore(options);
         auto accounts = std::make_shared<AccountRules::AccountService>(store);
+        // The variants a match against the computer is replayed with; read now, so a server
+        // without its rules file stops at once instead of failing its first match.
+        const Rules& rules = Rules::Default();
+        auto wallet = std::make_shared<AccountRules::WalletService>(
+            store, AccountRules::WalletSettings{},
+            [&rules](const std::string& id) { return rules.Find(id); });
+        // The matches a stopped server could not finish: their stakes go back before anyone
+        // can play again, each refund in the ledger of both players. On a shared PostgreSQL
+        // the open holds may be other nodes' live matches, so only the one-machine file
+        // refunds at start.
+        if (options.PostgresUri.empty()) {
+            auto refunded = wallet->RefundOpenHolds("server_restart");
+            if (!refunded.empty())
+                std::fprintf(stderr,
+                             "draughts-server: refunded the stakes of %zu unfinished matches\n",
+                             refunded.size());
+        }
 
         net::io_context ioc(options.Threads);
         // Database calls wait on commits; they get their own threads so the network ones
@@ -89,7 +109,7 @@ int main(int argc, char** argv) {
         Server::ApiLimits apiLimits;
         apiLimits.NewAccountsPerAddress = options.NewAccountsPerMinute;
         apiLimits.LoginsPerAccount = options.LoginsPerMinute;
-        auto api = std::make_shared<Server::BackendApi>(accounts, workers.get_executor(), apiLimits);
+        auto api = std::make_shared<Server::BackendApi>(accounts, wallet, workers.get_executor(), apiLimits);
         Server::ShutdownHooks shutdown;
 
         auto context = std::make_shared<Server::SessionContext>();

@@ -1,5 +1,6 @@
 // An HTTP request as bytes, read by the same parser and limits as a connection reads it, then
-// answered by the API dispatcher over a fresh in-memory store holding one logged-in account
+// answered by the API dispatcher (accounts and wallet) over a fresh in-memory store holding
+// one logged-in account
 // (the text "@TICKET@" in the input stands for its session ticket, so the calls behind the
 // ticket check are reached too). Every answer is a JSON object; an error is the one shape.
 #include <cstddef>
@@ -15,6 +16,7 @@
 
 #include "account_rules/account_service.h"
 #include "account_rules/memory_account_store.h"
+#include "account_rules/wallet_service.h"
 #include "server/api/backend_api.h"
 
 namespace http = boost::beast::http;
@@ -25,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto service = std::make_shared<AccountRules::AccountService>(store);
     auto login = service->LoginWithDevice({"draughts", "fuzz-device", true});
     if (!login.Ok()) std::abort();
-    Server::BackendApi api(service, ioc.get_executor(), {2, 2});
+    // No variants: a match against the computer is refused as an unknown rule.
+    auto wallet = std::make_shared<AccountRules::WalletService>(
+        store, AccountRules::WalletSettings{}, [](const std::string&) -> const ::Rule* { return nullptr; });
+    Server::BackendApi api(service, wallet, ioc.get_executor(), {2, 2});
 
     std::string bytes(reinterpret_cast<const char*>(data), size);
     for (auto at = bytes.find("@TICKET@"); at != std::string::npos; at = bytes.find("@TICKET@", at))
