@@ -40,7 +40,7 @@ void Client(unsigned short port, int index, int requests, int& failures) {
         } else {
             request.set(http::field::authorization, "Bearer " + ticket);
             if (!read)
-                request.body() = json{{"data", {{"Coins", std::to_string(i)}, {"Note", std::string(200, 'n')}}}}.dump();
+                request.body() = json{{"data", {{"Theme", std::to_string(i)}, {"Note", std::string(200, 'n')}}}}.dump();
         }
         request.prepare_payload();
         http::write(stream, request);
