@@ -50,7 +50,7 @@ void GameHistory::Add(const Position& p) {
 
 Engine::Engine(const Variant& v, int hashBits)
     : _v(v), _eval(v), _table(std::size_t{1} << hashBits), _mask((std::uint64_t{1} << hashBits) - 1),
-      _lists(kMaxPly + 1), _killers(kMaxPly + 1), _history(kMaxSquares * kMaxSquares, 0) {}
+      _lists(kMaxPly + 1), _orderings(kMaxPly + 1), _killers(kMaxPly + 1), _history(kMaxSquares * kMaxSquares, 0) {}
 
 void Engine::Tick() {
     if ((++_nodes & 1023) != 0) return;
@@ -67,7 +67,7 @@ bool Engine::Repeated(std::uint64_t hash) const {
     return false;
 }
 
-void Engine::Order(MoveList& moves, const Entry* entry, int ply) {
+void Engine::Order(const MoveList& moves, const Entry* entry, int ply) {
     auto score = [&](const Move& m) {
         if (entry != nullptr && m.from == entry->from && m.to == entry->to &&
             TakenKey(m) == entry->takenKey) {
@@ -79,22 +79,27 @@ void Engine::Order(MoveList& moves, const Entry* entry, int ply) {
         if (Same(m, killers[1])) return (1 << 27) - 1;
         return _history[static_cast<std::size_t>(m.from * kMaxSquares + m.to)];
     };
-    // Insertion sort on precomputed keys: lists are short and stay in a stable order.
-    std::array<int, 512> keys;
-    const std::size_t n = std::min(moves.size(), keys.size());
-    for (std::size_t i = 0; i < n; ++i) keys[i] = score(moves[i]);
-    for (std::size_t i = 1; i < n; ++i) {
-        const int key = keys[i];
-        if (key <= keys[i - 1]) continue;
-        const Move move = moves[i];
-        std::size_t j = i;
-        for (; j > 0 && keys[j - 1] < key; --j) {
-            keys[j] = keys[j - 1];
-            moves[j] = moves[j - 1];
-        }
-        keys[j] = key;
-        moves[j] = move;
+    Ordering& o = _orderings[static_cast<std::size_t>(ply)];
+    o.size = moves.size();
+    const std::size_t n = std::min(moves.size(), o.keys.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        o.keys[i] = score(moves[i]);
+        o.order[i] = static_cast<std::uint16_t>(i);
     }
+}
+
+std::size_t Engine::Ordering::Next(std::size_t i) {
+    if (i >= keys.size()) return i;  // beyond the keys: in the generator's order
+    const std::size_t n = std::min(size, keys.size());
+    std::size_t best = i;
+    for (std::size_t j = i + 1; j < n; ++j) {
+        if (keys[order[j]] > keys[order[best]]) best = j;
+    }
+    // The ones passed over keep their order, as a stable sort would leave them.
+    const std::uint16_t chosen = order[best];
+    for (std::size_t j = best; j > i; --j) order[j] = order[j - 1];
+    order[i] = chosen;
+    return chosen;
 }
 
 int Engine::Quiescence(const Position& p, int alpha, int beta, int ply) {
@@ -132,6 +137,7 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
     GenerateMoves(_v, p, moves);
     if (moves.empty()) return -kWin + ply;  // no move: lost
     Order(moves, hit ? &entry : nullptr, ply);
+    Ordering& ordering = _orderings[static_cast<std::size_t>(ply)];
     // A single legal move (a forced capture, often) costs no depth.
     const int next = moves.size() == 1 ? depth : depth - 1;
 
@@ -140,7 +146,8 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
     const Move* bestMove = &moves.front();
     _path.push_back(p.hash);
     for (std::size_t i = 0; i < moves.size(); ++i) {
-        const Position child = Play(_v, p, moves[i]);
+        const Move& move = moves[ordering.Next(i)];
+        const Position child = Play(_v, p, move);
         int score;
         if (i == 0) {
             score = -Pvs(child, next, -beta, -alpha, ply + 1);
@@ -150,17 +157,17 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
         }
         if (score > best) {
             best = score;
-            bestMove = &moves[i];
+            bestMove = &move;
         }
         if (score > alpha) alpha = score;
         if (alpha >= beta) {
-            if (!moves[i].IsCapture()) {
+            if (!move.IsCapture()) {
                 auto& killers = _killers[static_cast<std::size_t>(ply)];
-                if (!Same(killers[0], moves[i])) {
+                if (!Same(killers[0], move)) {
                     killers[1] = killers[0];
-                    killers[0] = moves[i];
+                    killers[0] = move;
                 }
-                _history[static_cast<std::size_t>(moves[i].from * kMaxSquares + moves[i].to)] +=
+                _history[static_cast<std::size_t>(move.from * kMaxSquares + move.to)] +=
                     depth * depth;
             }
             break;

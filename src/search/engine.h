@@ -2,6 +2,7 @@
 // The search engine: principal variation search with iterative deepening, a transposition
 // table, capture quiescence, hash-move / killer / history ordering and node and time budgets.
 // One engine searches one position at a time; Stop() may be called from any thread.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -82,10 +83,20 @@ private:
         std::uint32_t takenKey = 0;
     };
     struct Aborted {};
+    // The search order of one ply's moves: their keys and indices, so that ordering moves
+    // 2-byte indices instead of whole moves, and only as far as the search gets.
+    struct Ordering {
+        std::array<int, 512> keys;
+        std::array<std::uint16_t, 512> order;
+        std::size_t size = 0;
+        // The index of the move to search i-th: the best key not yet taken, the first of
+        // equals.
+        std::size_t Next(std::size_t i);
+    };
 
     int Pvs(const Position& p, int depth, int alpha, int beta, int ply);
     int Quiescence(const Position& p, int alpha, int beta, int ply);
-    void Order(MoveList& moves, const Entry* entry, int ply);
+    void Order(const MoveList& moves, const Entry* entry, int ply);
     void Tick();
     bool Repeated(std::uint64_t hash) const;
     std::vector<Move> PrincipalVariation(const Position& p, int depth);
@@ -95,6 +106,7 @@ private:
     std::vector<Entry> _table;
     std::uint64_t _mask;
     std::vector<MoveList> _lists;
+    std::vector<Ordering> _orderings;
     std::vector<std::array<Move, 2>> _killers;
     std::vector<int> _history;
     std::vector<std::uint64_t> _path;
