@@ -251,6 +251,9 @@ int main(int argc, char** argv) {
                         options.model == EngineMatch::Model::Pentanomial ? "pentanomial" : "trinomial");
         }
         std::printf("\n");
+        if (static_cast<std::size_t>(options.pairs) > options.openings.size()) {
+            std::printf("note: more pairs than openings; settings bound by nodes or depth replay the same games\n");
+        }
         std::fflush(stdout);
         const EngineMatch::MatchResult result =
             EngineMatch::RunMatch(variant, options, [&](const EngineMatch::PairReport& pair) {
