@@ -10,11 +10,17 @@ namespace Search {
 namespace {
 
 constexpr int kMaxPly = 128;
+// History scores stay within this, under the killers' keys.
+constexpr int kHistoryLimit = 1 << 14;
 constexpr std::uint8_t kExact = 1, kLower = 2, kUpper = 3;
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+std::size_t HistoryIndex(const Move& m) {
+    return static_cast<std::size_t>(m.from * kMaxSquares + m.to);
 }
 
 std::uint32_t TakenKey(const Move& m) {
@@ -34,6 +40,12 @@ int ToTable(int score, int ply) {
 }
 int FromTable(int score, int ply) {
     return score > kWin - kMaxPly ? score - ply : score < -kWin + kMaxPly ? score + ply : score;
+}
+
+// Moves a history score toward +limit (a bonus) or -limit (a malus) by a share of the way
+// left, so it never overflows and what the search learnt long ago weighs less.
+void Learn(std::int16_t& score, int bonus) {
+    score = static_cast<std::int16_t>(score + bonus - score * std::abs(bonus) / kHistoryLimit);
 }
 
 }  // namespace
@@ -77,7 +89,7 @@ void Engine::Order(const MoveList& moves, const Entry* entry, int ply) {
         const auto& killers = _killers[static_cast<std::size_t>(ply)];
         if (Same(m, killers[0])) return 1 << 27;
         if (Same(m, killers[1])) return (1 << 27) - 1;
-        return _history[static_cast<std::size_t>(m.from * kMaxSquares + m.to)];
+        return static_cast<int>(_history[HistoryIndex(m)]);
     };
     Ordering& o = _orderings[static_cast<std::size_t>(ply)];
     o.size = moves.size();
@@ -144,6 +156,9 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
     const int alphaIn = alpha;
     int best = -kWin - 1;
     const Move* bestMove = &moves.front();
+    // The quiet moves searched before a cut, to lower their history.
+    std::array<const Move*, 64> quiets;
+    std::size_t quietCount = 0;
     _path.push_back(p.hash);
     for (std::size_t i = 0; i < moves.size(); ++i) {
         const Move& move = moves[ordering.Next(i)];
@@ -167,11 +182,13 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
                     killers[1] = killers[0];
                     killers[0] = move;
                 }
-                _history[static_cast<std::size_t>(move.from * kMaxSquares + move.to)] +=
-                    depth * depth;
+                const int bonus = std::min(8 * depth * depth, kHistoryLimit / 2);
+                Learn(_history[HistoryIndex(move)], bonus);
+                for (std::size_t q = 0; q < quietCount; ++q) Learn(_history[HistoryIndex(*quiets[q])], -bonus);
             }
             break;
         }
+        if (!move.IsCapture() && quietCount < quiets.size()) quiets[quietCount++] = &move;
     }
     _path.pop_back();
     // The root's answer is kept apart: its table entry may be overwritten deeper down.
@@ -213,7 +230,7 @@ Result Engine::Think(const Position& root, const Limits& limits,
     _started = Now();
     // A fresh start every time, so the same position and limits give the same answer.
     std::fill(_table.begin(), _table.end(), Entry{});
-    std::fill(_history.begin(), _history.end(), 0);
+    std::fill(_history.begin(), _history.end(), std::int16_t{0});
     for (auto& k : _killers) k = {Move{}, Move{}};
     for (auto& k : _killers) k[0].from = k[1].from = 0xFF;
     _path = history;

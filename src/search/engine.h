@@ -108,7 +108,7 @@ private:
     std::vector<MoveList> _lists;
     std::vector<Ordering> _orderings;
     std::vector<std::array<Move, 2>> _killers;
-    std::vector<int> _history;
+    std::vector<std::int16_t> _history;  // by from and to square, bounded
     std::vector<std::uint64_t> _path;
     std::atomic<bool> _stop{false};
     Limits _limits;
