@@ -10,6 +10,8 @@ namespace Search {
 namespace {
 
 constexpr int kMaxPly = 128;
+// Ordering keys: the hash move, then captures, killers and the history of quiet moves.
+constexpr int kKillerKey = 1 << 27;
 // History scores stay within this, under the killers' keys.
 constexpr int kHistoryLimit = 1 << 14;
 constexpr std::uint8_t kExact = 1, kLower = 2, kUpper = 3;
@@ -60,8 +62,8 @@ void GameHistory::Add(const Position& p) {
     _last = p;
 }
 
-Engine::Engine(const Variant& v, int hashBits)
-    : _v(v), _eval(v), _table(std::size_t{1} << hashBits), _mask((std::uint64_t{1} << hashBits) - 1),
+Engine::Engine(const Variant& v, int hashBits, Features features)
+    : _v(v), _features(features), _eval(v), _table(std::size_t{1} << hashBits), _mask((std::uint64_t{1} << hashBits) - 1),
       _lists(kMaxPly + 1), _orderings(kMaxPly + 1), _killers(kMaxPly + 1), _history(kMaxSquares * kMaxSquares, 0) {}
 
 void Engine::Tick() {
@@ -87,8 +89,8 @@ void Engine::Order(const MoveList& moves, const Entry* entry, int ply) {
         }
         if (m.IsCapture()) return (1 << 28) + m.count;
         const auto& killers = _killers[static_cast<std::size_t>(ply)];
-        if (Same(m, killers[0])) return 1 << 27;
-        if (Same(m, killers[1])) return (1 << 27) - 1;
+        if (Same(m, killers[0])) return kKillerKey;
+        if (Same(m, killers[1])) return kKillerKey - 1;
         return static_cast<int>(_history[HistoryIndex(m)]);
     };
     Ordering& o = _orderings[static_cast<std::size_t>(ply)];
@@ -167,7 +169,17 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
         if (i == 0) {
             score = -Pvs(child, next, -beta, -alpha, ply + 1);
         } else {
-            score = -Pvs(child, next, -alpha - 1, -alpha, ply + 1);
+            // Late quiet moves rarely matter: a shallower look first, the full depth only for
+            // one that beats the best so far. Never a crowning move, never one that leaves
+            // the opponent a capture (an exchange or a sacrifice is where tactics live).
+            int reduction = 0;
+            if (_features.reductions && depth >= 3 && i >= 4 && beta - alpha == 1 && !move.IsCapture() &&
+                !Has(_v.PromotionRow(p.toMove), move.to) && ordering.KeyOf(i) < kKillerKey - 1 &&
+                !HasCapture(_v, child)) {
+                reduction = 1;
+            }
+            score = -Pvs(child, next - reduction, -alpha - 1, -alpha, ply + 1);
+            if (reduction > 0 && score > alpha) score = -Pvs(child, next, -alpha - 1, -alpha, ply + 1);
             if (score > alpha && score < beta) score = -Pvs(child, next, -beta, -alpha, ply + 1);
         }
         if (score > best) {
@@ -274,6 +286,19 @@ Result Engine::Think(const Position& root, const Limits& limits,
                     }
                 }
                 _path.pop_back();
+            } else if (_features.aspiration && depth >= 4 && std::abs(result.last.score) < kWin - kMaxPly) {
+                // A window around the last score; widened on the side it fails, until the
+                // score falls inside.
+                int delta = 25;
+                int alpha = result.last.score - delta, beta = result.last.score + delta;
+                for (;;) {
+                    bestScore = Pvs(root, depth, alpha, beta, 0);
+                    if (bestScore <= alpha) alpha = std::max(bestScore - delta, -kWin - 1);
+                    else if (bestScore >= beta) beta = std::min(bestScore + delta, kWin + 1);
+                    else break;
+                    delta *= 2;
+                }
+                best = _rootBest;
             } else {
                 bestScore = Pvs(root, depth, -kWin - 1, kWin + 1, 0);
                 best = _rootBest;

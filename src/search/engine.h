@@ -29,6 +29,13 @@ struct Limits {
     std::uint64_t seed = 0;
 };
 
+// Search techniques that can be turned off one at a time, so a match can measure each
+// (draughts-match's settings).
+struct Features {
+    bool aspiration = true;  // each iteration starts with a window around the last score
+    bool reductions = true;  // late quiet moves are searched a ply or two shallower first
+};
+
 struct Iteration {
     int depth = 0;
     int score = 0;
@@ -62,7 +69,7 @@ private:
 
 class Engine {
 public:
-    explicit Engine(const Variant& variant, int hashBits = 20);
+    explicit Engine(const Variant& variant, int hashBits = 20, Features features = {});
 
     // history: the hashes of the positions of the game so far (repetitions score as draws).
     Result Think(const Position& position, const Limits& limits,
@@ -92,6 +99,8 @@ private:
         // The index of the move to search i-th: the best key not yet taken, the first of
         // equals.
         std::size_t Next(std::size_t i);
+        // The key of the move Next(i) gave.
+        int KeyOf(std::size_t i) const { return i < keys.size() ? keys[order[i]] : 0; }
     };
 
     int Pvs(const Position& p, int depth, int alpha, int beta, int ply);
@@ -102,6 +111,7 @@ private:
     std::vector<Move> PrincipalVariation(const Position& p, int depth);
 
     const Variant& _v;
+    Features _features;
     Evaluation _eval;
     std::vector<Entry> _table;
     std::uint64_t _mask;

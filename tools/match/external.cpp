@@ -106,7 +106,7 @@ Search::Move ExternalPlayer::Choose(const Search::Position& position,
 }
 
 int Serve(const Search::Variant& v, const EngineSettings& settings, std::FILE* in, std::FILE* out) {
-    Search::Engine engine(v, settings.hashBits);
+    Search::Engine engine(v, settings.hashBits, settings.features);
     for (;;) {
         std::string line;
         try {

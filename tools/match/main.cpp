@@ -41,7 +41,8 @@ int Usage(const std::string& problem) {
                  "       draughts-match RULE_ID --make-openings COUNT [--plies N] [--seed N]\n"
                  "       draughts-match --serve RULE_ID [SETTINGS]\n"
                  "a side: SETTINGS, or PROGRAM [SETTINGS] for another build of draughts-match\n"
-                 "SETTINGS: key=value,... with nodes, time, depth, hash (default nodes=20000)\n");
+                 "SETTINGS: key=value,... with nodes, time, depth, hash, aspiration=on|off,\n"
+                 "          reductions=on|off (default nodes=20000)\n");
     return 2;
 }
 
@@ -267,7 +268,11 @@ int main(int argc, char** argv) {
             std::printf(" %s %d", EngineMatch::EndingText(static_cast<EngineMatch::Ending>(e)).c_str(),
                         result.endings[static_cast<std::size_t>(e)]);
         }
-        std::printf("\nlongest move: A %.3f s, B %.3f s\n", result.longestMove[0], result.longestMove[1]);
+        auto average = [&](int player) {
+            return result.moves[player] == 0 ? 0.0 : result.thinking[player] / static_cast<double>(result.moves[player]);
+        };
+        std::printf("\nseconds a move: A %.4f (longest %.3f), B %.4f (longest %.3f)\n", average(0),
+                    result.longestMove[0], average(1), result.longestMove[1]);
         if (options.sprt) std::printf("result %s\n", EngineMatch::VerdictText(result.verdict).c_str());
         for (const std::string& problem : result.problems) std::fprintf(stderr, "draughts-match: %s\n", problem.c_str());
         return result.problems.empty() ? 0 : 1;

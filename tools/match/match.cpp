@@ -39,6 +39,12 @@ bool Legal(const Search::Variant& v, CornerMoveCalculator& reference, const Sear
     return false;
 }
 
+bool Switch(const std::string& key, const std::string& value) {
+    if (value == "on") return true;
+    if (value == "off") return false;
+    throw std::invalid_argument(key + ": expected on or off, not '" + value + "'");
+}
+
 }  // namespace
 
 EngineSettings ParseSettings(const std::string& text) {
@@ -58,6 +64,10 @@ EngineSettings ParseSettings(const std::string& text) {
             s.limits.maxDepth = std::clamp(static_cast<int>(Number(key, value)), 1, 64);
         } else if (key == "hash") {
             s.hashBits = std::clamp(static_cast<int>(Number(key, value)), 10, 26);
+        } else if (key == "aspiration") {
+            s.features.aspiration = Switch(key, value);
+        } else if (key == "reductions") {
+            s.features.reductions = Switch(key, value);
         } else {
             throw std::invalid_argument("unknown setting '" + key + "'");
         }
@@ -70,7 +80,7 @@ EngineSettings ParseSettings(const std::string& text) {
 }
 
 EnginePlayer::EnginePlayer(const Search::Variant& variant, const EngineSettings& settings)
-    : _engine(variant, settings.hashBits), _limits(settings.limits) {}
+    : _engine(variant, settings.hashBits, settings.features), _limits(settings.limits) {}
 
 Search::Move EnginePlayer::Choose(const Search::Position& position,
                                   const std::vector<Search::Position>& earlier) {
@@ -134,6 +144,8 @@ GameResult PlayGame(const Search::Variant& v, const Search::Position& opening, P
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         double& longest = result.longestMove[p.toMove];
         longest = std::max(longest, seconds);
+        result.thinking[p.toMove] += seconds;
+        ++result.moves[p.toMove];
         if (!Legal(v, reference, p, move)) {
             result.winner = Search::Opponent(p.toMove);
             result.ending = Ending::IllegalMove;
@@ -212,6 +224,13 @@ MatchResult RunMatch(const Search::Variant& v, const MatchOptions& options,
                                              report.second.longestMove[Search::White]});
             match.longestMove[1] = std::max({match.longestMove[1], report.first.longestMove[Search::White],
                                              report.second.longestMove[Search::Black]});
+            // A was Black in the first game and White in the second.
+            for (int player = 0; player < 2; ++player) {
+                const Search::Side first = player == 0 ? Search::Black : Search::White;
+                const Search::Side second = Search::Opponent(first);
+                match.thinking[player] += report.first.thinking[first] + report.second.thinking[second];
+                match.moves[player] += static_cast<std::uint64_t>(report.first.moves[first] + report.second.moves[second]);
+            }
             if (options.sprt) {
                 match.llr = LogLikelihoodRatio(match.tally, options.model, options.elo0, options.elo1);
                 // The first decision holds; the pairs still in flight only add to the counts.

@@ -26,9 +26,10 @@ public:
                                 const std::vector<Search::Position>& earlier) = 0;
 };
 
-// An engine setting: its limits per move and its table size.
+// An engine setting: its limits per move, its search features and its table size.
 struct EngineSettings {
     Search::Limits limits;
+    Search::Features features;
     int hashBits = 18;
 };
 // "nodes=20000,time=0.1" and so on (see README); throws std::invalid_argument naming the
@@ -63,6 +64,8 @@ struct GameResult {
     int plies = 0;
     std::string problem;  // the illegal move and its position
     double longestMove[2] = {0, 0};  // seconds, by side
+    double thinking[2] = {0, 0};     // seconds over the whole game, by side
+    int moves[2] = {0, 0};           // by side
 };
 
 // Plays a game from opening, the side to move first. A move that is not one of the board
@@ -103,6 +106,8 @@ struct MatchResult {
     Verdict verdict = Verdict::Continue;
     std::vector<std::string> problems;  // illegal moves seen
     double longestMove[2] = {0, 0};     // seconds, A and B
+    double thinking[2] = {0, 0};        // seconds, A and B
+    std::uint64_t moves[2] = {0, 0};    // A and B
     std::vector<int> endings = std::vector<int>(5, 0);  // games by Ending
 };
 
