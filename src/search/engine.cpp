@@ -70,7 +70,7 @@ void Engine::Tick() {
     if ((++_nodes & 1023) != 0) return;
     if (_stop.load(std::memory_order_relaxed)) throw Aborted{};
     if (_limits.maxNodes != 0 && _nodes >= _limits.maxNodes) throw Aborted{};
-    if (_limits.maxSeconds > 0 && Now() - _started >= _limits.maxSeconds) throw Aborted{};
+    if (_hardSeconds > 0 && Now() - _started >= _hardSeconds) throw Aborted{};
 }
 
 bool Engine::Repeated(std::uint64_t hash) const {
@@ -186,6 +186,10 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
             best = score;
             bestMove = &move;
         }
+        if (ply == 0 && score > alpha) {
+            _rootRaised = true;
+            _rootRaisedMove = move;
+        }
         if (score > alpha) alpha = score;
         if (alpha >= beta) {
             if (!move.IsCapture()) {
@@ -238,6 +242,7 @@ Result Engine::Think(const Position& root, const Limits& limits,
                      const std::vector<std::uint64_t>& history,
                      const std::function<void(const Iteration&)>& onIteration) {
     _limits = limits;
+    _hardSeconds = limits.maxSeconds > 0 ? limits.maxSeconds : limits.moveSeconds;
     _nodes = 0;
     _started = Now();
     // A fresh start every time, so the same position and limits give the same answer.
@@ -270,7 +275,10 @@ Result Engine::Think(const Position& root, const Limits& limits,
     }
 
     const int maxDepth = Count(root.Occupied()) <= limits.endingPieces ? Limits{}.maxDepth : limits.maxDepth;
+    int steady = 0;  // iterations the best move has held
+    Move previous = result.best;
     for (int depth = 1; depth <= maxDepth; ++depth) {
+        _rootRaised = false;
         try {
             Move best = rootMoves.front();
             int bestScore = -kWin - 1;
@@ -313,7 +321,19 @@ Result Engine::Think(const Position& root, const Limits& limits,
             if (onIteration) onIteration(result.last);
             // A won or lost position needs no deeper look.
             if (std::abs(bestScore) > kWin - kMaxPly) break;
+            if (limits.moveSeconds > 0) {
+                steady = depth > 1 && result.best == previous ? steady + 1 : 0;
+                previous = result.best;
+                // The next iteration takes longer than all before it: start it only when it
+                // can end in time, later when the best move keeps changing, sooner when it
+                // has held for a while.
+                const double share = depth > 1 && steady == 0 ? 0.8 : steady >= 3 ? 0.25 : 0.5;
+                if (Now() - _started >= share * limits.moveSeconds) break;
+            }
         } catch (const Aborted&) {
+            // A first move that beat the last iteration's choice in a deeper look is the
+            // better answer, though the iteration did not end.
+            if (_rootRaised && limits.noise == 0) result.best = _rootRaisedMove;
             _path = history;
             break;
         }

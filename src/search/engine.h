@@ -1,6 +1,8 @@
 #pragma once
-// The search engine: principal variation search with iterative deepening, a transposition
-// table, capture quiescence, hash-move / killer / history ordering and node and time budgets.
+// The search engine: principal variation search with iterative deepening, aspiration
+// windows, late-move reductions (no null move: draughts is full of zugzwang), a
+// transposition table, capture quiescence, hash-move / killer / bounded history ordering,
+// node budgets and a time to aim at or a hard time limit.
 // One engine searches one position at a time; Stop() may be called from any thread.
 #include <array>
 #include <atomic>
@@ -22,6 +24,11 @@ struct Limits {
     int endingPieces = 0;
     std::uint64_t maxNodes = 0;  // 0: no limit
     double maxSeconds = 0;       // 0: no limit; a cap, so the answer stays deterministic below it
+    // The time the move should take (0: none), the hard limit unless maxSeconds is set: an
+    // iteration starts only before half of it has gone, before a quarter once the best move
+    // has held for three iterations, before four fifths when it has just changed. The
+    // answer then depends on the clock.
+    double moveSeconds = 0;
     // Imprecision: each first move's score gets a random offset in [-noise, noise], drawn
     // from seed, so weaker levels make human-looking mistakes; it shrinks in proportion to
     // the pieces left on the board.
@@ -124,6 +131,10 @@ private:
     Limits _limits;
     std::uint64_t _nodes = 0;
     Move _rootBest;
+    // The last first move of the running iteration that beat the best before it.
+    bool _rootRaised = false;
+    Move _rootRaisedMove;
+    double _hardSeconds = 0;
     double _started = 0;
 };
 

@@ -41,7 +41,7 @@ int Usage(const std::string& problem) {
                  "       draughts-match RULE_ID --make-openings COUNT [--plies N] [--seed N]\n"
                  "       draughts-match --serve RULE_ID [SETTINGS]\n"
                  "a side: SETTINGS, or PROGRAM [SETTINGS] for another build of draughts-match\n"
-                 "SETTINGS: key=value,... with nodes, time, depth, hash, aspiration=on|off,\n"
+                 "SETTINGS: key=value,... with nodes, time, movetime, depth, hash, aspiration=on|off,\n"
                  "          reductions=on|off (default nodes=20000)\n");
     return 2;
 }

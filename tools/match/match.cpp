@@ -60,6 +60,8 @@ EngineSettings ParseSettings(const std::string& text) {
             s.limits.maxNodes = static_cast<std::uint64_t>(Number(key, value));
         } else if (key == "time") {
             s.limits.maxSeconds = Number(key, value);
+        } else if (key == "movetime") {
+            s.limits.moveSeconds = Number(key, value);
         } else if (key == "depth") {
             s.limits.maxDepth = std::clamp(static_cast<int>(Number(key, value)), 1, 64);
         } else if (key == "hash") {
@@ -72,9 +74,9 @@ EngineSettings ParseSettings(const std::string& text) {
             throw std::invalid_argument("unknown setting '" + key + "'");
         }
     }
-    if (s.limits.maxNodes == 0 && s.limits.maxSeconds == 0 &&
+    if (s.limits.maxNodes == 0 && s.limits.maxSeconds == 0 && s.limits.moveSeconds == 0 &&
         s.limits.maxDepth == Search::Limits{}.maxDepth) {
-        throw std::invalid_argument("'" + text + "' sets no bound: give nodes, time or depth");
+        throw std::invalid_argument("'" + text + "' sets no bound: give nodes, time, movetime or depth");
     }
     return s;
 }
