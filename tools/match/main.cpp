@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -27,23 +28,43 @@
 #include "external.h"
 #include "match.h"
 #include "paths/install_paths.h"
+#include "cli/command_line.h"
 #include "rules/asset/rules_asset.h"
 
 namespace {
 
+constexpr const char* kUsage =
+    "Usage: draughts-match RULE_ID [--engine-a SIDE] [--engine-b SIDE] [--openings FILE]\n"
+    "                      [--pairs N] [--threads N] [--sprt ELO0,ELO1] [--alpha A] [--beta B]\n"
+    "                      [--model pentanomial|trinomial] [--every N]\n"
+    "       draughts-match RULE_ID --make-openings COUNT [--plies N] [--seed N]\n"
+    "       draughts-match --serve RULE_ID [SETTINGS]\n"
+    "Plays engine settings A and B in colour-swapped pairs of games and prints the score, the\n"
+    "Elo of A over B and, with --sprt, the sequential test until it decides.\n"
+    "  --engine-a SIDE, --engine-b SIDE   SETTINGS, or PROGRAM [SETTINGS] for another build\n"
+    "                    of draughts-match (default nodes=20000)\n"
+    "  --openings FILE   a FEN a line (default: assets/openings/NxN.txt of the board)\n"
+    "  --pairs N         at most N pairs (default 100)\n"
+    "  --threads N       pairs played at once (default 2)\n"
+    "  --sprt ELO0,ELO1  test H1 'A is ELO1 stronger' against H0 'A is ELO0 stronger'\n"
+    "  --alpha A, --beta B   the test's error rates (default 0.05 each)\n"
+    "  --model M         pentanomial (pairs, the default) or trinomial (games)\n"
+    "  --every N         a progress line every N pairs (default 10)\n"
+    "  --make-openings COUNT   print COUNT balanced positions --plies random moves from the\n"
+    "                    start (default 6), from --seed (default 1)\n"
+    "  --serve           answer the engine protocol on standard input and output\n"
+    "  --help            this text\n"
+    "  --version         the version\n"
+    "SETTINGS: key=value,... with nodes, time, movetime, depth, hash, aspiration=on|off,\n"
+    "          reductions=on|off\n";
+
+const Cli::CommandLine& Command() {
+    static const Cli::CommandLine cli("draughts-match", kUsage);
+    return cli;
+}
+
 int Usage(const std::string& problem) {
-    if (!problem.empty()) std::fprintf(stderr, "draughts-match: %s\n", problem.c_str());
-    std::fprintf(stderr,
-                 "usage: draughts-match RULE_ID [--engine-a SETTINGS] [--engine-b SETTINGS]\n"
-                 "                      [--openings FILE] [--pairs N] [--threads N]\n"
-                 "                      [--sprt ELO0,ELO1] [--alpha A] [--beta B]\n"
-                 "                      [--model pentanomial|trinomial] [--every N]\n"
-                 "       draughts-match RULE_ID --make-openings COUNT [--plies N] [--seed N]\n"
-                 "       draughts-match --serve RULE_ID [SETTINGS]\n"
-                 "a side: SETTINGS, or PROGRAM [SETTINGS] for another build of draughts-match\n"
-                 "SETTINGS: key=value,... with nodes, time, movetime, depth, hash, aspiration=on|off,\n"
-                 "          reductions=on|off (default nodes=20000)\n");
-    return 2;
+    return Command().Fail(problem);
 }
 
 template <class T>
@@ -163,17 +184,19 @@ int main(int argc, char** argv) {
     EngineMatch::MatchOptions options;
     int every = 10, makeOpenings = 0, plies = 0;
     std::uint32_t seed = 1;
+    static const std::set<std::string> kValued = {"--engine-a", "--engine-b", "--openings", "--pairs",
+                                                  "--threads", "--every", "--sprt", "--alpha",
+                                                  "--beta", "--model", "--make-openings", "--plies",
+                                                  "--seed"};
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            Usage("");
-            return 0;
-        }
-        if (arg.rfind("--", 0) != 0) {
+        if (const std::optional<int> done = Command().Standard(arg)) return *done;
+        if (arg.rfind('-', 0) != 0) {
             if (!ruleId.empty()) return Usage("expected one rule id");
             ruleId = arg;
             continue;
         }
+        if (kValued.count(arg) == 0) return Command().UnknownOption(arg);
         if (i + 1 >= args.size()) return Usage(arg + " needs a value");
         const std::string& value = args[++i];
         if (arg == "--engine-a") {
@@ -218,8 +241,6 @@ int main(int argc, char** argv) {
             if (!Parse(value, plies) || plies < 0 || plies > 40) return Usage("--plies: expected 0 to 40");
         } else if (arg == "--seed") {
             if (!Parse(value, seed)) return Usage("--seed: expected a number");
-        } else {
-            return Usage("unknown option " + arg);
         }
     }
     if (ruleId.empty()) return Usage("expected a rule id");
