@@ -176,7 +176,7 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
             if (_features.reductions && depth >= 3 && i >= 4 && beta - alpha == 1 && !move.IsCapture() &&
                 !Has(_v.PromotionRow(p.toMove), move.to) && ordering.KeyOf(i) < kKillerKey - 1 &&
                 !HasCapture(_v, child)) {
-                reduction = 1;
+                reduction = i >= 8 && depth >= 5 ? 2 : 1;
             }
             score = -Pvs(child, next - reduction, -alpha - 1, -alpha, ply + 1);
             if (reduction > 0 && score > alpha) score = -Pvs(child, next, -alpha - 1, -alpha, ply + 1);
