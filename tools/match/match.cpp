@@ -200,7 +200,7 @@ MatchResult RunMatch(const Search::Variant& v, const MatchOptions& options,
     std::mutex lock;
     std::atomic<int> next{0};
     std::atomic<bool> stop{false};
-    auto work = [&] {
+    auto play = [&] {
         std::unique_ptr<Player> a = options.makeA(), b = options.makeB();
         for (;;) {
             if (stop.load()) return;
@@ -242,6 +242,16 @@ MatchResult RunMatch(const Search::Variant& v, const MatchOptions& options,
             report.tally = match.tally;
             report.llr = match.llr;
             if (onPair) onPair(report);
+        }
+    };
+    // A player that cannot be made (a program that does not start) stops the match.
+    auto work = [&] {
+        try {
+            play();
+        } catch (const std::exception& e) {
+            std::lock_guard<std::mutex> guard(lock);
+            match.problems.push_back(e.what());
+            stop = true;
         }
     };
     std::vector<std::thread> threads;

@@ -231,6 +231,16 @@ TEST(EngineMatch, AProgramThatIsNoEngineLosesWithTheReason) {
         EXPECT_NE(game.problem.find(c.reason), std::string::npos) << game.problem;
     }
     EXPECT_THROW(EngineMatch::ExternalPlayer(v, "/no/such/program", ""), std::runtime_error);
+    // In a match, on every thread: the match stops with the reason instead of the program.
+    EngineMatch::MatchOptions options;
+    options.openings = {Search::StartPosition(v)};
+    options.threads = 2;
+    options.makeA = [&v] { return std::make_unique<FirstMove>(v); };
+    options.makeB = [&v] { return std::make_unique<EngineMatch::ExternalPlayer>(v, "/no/such/program", ""); };
+    const EngineMatch::MatchResult match = EngineMatch::RunMatch(v, options);
+    EXPECT_EQ(match.tally.Games(), 0u);
+    ASSERT_EQ(match.problems.size(), 2u);
+    EXPECT_NE(match.problems[0].find("/no/such/program"), std::string::npos) << match.problems[0];
     std::filesystem::remove_all(folder);
 }
 
