@@ -127,7 +127,13 @@ void PlayerSelectionPanel::OnReceivedGameStart(const GameStartUpData& data) {
 }
 
 void PlayerSelectionPanel::StartSinglePlayerIfPlayerNotFound() {
-    if (_gameStartEventData) return;
+    if (_gameStartEventData || _leaving) return;
+    if (!Platform::RealtimeClient().IsConnected()) {
+        // Nobody could have been found: no disguised match against the computer.
+        _leaving = true;
+        RealtimePlayerSelectionManager::GiveUpUnreachable();
+        return;
+    }
     Platform::Log("No opponent found: a match against the computer");
     Platform::RealtimeClient().LeaveRoom();
     const FakePlayerData fake = ExtensionFunctions::GetRandom(ResourceManager::FakePlayerDatas());

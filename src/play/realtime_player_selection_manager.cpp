@@ -6,9 +6,11 @@
 
 #include "account/auth_manager.h"
 #include "content/resource_manager.h"
+#include "platform/engine/runtime.h"
 #include "platform/services/errors.h"
 #include "platform/services/log.h"
 #include "platform/services/random.h"
+#include "play/realtime_network_manager.h"
 #include "shell/flow/game_manager.h"
 
 namespace Game {
@@ -99,6 +101,10 @@ void RealtimePlayerSelectionManager::OnEnable() {
                        [self](const Platform::RealtimePlayerHandle& player) {
                            if (self) self->OnPlayerEnteredRoom(player);
                        });
+    _subscription->Add(&Client::Disconnected, [self](Platform::RealtimeDisconnectCause) {
+        // Lost before the match started: the search could only end against the computer.
+        if (self && !self->_gameStarting) GiveUpUnreachable();
+    });
     _subscription->Add(&Client::PlayerLeftRoom, [](const Platform::RealtimePlayerHandle& player) {
         Platform::Log("Player left the room: " + std::to_string(player ? player->ActorNumber : 0));
     });
@@ -114,10 +120,17 @@ void RealtimePlayerSelectionManager::Start() {
 }
 
 Engine::Routine RealtimePlayerSelectionManager::Run() {
-    auto& client = Platform::RealtimeClient();
-    if (!client.IsConnected()) {
-        Platform::LogWarning(NOT_CONNECTED_ERROR);
-        throw InvalidOperationError(NOT_CONNECTED_ERROR);
+    if (!Platform::RealtimeClient().IsConnected()) {
+        RealtimeNetworkManager::ReconnectNow();
+        const double until = Engine::Time::time() + CONNECT_WAIT_SECONDS;
+        auto back = Engine::Until([until] {
+            return Platform::RealtimeClient().IsConnected() || Engine::Time::time() >= until;
+        });
+        co_await back;
+        if (!Platform::RealtimeClient().IsConnected()) {
+            GiveUpUnreachable();
+            co_return;
+        }
     }
     const auto data = GameManager::GetAndRemoveLoadedSceneData<PlayerSelectionStartUpData>(
         Scene::PlayerSelection);
@@ -197,6 +210,16 @@ void RealtimePlayerSelectionManager::LeaveRoom() {
 
 void RealtimePlayerSelectionManager::Terminate() {
     if (Platform::RealtimeClient().InRoom()) LeaveRoom();
+}
+
+void RealtimePlayerSelectionManager::GiveUpUnreachable() {
+    if (Engine::SceneManager::ActiveScene() != ToString(Scene::PlayerSelection)) return;
+    static long givenUpAt = -1;  // the frame of the last give-up: one scene change per frame
+    if (givenUpAt == Engine::Time::frameCount()) return;
+    givenUpAt = Engine::Time::frameCount();
+    Platform::LogWarning(UNREACHABLE_WARNING);
+    RealtimeNetworkManager::SetUnreachableNotice();
+    GameManager::LoadScene(Scene::MainMenu);
 }
 
 void RealtimePlayerSelectionManager::OnPlayerEnteredRoom(

@@ -1,3 +1,4 @@
+#include "screens/menu/online_status_line.h"
 #include "screens/menu/main_menu_scene.h"
 
 #include "account/auth_manager.h"
@@ -250,7 +251,9 @@ MainMenuSceneParts BuildMainMenuSceneParts() {
     // The three modes.
     Handle<SceneObject> modes = CreateUiObject("Modes", canvas, {0, 790, 720, 340});
     Handle<Button> online = ModeButton(modes, "Online", 0, "Play Online",
-                                       "Stake coins against real players", true);
+                                       OnlineStatusLine::CONNECTED_LINE, true);
+    if (Handle<SceneObject> line = online->SceneObjectHandle()->FindChild("Subtitle"))
+        online->SceneObjectHandle()->AddComponent<OnlineStatusLine>(line->GetComponent<Text>());
     Handle<Button> vsComputer = ModeButton(modes, "VsComputer", 118, "Vs Computer",
                                            "Sharpen your game against the AI", false);
     Handle<Button> vsPlayer =

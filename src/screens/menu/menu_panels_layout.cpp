@@ -239,13 +239,14 @@ Handle<HelpPanel> BuildHelpPanel(Handle<SceneObject> canvas, ButtonMap& buttons)
 Handle<OfflinePanel> BuildOfflinePanel(Handle<SceneObject> canvas, ButtonMap& buttons) {
     Handle<SceneObject> object = Style::AddScreenPanel(canvas, "OfflinePanel");
     Handle<SceneObject> card = AddPanelCard(object, {60, 430, 600, 420});
-    Style::AddLabel(card, "Title", {40, 36, 520, 60}, "You are offline", FontSize::Title, true,
-                    Palette::Accent);
-    Style::AddLabel(card, "Message", {40, 110, 520, 170},
-                    "Online games need the game server. Log in again once you are connected, "
-                    "and play against the computer or a friend meanwhile.",
-                    FontSize::Body, false, Style::MutedInk);
+    Handle<Text> title = Style::AddLabel(card, "Title", {40, 36, 520, 60},
+                                         OfflinePanel::OFFLINE_TITLE, FontSize::Title, true,
+                                         Palette::Accent);
+    Handle<Text> message =
+        Style::AddLabel(card, "Message", {40, 110, 520, 170}, OfflinePanel::OFFLINE_MESSAGE,
+                        FontSize::Body, false, Style::MutedInk);
     Handle<OfflinePanel> panel = object->AddComponent<OfflinePanel>();
+    panel->SetTexts(title, message);
     AddAnimator(panel);
     AddButton(card, buttons, "OfflineOk", {160, 300, 280, 88}, "OK", true, [panel] {
         if (panel) panel->Exit();

@@ -6,6 +6,8 @@
 #include "play/player_selection_scene.h"
 #include "shell/flow/game_start_up_data.h"
 #include "shell/flow/player_selection_start_up_data.h"
+#include "platform/widgets/text.h"
+#include "screens/menu/online_status_line.h"
 #include "screens/menu/small_panels.h"
 
 namespace MenuTests {
@@ -123,6 +125,54 @@ TEST_F(StartGameTest, OnlineInOfflineModeShowsTheOfflineNoticeAndNeverTheSearch)
     TapNamed("OfflineOk");
     RunFor(0.4f);
     EXPECT_FALSE(parts.manager->OfflinePanel()->Showing());
+}
+
+// Logged in, but the realtime service went away (a long drop, a server restart): the
+// online button says so, a tap shows the notice and opens no search; once the service is
+// back, the next tap connects at once and searches.
+TEST_F(StartGameTest, OnlineWhileTheServiceIsDownSaysSoAndSearchesOnlyOnceItIsBack) {
+    using MainMenu::OnlineStatusLine;
+    LogIn(1000);
+    Game::RealtimeNetworkManager::Create();
+    OpenMenu();
+    RunFor(2.5f);  // the connection step after the login
+    auto subtitle = parts.buttons.at("Online")->SceneObjectHandle()->FindChild("Subtitle");
+    ASSERT_TRUE(subtitle);
+    const auto line = [&] { return subtitle->GetComponent<Engine::Text>()->text; };
+    EXPECT_EQ(line(), OnlineStatusLine::CONNECTED_LINE);
+
+    hub->SetDown(true);
+    realtime->LoseConnection();
+    Frames(2);
+    EXPECT_EQ(line(), OnlineStatusLine::UNREACHABLE_LINE);
+    TapNamed("Online");
+    RunFor(4.1f + MainMenu::MainMenuPanel::ONLINE_CONNECT_WAIT_SECONDS);
+    EXPECT_TRUE(LoadedScenes().empty()) << "no search that could only meet the computer";
+    ASSERT_TRUE(parts.manager->OfflinePanel()->Showing());
+    EXPECT_EQ(parts.manager->OfflinePanel()->CurrentReason(),
+              MainMenu::OfflinePanel::Reason::ServiceUnreachable);
+    EXPECT_FALSE(parts.panel->LoadingScreen()->ActiveSelf());
+    TapNamed("OfflineOk");
+    RunFor(0.4f);
+
+    hub->SetDown(false);
+    TapNamed("Online");
+    Frames(2);
+    EXPECT_TRUE(realtime->IsConnected()) << "the tap connects without waiting for the backoff";
+    EXPECT_EQ(line(), OnlineStatusLine::CONNECTED_LINE);
+    RunFor(4.1f);
+    EXPECT_EQ(LoadedScenes(), std::vector<Scene>{Scene::PlayerSelection});
+}
+
+TEST_F(StartGameTest, TheMenuSaysWhyASearchEndedWithoutTheService) {
+    LogIn(1000);
+    Game::RealtimeNetworkManager::SetUnreachableNotice();
+    OpenMenu();
+    RunFor(0.4f);
+    ASSERT_TRUE(parts.manager->OfflinePanel()->Showing());
+    EXPECT_EQ(parts.manager->OfflinePanel()->CurrentReason(),
+              MainMenu::OfflinePanel::Reason::ServiceUnreachable);
+    EXPECT_FALSE(Game::RealtimeNetworkManager::TakeUnreachableNotice()) << "said once";
 }
 
 TEST_F(StartGameTest, OnlineAsAGuestOpensTheOpponentSearchInTheFirstGroup) {
