@@ -18,8 +18,8 @@ namespace MainMenu {
 class OnlineStatusLine : public Engine::Component {
 public:
     static constexpr const char* CONNECTED_LINE = "Stake coins against real players";
-    static constexpr const char* CONNECTING_LINE = "Connecting to the game server...";
-    static constexpr const char* UNREACHABLE_LINE = "Offline: the game server is out of reach";
+    static constexpr const char* CONNECTING_LINE = "Connecting to the server...";
+    static constexpr const char* UNREACHABLE_LINE = "Offline: server unreachable";
     static constexpr const char* OFFLINE_PLAYER_LINE = "Offline: log in to play online";
 
     explicit OnlineStatusLine(Engine::Handle<Engine::Text> line) : _line(std::move(line)) {}
