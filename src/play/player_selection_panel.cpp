@@ -82,12 +82,19 @@ void PlayerSelectionPanel::OnEnable() {
         RealtimePlayerSelectionManager::ReceivedGameStart.Add([self](const GameStartUpData& data) {
             if (self) self->OnReceivedGameStart(data);
         });
+    // The back key does what the exit button does.
+    _backKeyToken = Engine::Runtime::Current().AddBackKeyListener([self] {
+        if (self) self->OnClickExit();
+    });
 }
 
 void PlayerSelectionPanel::OnDisable() {
     StopAllRoutines();
     RealtimePlayerSelectionManager::ReceivedGameStart.Remove(_gameStartToken);
     _gameStartToken = 0;
+    if (_backKeyToken && Engine::Runtime::Exists())
+        Engine::Runtime::Current().RemoveBackKeyListener(_backKeyToken);
+    _backKeyToken = 0;
 }
 
 void PlayerSelectionPanel::Start() {

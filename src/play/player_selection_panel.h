@@ -76,6 +76,7 @@ private:
     std::optional<GameStartUpData> _gameStartEventData;
     std::vector<Engine::Handle<Engine::Image>> _avatarTiles;
     EventToken _gameStartToken = 0;
+    int _backKeyToken = 0;
     bool _tilesBuilt = false;
     bool _leaving = false;
 };

@@ -158,17 +158,26 @@ TEST_F(MatchmakingTest, AnOpponentFoundJustBeforeTheLimitWinsOverTheFallback) {
     EXPECT_TRUE(matchRecords[0].IsNetworkMode);
 }
 
-TEST_F(MatchmakingTest, TheExitButtonLeavesTheRoomForTheMenu) {
-    OpenSearch();
-    ASSERT_TRUE(me->InRoom());
-    auto exit = Engine::SceneObject::Find("ExitButton");
-    ASSERT_TRUE(exit);
-    exit->GetComponent<Engine::Button>()->Click();
-    Frames(3);
-    EXPECT_FALSE(me->InRoom());
-    EXPECT_EQ(mainMenuLoads, 1);
-    Seconds(25);
-    EXPECT_TRUE(matchRecords.empty()) << "the fallback died with the scene";
+// The exit button and the back key both leave the room for the menu.
+TEST_F(MatchmakingTest, TheExitButtonAndTheBackKeyLeaveTheRoomForTheMenu) {
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "back key" : "exit button");
+        mainMenuLoads = 0;
+        OpenSearch();
+        ASSERT_TRUE(me->InRoom());
+        if (byKey) {
+            backend->InjectBack();
+        } else {
+            auto exit = Engine::SceneObject::Find("ExitButton");
+            ASSERT_TRUE(exit);
+            exit->GetComponent<Engine::Button>()->Click();
+        }
+        Frames(3);
+        EXPECT_FALSE(me->InRoom());
+        EXPECT_EQ(mainMenuLoads, 1);
+        Seconds(25);
+        EXPECT_TRUE(matchRecords.empty()) << "the fallback died with the scene";
+    }
 }
 
 // Without the service nobody can be found: no search is made that could only end against

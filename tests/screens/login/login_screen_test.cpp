@@ -6,7 +6,9 @@
 #include "platform/widgets/button.h"
 #include "platform/widgets/rect_transform.h"
 #include "shell/flow/scene.h"
+#include "screens/alert_dialog.h"
 #include "screens/game_scenes.h"
+#include "screens/leave_question.h"
 #include "screens/login/auth_ui_manager.h"
 #include "screens/login/login_panel.h"
 #include "screens/login/login_scene.h"
@@ -154,6 +156,40 @@ TEST_F(LoginScreenTest, TheSocialButtonGivesUpAfterItsTimeoutAndStaysOnTheScreen
     EXPECT_EQ(videos->defaultShows, 0);  // no advert on this path
     EXPECT_EQ(Engine::SceneManager::ActiveScene(), "AuthScene");
     EXPECT_TRUE(backend->calls.empty());
+}
+
+// A player who starts the app on the login screen meets the same question as on the menu.
+TEST_F(LoginScreenTest, TheBackKeyAsksBeforeLeavingTheAppAndNoKeepsTheScreen) {
+    OpenLoginScreen();
+    auto dialog = Shared::UIManager::AlertDialog();
+    ASSERT_TRUE(dialog);
+    auto back = [&] {
+        headless->InjectBack();
+        Frames(1);
+        for (int i = 0; i < 8; ++i) Frames(1);  // the dialog's animation
+    };
+    back();
+    ASSERT_TRUE(dialog->Showing());
+    EXPECT_EQ(dialog->MViewModel().Title, Shared::UI::LEAVE_TITLE);
+    back();  // again: only the question closes
+    EXPECT_FALSE(dialog->Showing());
+    EXPECT_EQ(Engine::SceneManager::ActiveScene(), "AuthScene");
+    EXPECT_TRUE(runtime->Step());
+
+    back();
+    ASSERT_TRUE(dialog->Showing());
+    dialog->OnClickedButton(dialog->MViewModel().Buttons.at(1).Action);  // "Yes"
+    for (int i = 0; i < 8; ++i) Frames(1);
+    EXPECT_FALSE(runtime->Step()) << "Yes leaves the app";
+}
+
+TEST_F(LoginScreenTest, TheBackKeyAsksNothingWhileALoginRuns) {
+    OpenLoginScreen();
+    Tap(Auth::GUEST_BUTTON_NAME);
+    ASSERT_TRUE(Loading());
+    headless->InjectBack();
+    Frames(2);
+    EXPECT_FALSE(Shared::UIManager::AlertDialog()->Showing());
 }
 
 }  // namespace
