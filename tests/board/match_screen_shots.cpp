@@ -20,6 +20,8 @@ struct Shot {
     float seconds = 5;        // of match time before the picture
     bool exitDialog = false;  // tap the exit button first
     int gameOver = -1;        // 1: a win reported, 0: a loss
+    std::string rule;         // the variant (its board size); empty: the selected one
+    bool fullTrays = false;   // every piece of both sides parked in its tray
 };
 
 bool Shoot(const Shot& shot, const std::string& file) {
@@ -41,6 +43,8 @@ bool Shoot(const Shot& shot, const std::string& file) {
     cameraObject->AddComponent<Engine::Camera>();
     cameraObject->AddComponent<AutoCameraSizer>(AutoCameraSizer::Mode::HorizontalFit);
 
+    if (!shot.rule.empty())
+        if (const ::Rule* rule = ::Rules::Default().Find(shot.rule)) GameManager::SetSelectedRule(*rule);
     MatchScreen screen = BuildMatchScreen();
     {
         const bool white = shot.myType == ::UnitType::White;
@@ -57,6 +61,13 @@ bool Shoot(const Shot& shot, const std::string& file) {
                                        ->ScreenRect();
             backend.InjectTap({r.x + r.w / 2, r.y + r.h / 2});
             frames(0.5f);
+        }
+        if (shot.fullTrays) {
+            Handle<CheckerBoard> board = match.theme->Board();
+            for (const auto& box : board->BoxList())
+                if (Handle<IUnit> unit = box ? box->Unit() : Handle<IUnit>())
+                    board->HoldTheUnitTo(unit, board->GetFreeHolder(unit->UnitType()));
+            frames(0.1f);
         }
         if (shot.gameOver >= 0) {
             match.handler->StopTheGame();
@@ -82,10 +93,15 @@ int main(int argc, char** argv) {
     }
     Platform::SetLogToStderr(false);
     const std::string prefix = argv[1];
-    bool ok = Shoot({::UnitType::Black, 6.3f, false, -1}, prefix + "match.png");
-    ok = Shoot({::UnitType::White, 3.3f, false, -1}, prefix + "opponent-turn.png") && ok;
-    ok = Shoot({::UnitType::Black, 8.0f, true, -1}, prefix + "exit-dialog.png") && ok;
-    ok = Shoot({::UnitType::Black, 4.0f, false, 1}, prefix + "game-over-win.png") && ok;
-    ok = Shoot({::UnitType::Black, 31.0f, false, -1}, prefix + "game-over-loss.png") && ok;
+    bool ok = Shoot({::UnitType::Black, 6.3f, false, -1, "", false}, prefix + "match.png");
+    ok = Shoot({::UnitType::White, 3.3f, false, -1, "", false}, prefix + "opponent-turn.png") && ok;
+    ok = Shoot({::UnitType::Black, 8.0f, true, -1, "", false}, prefix + "exit-dialog.png") && ok;
+    ok = Shoot({::UnitType::Black, 4.0f, false, 1, "", false}, prefix + "game-over-win.png") && ok;
+    ok = Shoot({::UnitType::Black, 31.0f, false, -1, "", false}, prefix + "game-over-loss.png") && ok;
+    // Every piece of both sides captured, on each board size.
+    for (const char* rule : {"american", "international", "canadian"})
+        ok = Shoot({::UnitType::Black, 0.5f, false, -1, rule, true},
+                   prefix + "full-trays-" + rule + ".png") &&
+             ok;
     return ok ? 0 : 1;
 }
