@@ -24,6 +24,7 @@
 #include "play/network_level_manager.h"
 #include "play/participant_properties.h"
 #include "shell/flow/game_manager.h"
+#include "shell/pref_manager.h"
 #include "screens/alert_dialog.h"
 #include "screens/shared_ui_manager.h"
 
@@ -309,6 +310,12 @@ void LevelManager::StartTheGame() {
         if (LevelManager* manager = self.Get())
             manager->OverTheGame(result.Winner == manager->_myPlayer);
     });
+    // Two people on one device may have the board turned to whoever is to move.
+    if (_gameStartUpData.VsPlayer && !IsNetworkMode() &&
+        PrefManager::GetBool(PrefKeys::TURN_BOARD_FOR_SIDE_TO_MOVE, false))
+        handler->TurnStart().Add([self](Handle<IPlayer> player) {
+            if (self && player) self->SetForThisUnitType(player->Type());
+        });
     handler->StartTheGame();
     Platform::HouseAds::SetMatchInPlay(true);
     if (auto ads = AdsManager::Instance()) ads->ShowBannerAd();

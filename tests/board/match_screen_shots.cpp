@@ -22,6 +22,7 @@ struct Shot {
     int gameOver = -1;        // 1: a win reported, 0: a loss
     std::string rule;         // the variant (its board size); empty: the selected one
     bool fullTrays = false;   // every piece of both sides parked in its tray
+    bool vsPlayer = false;    // two players on this device
 };
 
 bool Shoot(const Shot& shot, const std::string& file) {
@@ -52,6 +53,7 @@ bool Shoot(const Shot& shot, const std::string& file) {
         // The local player's pieces start at the bottom of the screen.
         if (shot.myType == ::UnitType::White) match.theme->transform().localRotation = 180;
         match.levelManager->data.GameRoomGroupInfo = MakeGroup(500);
+        match.levelManager->data.VsPlayer = shot.vsPlayer;
         screen.uiManager->Init();
         match.handler->StartTheGame();
         frames(shot.seconds);
@@ -93,14 +95,18 @@ int main(int argc, char** argv) {
     }
     Platform::SetLogToStderr(false);
     const std::string prefix = argv[1];
-    bool ok = Shoot({::UnitType::Black, 6.3f, false, -1, "", false}, prefix + "match.png");
-    ok = Shoot({::UnitType::White, 3.3f, false, -1, "", false}, prefix + "opponent-turn.png") && ok;
-    ok = Shoot({::UnitType::Black, 8.0f, true, -1, "", false}, prefix + "exit-dialog.png") && ok;
-    ok = Shoot({::UnitType::Black, 4.0f, false, 1, "", false}, prefix + "game-over-win.png") && ok;
-    ok = Shoot({::UnitType::Black, 31.0f, false, -1, "", false}, prefix + "game-over-loss.png") && ok;
+    bool ok = Shoot({::UnitType::Black, 6.3f, false, -1, "", false, false}, prefix + "match.png");
+    ok = Shoot({::UnitType::White, 3.3f, false, -1, "", false, false}, prefix + "opponent-turn.png") && ok;
+    ok = Shoot({::UnitType::Black, 8.0f, true, -1, "", false, false}, prefix + "exit-dialog.png") && ok;
+    ok = Shoot({::UnitType::Black, 4.0f, false, 1, "", false, false}, prefix + "game-over-win.png") && ok;
+    ok = Shoot({::UnitType::Black, 31.0f, false, -1, "", false, false}, prefix + "game-over-loss.png") && ok;
+    // Two players on this device: the second one won.
+    ok = Shoot({::UnitType::Black, 4.0f, false, 0, "", false, true},
+               prefix + "game-over-one-device.png") &&
+         ok;
     // Every piece of both sides captured, on each board size.
     for (const char* rule : {"american", "international", "canadian"})
-        ok = Shoot({::UnitType::Black, 0.5f, false, -1, rule, true},
+        ok = Shoot({::UnitType::Black, 0.5f, false, -1, rule, true, false},
                    prefix + "full-trays-" + rule + ".png") &&
              ok;
     return ok ? 0 : 1;
