@@ -5,6 +5,7 @@
 #include "platform/engine/runtime.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/rect_transform.h"
+#include "platform/widgets/text.h"
 #include "shell/flow/scene.h"
 #include "screens/alert_dialog.h"
 #include "screens/game_scenes.h"
@@ -29,6 +30,11 @@ protected:
         // The main menu is not part of this library: a stand-in that notes when it opens.
         Engine::SceneManager::Register(ToString(Scene::MainMenu),
                                        [this] { menuOpenedAt.push_back(Engine::Time::time()); });
+    }
+
+    void TearDown() override {
+        Auth::OverrideSocialLoginProvider(std::nullopt);
+        AuthTest::TearDown();
     }
 
     void OpenLoginScreen() {
@@ -66,6 +72,7 @@ protected:
 };
 
 TEST_F(LoginScreenTest, TheScreenOffersTwoButtonsOfAtLeast88PixelsAndWaitsForATap) {
+    Auth::OverrideSocialLoginProvider("Facebook");
     for (LoginMethod stored : {LoginMethod::None, LoginMethod::Offline}) {
         SCOPED_TRACE(int(stored));
         AuthManager::SetCurrentOrLastLoginMethod(stored);
@@ -139,7 +146,23 @@ TEST_F(LoginScreenTest, AGuestLoginThatFailsStillOpensTheMenuWithoutAMessage) {
     EXPECT_FALSE(Shared::UIManager::ErrorPanel()->Showing());
 }
 
+// The social button is there only with a provider, named after it; the repository's
+// settings name none.
+TEST_F(LoginScreenTest, TheSocialButtonIsOfferedOnlyWhenAProviderIsConfigured) {
+    EXPECT_EQ(Auth::SocialLoginProvider(), "") << "assets/BackendSettings.json names none";
+    OpenLoginScreen();
+    EXPECT_TRUE(FindButton(Auth::GUEST_BUTTON_NAME));
+    EXPECT_FALSE(FindButton(Auth::FACEBOOK_BUTTON_NAME));
+
+    Auth::OverrideSocialLoginProvider("Facebook");
+    OpenLoginScreen();
+    auto social = FindButton(Auth::FACEBOOK_BUTTON_NAME);
+    ASSERT_TRUE(social);
+    EXPECT_EQ(social->Label()->text, "Log in with Facebook");
+}
+
 TEST_F(LoginScreenTest, TheSocialButtonGivesUpAfterItsTimeoutAndStaysOnTheScreen) {
+    Auth::OverrideSocialLoginProvider("Facebook");
     OpenLoginScreen();
     Tap(Auth::FACEBOOK_BUTTON_NAME);
     EXPECT_TRUE(Loading());
