@@ -253,12 +253,16 @@ void LevelManager::InitNetworkMatch() {
         auto panel =
             HandleCast<MultiPlayer::GameOverPanel>(_refs.UIManager->MultiPlayerGameOverPanel());
         Handle<Game::NetworkLevelManager> target = _refs.NetworkLevelManager;
-        if (panel)
+        if (panel) {
             panel->SetWantToPlayAgain([self, target] {
                 // Shown as the rematch loads, it would cover the new board.
                 if (self) self->_gameOverAdPending = false;
                 if (target) target->WantToPlayAgain();
             });
+            network->OpponentWantsRematch.Add([panel] {
+                if (panel) panel->OnOpponentWantsRematch();
+            });
+        }
     }
     Game::NetworkLevelManager::InitParams params;
     params.MyPlayer = _myPlayer;
