@@ -150,6 +150,8 @@ void LevelManager::SetUp() {
 
 bool LevelManager::BoardCovered() {
     if (Engine::ScreenCover::Any()) return true;
+    // In the background (minimised, focus lost) nobody sees the board either.
+    if (Engine::Runtime::Exists() && Engine::Runtime::Current().Paused()) return true;
     auto dialog = Shared::UIManager::AlertDialog();
     return dialog && dialog->Showing();
 }
