@@ -352,9 +352,21 @@ void LevelManager::OverTheGame(bool win) {
     _gameOverAdPending = true;
     // Online a rematch can start from this panel, and its clock cannot be held on one
     // device: the advert waits until the player leaves the match (a rematch drops it).
-    if (!IsNetworkMode())
-        Invoke(
-            GAME_OVER_AD_INVOKE, [this] { ShowGameOverAd(); }, GAME_OVER_AD_DELAY);
+    if (!IsNetworkMode()) StartRoutine(ShowGameOverAdOnceTheResultIsSeen());
+}
+
+Engine::Routine LevelManager::ShowGameOverAdOnceTheResultIsSeen() {
+    // Counted only while the result panel is up: an advert never comes before the result.
+    float seen = 0;
+    while (seen + 1e-4f < GAME_OVER_AD_DELAY) {
+        co_await Engine::NextFrame();
+        if (!_gameOverAdPending) co_return;
+        auto panel = _refs.UIManager ? _refs.UIManager->SinglePlayerGameOverPanel()
+                                     : Handle<SinglePlayer::GameOverPanel>();
+        // Without a match screen (a bare level in tests) there is no panel to wait for.
+        if (!_refs.UIManager || (panel && panel->Showing())) seen += Engine::Time::deltaTime();
+    }
+    ShowGameOverAd();
 }
 
 void LevelManager::ShowGameOverAd() {

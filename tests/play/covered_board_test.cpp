@@ -77,6 +77,25 @@ TEST_F(CoveredBoardTest, ALayerTheExitDialogOrTheBackgroundOverARunningTurnHolds
     }
 }
 
+// The result comes first: the match's advert waits until the result panel has been on
+// screen for its delay, however long the panel takes to show.
+TEST_F(CoveredBoardTest, TheGameOverAdvertNeverComesBeforeTheResultHasBeenSeen) {
+    StartMatch(LocalMatchMode::VsComputer);
+    Seconds(LevelManager::START_DELAY + LevelManager::TURN_TIME + 0.2);  // my time is up
+    ASSERT_EQ(handler->CurrentState(), GameHandlerState::Over);
+    Handle<SinglePlayer::GameOverPanel> panel = level->UIManager()->SinglePlayerGameOverPanel();
+    ASSERT_TRUE(panel->Showing());
+    panel->Hide(false, nullptr);  // the panel is not (or not yet) on screen
+    Seconds(LevelManager::GAME_OVER_AD_DELAY * 4);
+    ASSERT_FALSE(banners->interstitials.empty());
+    EXPECT_EQ(banners->interstitials.back()->shows, 0) << "no advert over an unseen result";
+    panel->Show(false, nullptr);
+    Seconds(LevelManager::GAME_OVER_AD_DELAY - 0.2);
+    EXPECT_EQ(banners->interstitials.back()->shows, 0);
+    Seconds(0.4);
+    EXPECT_EQ(banners->interstitials.back()->shows, 1);
+}
+
 TEST_F(CoveredBoardTest, LeavingBeforeTheGameOverAdvertShowsItOnTheWayOut) {
     StartMatch(LocalMatchMode::VsComputer);
     Seconds(LevelManager::START_DELAY + 0.05);
