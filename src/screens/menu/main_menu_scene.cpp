@@ -1,3 +1,4 @@
+#include "screens/menu/server_back_offer.h"
 #include "screens/menu/online_status_line.h"
 #include "screens/menu/main_menu_scene.h"
 
@@ -307,6 +308,7 @@ MainMenuSceneParts BuildMainMenuSceneParts() {
         canvas->AddComponent<MainMenuPanel>(MakeRuleTile, content, loading);
     parts.panel = panel;
     canvas->AddComponent<BackKey>(canvas);
+    canvas->AddComponent<ServerBackOffer>(loading);
 
     Register(buttons, "Online", online, Call(panel, &MainMenuPanel::OnClickOnlineButton));
     Register(buttons, "Rooms", rooms, Call(panel, &MainMenuPanel::OnClickRoomsButton));

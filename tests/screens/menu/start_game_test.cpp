@@ -8,7 +8,10 @@
 #include "shell/flow/player_selection_start_up_data.h"
 #include "platform/widgets/text.h"
 #include "screens/menu/online_status_line.h"
+#include "screens/alert_dialog.h"
+#include "screens/menu/server_back_offer.h"
 #include "screens/menu/small_panels.h"
+#include "screens/shared_ui_manager.h"
 
 namespace MenuTests {
 namespace {
@@ -114,6 +117,7 @@ TEST_F(StartGameTest, TheHalfStakeRoundsDownAndIsNotTakenOfflineOrWhenTheCoinsFa
 
 TEST_F(StartGameTest, OnlineInOfflineModeShowsTheOfflineNoticeAndNeverTheSearch) {
     LogIn(1000, Auth::LoginMethod::Offline);
+    reachability->online = false;  // why the player is offline
     OpenMenu();
     TapNamed("Online");
     RunFor(4.1f);
@@ -173,6 +177,48 @@ TEST_F(StartGameTest, TheMenuSaysWhyASearchEndedWithoutTheService) {
     EXPECT_EQ(parts.manager->OfflinePanel()->CurrentReason(),
               MainMenu::OfflinePanel::Reason::ServiceUnreachable);
     EXPECT_FALSE(Game::RealtimeNetworkManager::TakeUnreachableNotice()) << "said once";
+}
+
+// A game started with no server answering: once the server can be reached, the offline
+// player is offered a login (once), and is told the offline coins stay behind.
+TEST_F(StartGameTest, AnOfflinePlayerIsOfferedALoginOnceTheServerIsBack) {
+    using MainMenu::ServerBackOffer;
+    LogIn(1000, Auth::LoginMethod::Offline);
+    reachability->online = false;
+    OpenMenu();
+    auto dialog = Shared::UIManager::AlertDialog();
+    RunFor(2);
+    EXPECT_FALSE(dialog->Showing()) << "nothing to offer while no server answers";
+
+    reachability->online = true;
+    RunFor(0.5f);
+    ASSERT_TRUE(dialog->Showing());
+    EXPECT_EQ(dialog->MViewModel().Title, ServerBackOffer::TITLE);
+    EXPECT_NE(dialog->MViewModel().Message.find("offline coins are not carried over"),
+              std::string::npos);
+    dialog->OnClickedButton(dialog->MViewModel().Buttons.at(0).Action);  // "Not now"
+    RunFor(2);
+    EXPECT_FALSE(dialog->Showing()) << "asked once per visit";
+    EXPECT_EQ(Auth::AuthManager::CurrentOrLastLoginMethod(), Auth::LoginMethod::Offline);
+    EXPECT_TRUE(LoadedScenes().empty());
+
+    // The next visit asks again; "Log in" leaves for the login screen with the guest login
+    // stored, which logs in at once.
+    OpenMenu();
+    RunFor(0.5f);
+    ASSERT_TRUE(dialog->Showing());
+    dialog->OnClickedButton(dialog->MViewModel().Buttons.at(1).Action);  // "Log in"
+    RunFor(0.5f);
+    EXPECT_EQ(LoadedScenes(), std::vector<Scene>{Scene::AuthScene});
+    EXPECT_FALSE(Auth::AuthManager::Player()) << "the offline player is gone";
+    EXPECT_EQ(Auth::AuthManager::CurrentOrLastLoginMethod(), Auth::LoginMethod::Guest);
+}
+
+TEST_F(StartGameTest, AGuestIsNeverOfferedTheLogin) {
+    LogIn(1000);
+    OpenMenu();
+    RunFor(2);
+    EXPECT_FALSE(Shared::UIManager::AlertDialog()->Showing());
 }
 
 TEST_F(StartGameTest, OnlineAsAGuestOpensTheOpponentSearchInTheFirstGroup) {
