@@ -14,13 +14,14 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "account_rules/account_service.h"
+#include "cli/command_line.h"
 #include "server/api/backend_api.h"
 #include "server/http/listener.h"
 #include "server/http/request_log.h"
 #include "server/http/shutdown_hooks.h"
 #include "server/realtime/realtime_service.h"
 #include "server/app/server_options.h"
-#include "server/storage/sqlite_account_store.h"
+#include "server/app/account_store_choice.h"
 
 namespace net = boost::asio;
 
@@ -29,23 +30,19 @@ constexpr std::size_t DATABASE_THREADS = 64;
 }  // namespace
 
 int main(int argc, char** argv) {
+    const Cli::CommandLine cli("draughts-server", Server::SERVER_USAGE);
     std::string error;
     auto parsed = Server::ParseServerOptions(argc, argv, error);
-    if (!parsed) {
-        std::fprintf(stderr, "draughts-server: %s\n%s", error.c_str(), Server::SERVER_USAGE);
-        return 2;
-    }
+    if (!parsed) return cli.Fail(error);
     Server::ServerOptions options = *parsed;
-    if (options.Help) {
-        std::fputs(Server::SERVER_USAGE, stdout);
-        return 0;
-    }
+    if (options.Help) return cli.Help();
+    if (options.Version) return cli.ShowVersion();
     Server::ApplyDefaultPaths(options);
 
     try {
         std::filesystem::create_directories(options.DataDir);
         // Declared before the threads that use it, so it closes after they have stopped.
-        auto store = std::make_shared<Server::SqliteAccountStore>(options.DatabasePath);
+        auto store = Server::OpenAccountStore(options);
         auto accounts = std::make_shared<AccountRules::AccountService>(store);
 
         net::io_context ioc(options.Threads);

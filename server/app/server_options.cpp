@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "cli/command_line.h"
+
 namespace Server {
 
 const char* const SERVER_USAGE =
@@ -13,13 +15,17 @@ const char* const SERVER_USAGE =
     "                       (default $XDG_DATA_HOME/draughts-server, else\n"
     "                       ~/.local/share/draughts-server)\n"
     "  --db sqlite:PATH     the database file (default DATA_DIR/accounts.sqlite3)\n"
+    "  --db postgresql://USER@HOST:PORT/DATABASE\n"
+    "                       keep the accounts on a PostgreSQL server instead (any libpq URI)\n"
+    "  --db-pool N          PostgreSQL connections kept open (default 16)\n"
     "  --threads N          network threads (default 2)\n"
     "  --rate-limit N       HTTP requests a second per client address, bursts of 2N\n"
     "                       (default 0: no limit)\n"
     "  --realtime-resume-seconds S\n"
     "                       how long a dropped realtime connection keeps its seat (default 20)\n"
     "  --realtime-rate N    messages a second per realtime connection (default 20)\n"
-    "  --help               this text\n";
+    "  --help               this text\n"
+    "  --version            the version\n";
 
 namespace {
 
@@ -53,6 +59,8 @@ std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::stri
         };
         if (arg == "--help" || arg == "-h") {
             options.Help = true;
+        } else if (arg == "--version") {
+            options.Version = true;
         } else if (arg == "--listen") {
             auto text = value();
             if (!text || !ParseListen(*text, options)) {
@@ -69,11 +77,23 @@ std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::stri
         } else if (arg == "--db") {
             auto text = value();
             constexpr std::string_view scheme = "sqlite:";
+            if (text && (text->starts_with("postgresql://") || text->starts_with("postgres://"))) {
+                options.PostgresUri = std::string(*text);
+                continue;
+            }
             if (!text || !text->starts_with(scheme) || text->size() == scheme.size()) {
-                error = "--db needs sqlite:PATH";
+                error = "--db needs sqlite:PATH or postgresql://...";
                 return std::nullopt;
             }
             options.DatabasePath = std::string(text->substr(scheme.size()));
+        } else if (arg == "--db-pool") {
+            auto text = value();
+            int pool = 0;
+            if (!text || !ParseInt(*text, pool) || pool < 1 || pool > 1000) {
+                error = "--db-pool needs a number from 1 to 1000";
+                return std::nullopt;
+            }
+            options.DatabasePool = pool;
         } else if (arg == "--threads") {
             auto text = value();
             int threads = 0;
@@ -109,7 +129,7 @@ std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::stri
             }
             options.RealtimeMessagesPerSecond = rate;
         } else {
-            error = "unknown option " + std::string(arg);
+            error = Cli::UnknownOptionText(arg);
             return std::nullopt;
         }
     }
