@@ -186,6 +186,20 @@ TEST_F(OnlineEndToEndTest, BothAskingToPlayAgainPlaysASecondMatchInTheSameRoom) 
     EXPECT_EQ(a->Lines("over "), b->Lines("over "));
 }
 
+// The device that asks later has been told, before it asks, that the other one wants a
+// rematch.
+TEST_F(OnlineEndToEndTest, TheLaterOfTheTwoIsToldThatItsOpponentWantsARematch) {
+    Play({"--autopilot-stall-at", "2", "--autopilot-matches", "2"},
+         {"--autopilot-matches", "2", "--autopilot-rematch-after", "8"});
+    EXPECT_EQ(a->Lines("match ").size(), 2u);
+    const auto statusA = a->Lines("status ");
+    const auto statusB = b->Lines("status ");
+    ASSERT_EQ(statusB.size(), 1u);
+    EXPECT_EQ(statusB[0], "status Your opponent wants a rematch");
+    ASSERT_EQ(statusA.size(), 1u);
+    EXPECT_EQ(statusA[0], "status ") << "the first to ask was told nothing";
+}
+
 TEST_F(OnlineEndToEndTest, AShortDropInMidMatchResumesUnnoticed) {
     Play({"--autopilot-drop-at", "2", "--autopilot-stall-at", "5"}, {});
     EXPECT_TRUE(a->Has("dropped"));
