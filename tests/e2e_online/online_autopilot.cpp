@@ -7,6 +7,7 @@
 //   over <Black|White> <reason>  the game handler's result (reason: 0 end, 2 time up)
 //   result <win|loss>            the level manager's settlement
 //   resumed <n>                  the realtime client's resume count at exit
+//   connected                    the realtime connection is made (again, after a restart)
 //   status <text>                the online game-over panel's status line, as it stands right
 //                                before this device asks to play again
 // The two devices of a match must write the same turn lines. The frame loop is paced to
@@ -51,6 +52,7 @@ struct Plan {
     int dropAt = 0;     // at my N-th move of the first match the connection breaks once
     int matches = 1;    // ask to play again until this many matches have ended
     double rematchAfter = 2;  // seconds after a result before asking to play again
+    double onlineAfter = 0;   // the online button is tapped no earlier than this (engine time)
     double pace = 4;    // virtual seconds per real second
     std::string shots;  // PREFIX-search.png, -turnN.png (N = 2, 5, 8), -resultM.png,
                         // -before-rematchM.png
@@ -125,6 +127,7 @@ private:
         }
         if (_onlineTapped || !Auth::AuthManager::Player() || !RealtimeNetworkManager::Connected())
             return;
+        if (Engine::Time::time() < _plan.onlineAfter) return;
         auto manager = MainMenu::UIManager::Instance();
         auto panel = manager ? manager->MainMenuPanel() : Handle<MainMenu::MainMenuPanel>();
         if (!panel) return;
@@ -279,6 +282,7 @@ private:
     }
 
 public:
+    void Note(const std::string& line) { Write(line); }
     // The level manager's settlement (or abandonment) of the current match.
     void OnResult(bool win) {
         Write(std::string("result ") + (win ? "win" : "loss"));
@@ -358,6 +362,16 @@ protected:
                         number(_plan.dropAt));
         parser.AddValue("--autopilot-matches", "N", "play again until N matches ended",
                         number(_plan.matches));
+        parser.AddValue("--autopilot-online-after", "S",
+                        "tap the online button no earlier than S seconds in (engine time)",
+                        [this](const std::string& value) -> std::string {
+                            try {
+                                _plan.onlineAfter = std::stod(value);
+                            } catch (const std::exception&) {
+                                return "expected a number";
+                            }
+                            return "";
+                        });
         parser.AddValue("--autopilot-rematch-after", "S",
                         "seconds after a result before asking to play again (2)",
                         [this](const std::string& value) -> std::string {
@@ -377,6 +391,9 @@ protected:
         auto pilot = object->AddComponent<Autopilot>(_plan, context.backend);
         ILevelManager::GameOver.Add([pilot](bool win) {
             if (pilot) pilot->OnResult(win);
+        });
+        RealtimeNetworkManager::ConnectedToRealtime.Add([pilot] {
+            if (pilot) pilot->Note("connected");
         });
         return first;
     }
