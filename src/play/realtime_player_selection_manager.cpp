@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <utility>
 
 #include "account/auth_manager.h"
 #include "content/resource_manager.h"
@@ -214,9 +215,12 @@ void RealtimePlayerSelectionManager::Terminate() {
 
 void RealtimePlayerSelectionManager::GiveUpUnreachable() {
     if (Engine::SceneManager::ActiveScene() != ToString(Scene::PlayerSelection)) return;
-    static long givenUpAt = -1;  // the frame of the last give-up: one scene change per frame
-    if (givenUpAt == Engine::Time::frameCount()) return;
-    givenUpAt = Engine::Time::frameCount();
+    // One scene change per frame: the manager and the panel may both give up in the same one.
+    static std::pair<unsigned long long, long> givenUpAt{0, -1};  // runtime, frame
+    const std::pair<unsigned long long, long> now{Engine::Runtime::Current().Serial(),
+                                                  Engine::Time::frameCount()};
+    if (givenUpAt == now) return;
+    givenUpAt = now;
     Platform::LogWarning(UNREACHABLE_WARNING);
     RealtimeNetworkManager::SetUnreachableNotice();
     GameManager::LoadScene(Scene::MainMenu);
