@@ -28,6 +28,26 @@ constexpr int kLogicalWidth = 720, kLogicalHeight = 1280;
 
 }  // namespace
 
+namespace {
+
+App::StartupAlert& Alert() {
+    static App::StartupAlert alert;
+    return alert;
+}
+
+void ShowStartupAlert(const std::string& title, const std::string& message) {
+    if (Alert()) return Alert()(title, message);
+    // Without a display the box cannot open; the line on stderr has said it all.
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) != 0)
+        std::cerr << "(no message box: " << SDL_GetError() << ")\n";
+}
+
+}  // namespace
+
+void App::SetStartupAlert(StartupAlert alert) {
+    Alert() = std::move(alert);
+}
+
 int App::Run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string program =
@@ -91,8 +111,9 @@ int App::Run(const std::string& program, const std::vector<std::string>& args) {
     std::string lockError;
     auto folderLock = Platform::DataFolderLock::Acquire(dataDir, lockError);
     if (!folderLock) {
-        std::cerr << program << ": " << lockError
-                  << "; close it, or give this one another --data-dir\n";
+        const std::string message = lockError + "; close it, or give this one another --data-dir";
+        std::cerr << program << ": " << message << "\n";
+        if (!options.headless) ShowStartupAlert("Draughts is already running", message);
         return 1;
     }
     Platform::SetLogFile((std::filesystem::path(dataDir) / "draughts.log").string());

@@ -1,3 +1,5 @@
+#include "screens/menu/server_back_offer.h"
+#include "screens/menu/online_status_line.h"
 #include "screens/menu/main_menu_scene.h"
 
 #include "account/auth_manager.h"
@@ -251,7 +253,9 @@ MainMenuSceneParts BuildMainMenuSceneParts() {
     // The three modes.
     Handle<SceneObject> modes = CreateUiObject("Modes", canvas, {0, 790, 720, 340});
     Handle<Button> online = ModeButton(modes, "Online", 0, "Play Online",
-                                       "Stake coins against real players", true);
+                                       OnlineStatusLine::CONNECTED_LINE, true);
+    if (Handle<SceneObject> line = online->SceneObjectHandle()->FindChild("Subtitle"))
+        online->SceneObjectHandle()->AddComponent<OnlineStatusLine>(line->GetComponent<Text>());
     Handle<Button> vsComputer = ModeButton(modes, "VsComputer", 118, "Vs Computer",
                                            "Sharpen your game against the AI", false);
     Handle<Button> vsPlayer =
@@ -305,6 +309,7 @@ MainMenuSceneParts BuildMainMenuSceneParts() {
         canvas->AddComponent<MainMenuPanel>(MakeRuleTile, content, loading);
     parts.panel = panel;
     canvas->AddComponent<BackKey>(canvas);
+    canvas->AddComponent<ServerBackOffer>(loading);
 
     Register(buttons, "Online", online, Call(panel, &MainMenuPanel::OnClickOnlineButton));
     Register(buttons, "Rooms", rooms, Call(panel, &MainMenuPanel::OnClickRoomsButton));
