@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "rules/draw_rules.h"
+
 // How pieces move. Only diagonal movement exists.
 enum class PawnMovementType : std::int32_t { Corner = 0 };
 
@@ -43,6 +45,7 @@ public:
         bool canLeadMoveMultiBox = false;  // flying kings
         bool isLeadCutEndPositionFixed = false;
         std::vector<CutOrder> cutOrders;
+        DrawRules draw;  // what the variant's rulebook draws by rule
     };
 
     Rule() = default;
@@ -63,6 +66,7 @@ public:
     bool CanLeadMoveMultiBox() const { return _f.canLeadMoveMultiBox; }
     bool IsLeadCutEndPositionFixed() const { return _f.isLeadCutEndPositionFixed; }
     const std::vector<CutOrder>& CutOrders() const { return _f.cutOrders; }
+    const DrawRules& Draw() const { return _f.draw; }
 
 private:
     Fields _f;
