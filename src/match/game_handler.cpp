@@ -94,6 +94,7 @@ void GameHandler::Init(const InitParams& item) {
 
     CreateUnits(*_rule);
     _allUnitList = _activeUnitList;
+    _history = PositionHistory(_rule->Draw());
     _initialized = true;
 }
 
@@ -124,6 +125,8 @@ void GameHandler::StartTheGame() {
         throw InvalidOperationError("This Should be Initialized before Call this Method.");
     if (_currentState != GameHandlerState::None)
         throw InvalidOperationError("Game is Already Started.");
+    // The history starts from the board as the match starts (a test may have arranged it).
+    RecordPosition(::UnitType::Black);
     _currentTurnState = TurnState::Playing;
     StartTurnToPlayer(_blackPlayer, nullptr);
     // A turn time of zero can end the match inside the first turn's start.
@@ -132,6 +135,35 @@ void GameHandler::StartTheGame() {
 
 void GameHandler::StopTheGame() {
     _currentState = GameHandlerState::Stopped;
+}
+
+bool GameHandler::Resign(const Handle<IPlayer>& player) {
+    if (_currentState != GameHandlerState::Playing) return false;
+    if (!player || (player != _whitePlayer && player != _blackPlayer)) return false;
+    OverTheGame(GetOther(player), GameOverReason::Resigned);
+    return true;
+}
+
+bool GameHandler::AgreeDraw() {
+    if (_currentState != GameHandlerState::Playing) return false;
+    OverTheGame({}, GameOverReason::DrawAgreed);
+    return true;
+}
+
+DrawReason GameHandler::RecordPosition(::UnitType toMove) {
+    if (!_board) return DrawReason::None;
+    try {
+        const DrawPosition position =
+            DrawPosition::Of(ExtensionFunctions::ToBoardData(*_board), toMove);
+        if (_history.Size() == 0)
+            _history.Reset(position);
+        else
+            _history.Push(position);
+    } catch (const InvalidOperationError& e) {
+        Platform::LogWarning(std::string("The board view cannot be read: ") + e.what());
+        return DrawReason::None;
+    }
+    return _history.Draw();
 }
 
 void GameHandler::StartTurnToPlayer(Handle<IPlayer> player, std::function<void()> completed) {
@@ -251,6 +283,16 @@ void GameHandler::CompleteThisPlayerTurnOrGameAndGoNext(Handle<IPlayer> player) 
         OverTheGame(player, GameOverReason::End);
         return;
     }
+    switch (RecordPosition(next->Type())) {
+        case DrawReason::Repetition:
+            OverTheGame({}, GameOverReason::DrawRepetition);
+            return;
+        case DrawReason::MoveRule:
+            OverTheGame({}, GameOverReason::DrawMoveRule);
+            return;
+        case DrawReason::None:
+            break;
+    }
     EndTurnToPlayer(player, Later([next](GameHandler& self) {
                         if (self.IsLive()) self.StartTurnToPlayer(next, nullptr);
                     }));
@@ -278,6 +320,11 @@ void GameHandler::TimerOnCompleted(ITimer&, const EventArgs&) {
 }
 
 void GameHandler::OverTheGame(Handle<IPlayer> player, GameOverReason reason) {
+    // A resignation or an agreed draw comes mid-turn, with the clock running.
+    if (reason == GameOverReason::Resigned || reason == GameOverReason::DrawAgreed) {
+        DetachTimer();
+        if (_timer) _timer->StopTimer();
+    }
     _currentTurnState = TurnState::None;
     _currentState = GameHandlerState::Over;
     _gameOver.Invoke(GameHandlerGameOverResult{player, reason});

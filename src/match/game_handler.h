@@ -13,6 +13,7 @@
 #include "match/match_records.h"
 #include "platform/engine/component.h"
 #include "rules/corner_move_calculator.h"
+#include "rules/draw_rules.h"
 #include "rules/rule.h"
 #include "shell/inilizable.h"
 
@@ -32,7 +33,8 @@ struct GameHandlerInitParams {
 // Places the pieces, gives the turn to Black and then to each side in turn, accepts only
 // moves that are exactly one legal alternative, applies accepted moves once the player has
 // animated them, crowns at the end of a move, runs the turn timer and decides the end of the
-// match (the side to move cannot move, or the player to move runs out of time). It knows the
+// match (the side to move cannot move, the player to move runs out of time, or the position
+// history is drawn by the variant's rules: the match is then over with no winner). It knows the
 // players only as IPlayer and the board only as ICheckerBoard.
 //
 // One accepted move per turn: any further request in the same turn (while the move is being
@@ -69,6 +71,12 @@ public:
 
     // From then on every request is refused and no turn starts.
     void StopTheGame();
+    // While the match is being played: `player` loses (reason Resigned), or the match ends
+    // drawn by agreement. False, and nothing changes, once it is over or stopped.
+    bool Resign(const Handle<IPlayer>& player);
+    bool AgreeDraw();
+    // The positions of the match so far, from the start, each with the side to move.
+    const PositionHistory& History() const { return _history; }
     // BlackPlayer for WhitePlayer, WhitePlayer for anything else (an empty player included).
     Handle<IPlayer> GetOther(const Handle<IPlayer>& player) const;
 
@@ -93,6 +101,8 @@ private:
     void CompleteThisPlayerTurnOrGameAndGoNext(Handle<IPlayer> player);
     void TimerOnCompleted(ITimer& sender, const EventArgs& args);
     void OverTheGame(Handle<IPlayer> player, GameOverReason reason);
+    // Adds the view's position, `toMove` to move, to the history; the draw verdict on it.
+    DrawReason RecordPosition(::UnitType toMove);
     void AttachTimer();
     void DetachTimer();
     // Not stopped and not over: turns may still move on.
@@ -117,6 +127,7 @@ private:
     std::vector<Handle<IUnit>> _allUnitList;
     std::unique_ptr<::Rule> _rule;  // the generator keeps its address
     std::unique_ptr<CornerMoveCalculator> _moveCalculator;
+    PositionHistory _history;
     Handle<ITimer> _timer;
     float _turnTime = 30;
 
