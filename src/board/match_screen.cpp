@@ -166,6 +166,8 @@ GameOverParts BuildGameOverPanel(Handle<SceneObject> canvas) {
 
     parts.panel =
         panelObject->AddComponent<SinglePlayer::GameOverPanel>(winGroup, lostGroup, coinTxt);
+    parts.panel->SetReasonLabel(Style::AddLabel(card, "Reason", {40, 356, kWidth - 40 * 2, 36}, "",
+                                                FontSize::Body, true, Style::MutedInk));
     parts.panel->SetCoinParts({winGroup->FindChild("Caption")->GetComponent<Text>(),
                                lostGroup->FindChild("Caption")->GetComponent<Text>(), coin});
     parts.panel->anim = panelObject->AddComponent<Animator>();
@@ -202,6 +204,16 @@ MatchScreen BuildMatchScreen() {
         face->shadow = true;
     }
     screen.gamePlayPanel = play->AddComponent<GamePlayPanel>(fade, player, opponent);
+    // The flag gives the match up; the half offers a draw.
+    screen.drawButton =
+        Style::AddButton(play, "DrawButton", MatchScreenLayout::DRAW_BUTTON, "\u00BD", false);
+    screen.resignButton =
+        Style::AddButton(play, "ResignButton", MatchScreenLayout::RESIGN_BUTTON, "\u2691", false);
+    for (const Handle<Button>& button : {screen.drawButton, screen.resignButton})
+        if (Handle<Image> face = button->TargetGraphic()) {
+            face->color = Palette::Card;
+            face->shadow = true;
+        }
     // Players' hints: a dark pill above the player's tile.
     Handle<SceneObject> hint = CreateUiObject("Hint", play, MatchScreenLayout::HINT);
     Handle<Image> pill = hint->AddComponent<Image>();
@@ -216,6 +228,13 @@ MatchScreen BuildMatchScreen() {
     screen.exitButton->onClick.AddListener([panel] {
         if (panel) panel->ExitGame();
     });
+    screen.resignButton->onClick.AddListener([panel] {
+        if (panel) panel->ResignGame();
+    });
+    screen.drawButton->onClick.AddListener([panel] {
+        if (panel) panel->OfferDraw();
+    });
+    screen.gamePlayPanel->SetActionButtons(screen.resignButton, screen.drawButton);
 
     GameOverParts gameOver = BuildGameOverPanel(screen.canvas);
     screen.gameOverPanel = gameOver.panel;

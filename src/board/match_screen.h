@@ -16,6 +16,9 @@ namespace Game {
 // foot of the screen.
 struct MatchScreenLayout {
     static constexpr Engine::Rect EXIT_BUTTON{16, 30, 88, 88};
+    // Resign and offer a draw: small round buttons under the opponent's tile, at the right.
+    static constexpr Engine::Rect DRAW_BUTTON{520, 112, 88, 88};
+    static constexpr Engine::Rect RESIGN_BUTTON{616, 112, 88, 88};
     static constexpr Engine::Rect OPPONENT_TILE{120, 42, 584, 64};
     static constexpr Engine::Rect PLAYER_TILE{16, 1112, 688, 64};
     static constexpr Engine::Rect HINT{180, 1030, 360, 64};  // players' hints, over the trays
@@ -28,6 +31,8 @@ struct MatchScreen {
     Handle<GamePlayPanel> gamePlayPanel;
     Handle<SinglePlayer::GameOverPanel> gameOverPanel;
     Handle<Engine::Button> exitButton;
+    Handle<Engine::Button> resignButton;
+    Handle<Engine::Button> drawButton;
     Handle<Engine::Button> restartButton;
     Handle<Engine::Button> mainMenuButton;
     Handle<Engine::SceneObject> canvas;

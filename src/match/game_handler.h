@@ -73,8 +73,8 @@ public:
     void StopTheGame();
     // While the match is being played: `player` loses (reason Resigned), or the match ends
     // drawn by agreement. False, and nothing changes, once it is over or stopped.
-    bool Resign(const Handle<IPlayer>& player);
-    bool AgreeDraw();
+    bool Resign(const Handle<IPlayer>& player) override;
+    bool AgreeDraw() override;
     // The positions of the match so far, from the start, each with the side to move.
     const PositionHistory& History() const { return _history; }
     // BlackPlayer for WhitePlayer, WhitePlayer for anything else (an empty player included).

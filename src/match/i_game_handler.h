@@ -35,6 +35,13 @@ public:
     virtual MoveTaskPtr RequestForMove(Handle<IPlayer> player, MoveRequestPtr request) = 0;
     // The piece with this Id, captured ones included; empty when none has it.
     virtual Handle<IUnit> GetUnitById(const std::string& id) const = 0;
+    // While the match is being played: `player` gives it up, or it ends drawn by agreement.
+    // False when nothing changed.
+    virtual bool Resign(const Handle<IPlayer>& player) {
+        (void)player;
+        return false;
+    }
+    virtual bool AgreeDraw() { return false; }
 };
 
 }  // namespace Game

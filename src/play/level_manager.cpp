@@ -11,6 +11,8 @@
 #include "board/multi_player_game_over_panel.h"
 #include "content/resource_manager.h"
 #include "match/ai_player.h"
+#include "match/board_conversions.h"
+#include "match/draw_offer.h"
 #include "match/engine_player.h"
 #include "match/game_player.h"
 #include "match/local_player.h"
@@ -48,13 +50,17 @@ Handle<LevelManager> LevelManager::Instance() {
     return manager && !manager->IsDestroyed() ? _instance : Handle<LevelManager>();
 }
 
-Model::PlayerStatics LevelManager::StaticsAfterMatch(const Model::PlayerStatics& before, bool win) {
+Model::PlayerStatics LevelManager::StaticsAfterMatch(const Model::PlayerStatics& before,
+                                                     MatchOutcome outcome) {
     Model::PlayerStatics after = before;
+    const bool win = outcome == MatchOutcome::Win;
     // Integer arithmetic: exact at any size, where a float would round large totals.
-    after.Experience = Saturated(std::int64_t(before.Experience) +
-                                 (win ? EXPERIENCE_PER_GAME : -EXPERIENCE_PER_GAME));
+    if (outcome != MatchOutcome::Draw)
+        after.Experience = Saturated(std::int64_t(before.Experience) +
+                                     (win ? EXPERIENCE_PER_GAME : -EXPERIENCE_PER_GAME));
     after.GamePlayed = Saturated(std::int64_t(before.GamePlayed) + 1);
     if (win) after.GameWon = Saturated(std::int64_t(before.GameWon) + 1);
+    if (outcome == MatchOutcome::Draw) after.GameDrawn = Saturated(std::int64_t(before.GameDrawn) + 1);
     return after;
 }
 
@@ -248,6 +254,9 @@ void LevelManager::InitNetworkMatch() {
     network->MatchAbandoned.Add([self](const std::string& message) {
         if (self) self->AbandonOnlineMatch(message);
     });
+    network->DrawOffered.Add([self] {
+        if (self) self->AskAboutDrawOffer();
+    });
     if (_refs.UIManager) {
         auto panel =
             HandleCast<MultiPlayer::GameOverPanel>(_refs.UIManager->MultiPlayerGameOverPanel());
@@ -269,11 +278,32 @@ void LevelManager::InitNetworkMatch() {
     network->Init(params);
 }
 
+void LevelManager::AskAboutDrawOffer() {
+    Handle<Game::NetworkLevelManager> network = _refs.NetworkLevelManager;
+    auto dialog = Shared::UIManager::AlertDialog();
+    if (!dialog || dialog->Showing()) {
+        // Nobody can be asked now: the offer is declined rather than left open.
+        if (network) network->AnswerDrawOffer(false);
+        return;
+    }
+    Shared::UI::AlertDialog::ViewModel model;
+    model.Title = DRAW_OFFERED_TITLE;
+    model.Message = DRAW_OFFERED_MESSAGE;
+    model.Buttons.push_back({"Decline", [network] {
+                                 if (network) network->AnswerDrawOffer(false);
+                             }});
+    model.Buttons.push_back({"Accept", [network] {
+                                 if (network) network->AnswerDrawOffer(true);
+                             }});
+    dialog->SetMViewModel(std::move(model));
+    dialog->Show(true, nullptr);
+}
+
 void LevelManager::OnOpponentPlayerLeft() {
     Game::GameHandler* handler = _refs.GameHandler.Get();
     if (!handler || handler->CurrentState() != GameHandlerState::Playing) return;
     handler->StopTheGame();
-    OverTheGame(true);
+    Settle({MatchOutcome::Win, GameOverReason::PlayerLeft});
 }
 
 void LevelManager::AbandonOnlineMatch(const std::string& message) {
@@ -306,8 +336,12 @@ void LevelManager::StartTheGame() {
     _started = true;
     Handle<LevelManager> self = SelfAs<LevelManager>();
     _gameOverToken = handler->GameOver().Add([self](const GameHandlerGameOverResult& result) {
-        if (LevelManager* manager = self.Get())
-            manager->OverTheGame(result.Winner == manager->_myPlayer);
+        LevelManager* manager = self.Get();
+        if (!manager) return;
+        const MatchOutcome outcome = result.IsDraw()                       ? MatchOutcome::Draw
+                                     : result.Winner == manager->_myPlayer ? MatchOutcome::Win
+                                                                           : MatchOutcome::Loss;
+        manager->Settle({outcome, result.GameOverReason});
     });
     handler->StartTheGame();
     Platform::HouseAds::SetMatchInPlay(true);
@@ -315,20 +349,27 @@ void LevelManager::StartTheGame() {
     GameStart.Invoke();
 }
 
-void LevelManager::OverTheGame(bool win) {
+void LevelManager::Settle(MatchEnd end) {
     if (_settled || _cancelled) return;
     _settled = true;
+    _ending = end;
+    const bool win = end.Outcome == MatchOutcome::Win;
 
     if (const Model::PlayerPtr account = Auth::AuthManager::Player()) {
-        if (win) {
-            if (const auto& group = _gameStartUpData.GameRoomGroupInfo) {
-                // The balance changes at once; a refused credit leaves it as it was.
-                const std::int64_t before = account->Coins();
-                account->AddCoins(group->BetAmount());
-                _coinsWon = std::int32_t(std::max<std::int64_t>(0, account->Coins() - before));
-            }
+        const auto& group = _gameStartUpData.GameRoomGroupInfo;
+        // A win pays the whole stake; a draw gives back what this device paid for it.
+        std::int64_t credit = 0;
+        if (win && group) credit = group->BetAmount();
+        if (end.Outcome == MatchOutcome::Draw)
+            credit = IsNetworkMode() ? (group ? group->HalfBetAmount() : 0)
+                                     : _gameStartUpData.StakeTaken;
+        if (credit > 0) {
+            // The balance changes at once; a refused credit leaves it as it was.
+            const std::int64_t before = account->Coins();
+            account->AddCoins(static_cast<std::int32_t>(credit));
+            _coinsWon = std::int32_t(std::max<std::int64_t>(0, account->Coins() - before));
         }
-        account->UpdatePlayerStats(StaticsAfterMatch(account->PlayerStatics(), win));
+        account->UpdatePlayerStats(StaticsAfterMatch(account->PlayerStatics(), end.Outcome));
     } else {
         Platform::LogWarning("Nobody is logged in: the result of the match is not recorded");
     }
@@ -350,7 +391,54 @@ void LevelManager::ShowGameOverAd() {
     if (auto ads = AdsManager::Instance()) ads->ShowFullScreenAd();
 }
 
+bool LevelManager::Resign() {
+    Game::GameHandler* handler = _refs.GameHandler.Get();
+    if (!handler || !_started || _settled || _cancelled) return false;
+    if (handler->CurrentState() != GameHandlerState::Playing) return false;
+    // Online the other device hears of it first, so its player wins even if this device
+    // goes away right after.
+    if (IsNetworkMode())
+        if (Game::NetworkLevelManager* network = _refs.NetworkLevelManager.Get())
+            network->SendResign();
+    return handler->Resign(_myPlayer);
+}
+
+bool LevelManager::OfferDraw(std::function<void(bool accepted)> answered) {
+    Game::GameHandler* handler = _refs.GameHandler.Get();
+    if (!handler || !_started || _settled || _cancelled) return false;
+    if (handler->CurrentState() != GameHandlerState::Playing) return false;
+    if (IsNetworkMode()) {
+        Game::NetworkLevelManager* network = _refs.NetworkLevelManager.Get();
+        return network && network->OfferDraw(std::move(answered));
+    }
+    if (_gameStartUpData.VsPlayer) return false;
+    const ::Rule* rule = Rule();
+    const Handle<IPlayer> current = handler->CurrentPlayer();
+    if (!rule || !_refs.Board) return false;
+    bool accepted = false;
+    try {
+        const ::UnitType toMove = current ? current->Type() : _thisUnitType;
+        const ::UnitType computer = _opponentPlayer ? _opponentPlayer->Type() : ::UnitType::White;
+        accepted = ComputerAcceptsDraw(
+            *rule, ExtensionFunctions::ToBoardData(*_refs.Board), toMove, computer,
+            _gameStartUpData.ComputerLevel.value_or(ComputerLevel::Easy));
+    } catch (const std::exception& e) {
+        Platform::LogWarning(std::string("The draw offer could not be judged: ") + e.what());
+        return false;
+    }
+    if (answered) answered(accepted);
+    if (accepted) handler->AgreeDraw();
+    return true;
+}
+
 void LevelManager::CancelGame() {
+    // Leaving a local match under way is a loss for the statistics (the stake is gone
+    // already), so quitting a lost position leaves no cleaner record than playing it out.
+    if (!IsNetworkMode() && _started && !_settled && !_cancelled) {
+        if (const Model::PlayerPtr account = Auth::AuthManager::Player())
+            account->UpdatePlayerStats(
+                StaticsAfterMatch(account->PlayerStatics(), MatchOutcome::Loss));
+    }
     if (auto ads = AdsManager::Instance()) ads->DestroyBannerAd();
     const std::shared_ptr<::GameProgress>& progress = _gameStartUpData.GameProgress;
     if (progress && !progress->IsTerminated()) progress->SetIsTerminated(true);

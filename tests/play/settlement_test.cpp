@@ -121,7 +121,7 @@ TEST_F(SettlementTest, CancellingAnAlreadyTerminatedMatchKeepsTheFlagButStillLea
     EXPECT_FALSE(LevelManager::Instance());
 }
 
-TEST_F(SettlementTest, CancellingTerminatesTheMatchAndForfeitsTheResult) {
+TEST_F(SettlementTest, CancellingTerminatesTheMatchForfeitsTheStakeAndCountsALoss) {
     int terminations = 0;
     data.GameProgress->Terminated.Add([&](::GameProgress&) { ++terminations; });
     level->CancelGame();
@@ -129,9 +129,12 @@ TEST_F(SettlementTest, CancellingTerminatesTheMatchAndForfeitsTheResult) {
     // Nothing that still arrives in this frame settles the abandoned match.
     level->OverTheGame(true);
     EXPECT_EQ(account->Coins(), Auth::AuthManager::INITIAL_COINS);
-    EXPECT_EQ(account->PlayerStatics(), Model::PlayerStatics{});
+    EXPECT_EQ(account->PlayerStatics(), (Model::PlayerStatics{0, 1, 0}));
     EXPECT_TRUE(results.empty());
     EXPECT_EQ(handler->CurrentState(), GameHandlerState::Stopped);
+    // A second leave counts nothing more.
+    level->CancelGame();
+    EXPECT_EQ(account->PlayerStatics().GamePlayed, 1);
     Seconds(1);
     EXPECT_EQ(mainMenuLoads, 1);
 }
@@ -152,7 +155,7 @@ TEST_F(SettlementTest, TheBackKeyAsksAndYesLeavesForTheMainMenu) {
     Seconds(0.5);  // the dialog closes, then its action runs
     EXPECT_EQ(mainMenuLoads, 1);
     EXPECT_TRUE(data.GameProgress->IsTerminated());
-    EXPECT_EQ(account->PlayerStatics(), Model::PlayerStatics{});
+    EXPECT_EQ(account->PlayerStatics(), (Model::PlayerStatics{0, 1, 0}));
     EXPECT_TRUE(results.empty());
 }
 
