@@ -181,3 +181,92 @@ TEST_F(SettlementTest, RestartingFromTheGameOverPanelReplaysTheSameRecord) {
 
 }  // namespace
 }  // namespace LevelTests
+
+namespace LevelTests {
+namespace {
+
+TEST(StaticsAfterMatch, ADrawCountsAPlayedAndADrawnGameAndLeavesTheExperience) {
+    EXPECT_EQ(LevelManager::StaticsAfterMatch({250, 7, 3, 1}, MatchOutcome::Draw),
+              (Model::PlayerStatics{250, 8, 3, 2}));
+    EXPECT_EQ(LevelManager::StaticsAfterMatch({250, 7, 3, 1}, MatchOutcome::Loss),
+              (Model::PlayerStatics{150, 8, 3, 1}));
+}
+
+class EndingTest : public LevelTest {
+protected:
+    // A match against the computer whose half stake was taken, as the menu does online.
+    void StartStakedMatch(LocalMatchMode mode) {
+        GameManager::SetSelectedRule(*::Rules::Default().Find("international"));
+        data = MakeLocalStartUpData(mode, ::UnitType::Black);
+        StartLocalMatch(data, true);
+        Frames(1);
+        level = LevelManager::Instance();
+        ASSERT_TRUE(level);
+        handler = level->GameHandler();
+        ASSERT_GT(level->GameStartUpData().StakeTaken, 0);
+        Seconds(2.05);
+        ASSERT_EQ(handler->CurrentState(), GameHandlerState::Playing);
+    }
+    Handle<SinglePlayer::GameOverPanel> Panel() const {
+        return level->UIManager()->SinglePlayerGameOverPanel();
+    }
+};
+
+TEST_F(EndingTest, ADrawByRuleGivesTheStakeBackCountsADrawAndSaysWhy) {
+    StartStakedMatch(LocalMatchMode::VsComputer);
+    const std::int32_t stake = level->GameStartUpData().StakeTaken;
+    EXPECT_EQ(account->Coins(), Auth::AuthManager::INITIAL_COINS - stake);
+    level->Settle({MatchOutcome::Draw, GameOverReason::DrawMoveRule});
+    EXPECT_EQ(account->Coins(), Auth::AuthManager::INITIAL_COINS);
+    EXPECT_EQ(level->CoinsWon(), stake);
+    EXPECT_EQ(account->PlayerStatics(), (Model::PlayerStatics{0, 1, 0, 1}));
+    Frames(1);
+    ASSERT_TRUE(Panel()->Showing());
+    EXPECT_TRUE(Panel()->MViewModel().IsDraw);
+    EXPECT_EQ(Panel()->MViewModel().Reason, "Draw by the move rule");
+    EXPECT_EQ(Panel()->ReasonLabel()->text, "Draw by the move rule");
+    Handle<SceneObject> lost = Panel()->sceneObject().FindChild("LostGroup");
+    ASSERT_TRUE(lost && lost->ActiveSelf());
+    EXPECT_EQ(lost->FindChild("Title")->GetComponent<Engine::Text>()->text, "Draw");
+    EXPECT_EQ(lost->FindChild("Caption")->GetComponent<Engine::Text>()->text, "Stake returned");
+}
+
+TEST_F(EndingTest, ResigningAgainstTheComputerIsALossWithItsReason) {
+    StartStakedMatch(LocalMatchMode::VsComputer);
+    const std::int32_t coins = account->Coins();
+    EXPECT_TRUE(level->Resign());
+    EXPECT_EQ(handler->CurrentState(), GameHandlerState::Over);
+    ASSERT_TRUE(level->Ending());
+    EXPECT_EQ(level->Ending()->Outcome, MatchOutcome::Loss);
+    EXPECT_EQ(level->Ending()->Reason, GameOverReason::Resigned);
+    EXPECT_EQ(account->Coins(), coins);
+    EXPECT_EQ(account->PlayerStatics(), (Model::PlayerStatics{0, 1, 0, 0}));
+    EXPECT_FALSE(level->Resign());
+    Frames(1);
+    EXPECT_EQ(Panel()->ReasonLabel()->text, "Resigned");
+    EXPECT_FALSE(Panel()->MViewModel().IsWin);
+}
+
+TEST_F(EndingTest, OnOneDeviceTheResignationIsTheFirstPlayersLossAndNoDrawCanBeOffered) {
+    StartStakedMatch(LocalMatchMode::VsPlayer);
+    EXPECT_FALSE(level->OfferDraw([](bool) { ADD_FAILURE() << "nobody to answer"; }));
+    EXPECT_EQ(handler->CurrentState(), GameHandlerState::Playing);
+    EXPECT_TRUE(level->Resign());
+    EXPECT_EQ(level->Ending()->Outcome, MatchOutcome::Loss);
+    EXPECT_EQ(account->PlayerStatics().GamePlayed, 1);
+    EXPECT_EQ(account->PlayerStatics().GameWon, 0);
+}
+
+TEST_F(EndingTest, TheComputerTakesADrawInTheLevelStartPositionAndTheMatchEndsAgreed) {
+    StartStakedMatch(LocalMatchMode::VsComputer);
+    std::vector<bool> answers;
+    ASSERT_TRUE(level->OfferDraw([&](bool accepted) { answers.push_back(accepted); }));
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_EQ(level->Ending()->Outcome, MatchOutcome::Draw);
+    EXPECT_EQ(level->Ending()->Reason, GameOverReason::DrawAgreed);
+    EXPECT_EQ(account->Coins(), Auth::AuthManager::INITIAL_COINS);
+    EXPECT_FALSE(level->OfferDraw(nullptr)) << "the match is over";
+}
+
+}  // namespace
+}  // namespace LevelTests
