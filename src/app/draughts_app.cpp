@@ -28,6 +28,8 @@
 #include "play/main_scene.h"
 #include "play/realtime_network_manager.h"
 #include "rules/rules.h"
+#include "search/position.h"
+#include "search/variant.h"
 #include "rules/rules_log.h"
 #include "shell/connectivity_manager.h"
 #include "shell/flow/game_manager.h"
@@ -87,6 +89,14 @@ void DraughtsApp::RegisterOptions(OptionParser& parser) {
             _ruleId = value;
             return "";
         });
+    parser.AddValue("--position", "FEN",
+                    "the position --start-match starts from (B:W1,K3:B31: side to move, then "
+                    "White's and Black's squares)",
+                    [this](const std::string& value) -> std::string {
+                        if (value.empty()) return "--position needs a FEN";
+                        _position = value;
+                        return "";
+                    });
     parser.AddValue("--as", "COLOUR", "the local player's side in --start-match: black or white",
                     [this](const std::string& value) -> std::string {
                         if (value != "white" && value != "black")
@@ -166,9 +176,20 @@ std::string DraughtsApp::PrepareStartMatch() {
     if (!_ruleId.empty()) GameManager::SetSelectedRule(*::Rules::Default().Find(_ruleId));
 
     const Game::LocalMatchMode mode = *Game::ParseLocalMatchMode(_startMatch);
-    Game::StartLocalMatch(
-        Game::MakeLocalStartUpData(mode, _asWhite ? ::UnitType::White : ::UnitType::Black),
-        ConnectivityManager::HasConnection());
+    GameStartUpData data =
+        Game::MakeLocalStartUpData(mode, _asWhite ? ::UnitType::White : ::UnitType::Black);
+    if (!_position.empty()) {
+        // Checked now, so a bad FEN is a bad command line rather than an empty match.
+        const ::Rule* rule = GameManager::SelectedRule();
+        if (!rule) throw std::invalid_argument("--position: there is no rule variant");
+        try {
+            (void)Search::FromFen(Search::Variant(*rule), _position);
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument("--position: " + std::string(e.what()));
+        }
+        data.StartPosition = _position;
+    }
+    Game::StartLocalMatch(data, ConnectivityManager::HasConnection());
     return ToString(Scene::MainScene);
 }
 
@@ -200,8 +221,8 @@ std::string DraughtsApp::RegisterScenes(const AppContext& context) {
             throw std::invalid_argument(std::string("cannot start the match: ") + e.what());
         }
     }
-    if (!_ruleId.empty() || _asGiven)
-        throw std::invalid_argument("--rule and --as go with --start-match");
+    if (!_ruleId.empty() || _asGiven || !_position.empty())
+        throw std::invalid_argument("--rule, --as and --position go with --start-match");
     if (_firstScene.empty()) return "Splash";
     if (_firstScene != "Splash") Shared::UI::CreatePersistentManagers();
     return _firstScene;

@@ -92,17 +92,33 @@ void GameHandler::Init(const InitParams& item) {
     _whitePlayer->SetActiveUnits(finder(::UnitType::White));
     _blackPlayer->SetActiveUnits(finder(::UnitType::Black));
 
-    CreateUnits(*_rule);
+    _firstToMove = item.StartBoard ? item.FirstToMove : ::UnitType::Black;
+    CreateUnits(*_rule, item.StartBoard);
     _allUnitList = _activeUnitList;
     _history = PositionHistory(_rule->Draw());
     _initialized = true;
 }
 
-void GameHandler::CreateUnits(const ::Rule& rule) {
+void GameHandler::CreateUnits(const ::Rule& rule, const std::optional<BoardData>& startBoard) {
     const VecInt size = _board->BoardSize();
     const Array2D<Handle<IBox>> boxes = _board->Boxes();
-    for (const StartPiece& piece :
-         StartPosition(size.x, rule.PawnInitialRowCount(), rule.IsBlackCorners())) {
+    std::vector<StartPiece> pieces;
+    std::vector<bool> kings;
+    if (startBoard) {
+        if (startBoard->BoardSize() != size)
+            throw InvalidOperationError("The start position is not of the board's size.");
+        for (const BoxData& box : startBoard->BoxEnumerable()) {
+            if (!box.Unit) continue;
+            const VecInt c = box.Coordinate;
+            pieces.push_back({c, box.Unit->UnitType, std::to_string(c.x) + "," + std::to_string(c.y)});
+            kings.push_back(box.Unit->Crowned);
+        }
+    } else {
+        pieces = StartPosition(size.x, rule.PawnInitialRowCount(), rule.IsBlackCorners());
+        kings.assign(pieces.size(), false);
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const StartPiece& piece = pieces[i];
         const Handle<IBox> box = boxes(piece.Coordinate.x, piece.Coordinate.y);
         if (!box) throw InvalidOperationError("A square of the board view is gone.");
         const Handle<IUnit> unit = _unitTemplate->CreateUnit(piece.Id);
@@ -111,6 +127,7 @@ void GameHandler::CreateUnits(const ::Rule& rule) {
         unit->SetUnitType(piece.UnitType);
         unit->SetBox(box);
         box->SetUnit(unit);
+        if (kings[i]) unit->SetCrown(nullptr);
         if (piece.UnitType == ::UnitType::Black)
             Platform::Log("x:" + std::to_string(piece.Coordinate.x) +
                           " y:" + std::to_string(piece.Coordinate.y));
@@ -126,9 +143,9 @@ void GameHandler::StartTheGame() {
     if (_currentState != GameHandlerState::None)
         throw InvalidOperationError("Game is Already Started.");
     // The history starts from the board as the match starts (a test may have arranged it).
-    RecordPosition(::UnitType::Black);
+    RecordPosition(_firstToMove);
     _currentTurnState = TurnState::Playing;
-    StartTurnToPlayer(_blackPlayer, nullptr);
+    StartTurnToPlayer(_firstToMove == ::UnitType::White ? _whitePlayer : _blackPlayer, nullptr);
     // A turn time of zero can end the match inside the first turn's start.
     if (_currentState == GameHandlerState::None) _currentState = GameHandlerState::Playing;
 }

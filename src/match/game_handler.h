@@ -28,9 +28,13 @@ struct GameHandlerInitParams {
     float TurnTime = 30;
     Handle<IUnitFactory> UnitTemplate;  // makes the pieces of the start position
     ::Rule Rule;
+    // Another position to start from, and its side to move; none: the variant's start.
+    std::optional<BoardData> StartBoard;
+    ::UnitType FirstToMove = ::UnitType::Black;
 };
 
-// Places the pieces, gives the turn to Black and then to each side in turn, accepts only
+// Places the pieces (the variant's start, or a given position), gives the turn to Black (or
+// the given position's side to move) and then to each side in turn, accepts only
 // moves that are exactly one legal alternative, applies accepted moves once the player has
 // animated them, crowns at the end of a move, runs the turn timer and decides the end of the
 // match (the side to move cannot move, the player to move runs out of time, or the position
@@ -91,7 +95,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    void CreateUnits(const ::Rule& rule);
+    void CreateUnits(const ::Rule& rule, const std::optional<BoardData>& startBoard);
     // The legal alternatives of a side on the view as it stands, flattened.
     // Empty when the view cannot be read (the scene is being torn down).
     std::optional<std::vector<MoveInfo>> LegalMoves(::UnitType side);
@@ -130,6 +134,7 @@ private:
     PositionHistory _history;
     Handle<ITimer> _timer;
     float _turnTime = 30;
+    ::UnitType _firstToMove = ::UnitType::Black;
 
     EventToken _timerToken = 0;     // our TimerOnCompleted on the timer's Completed, or 0
     bool _moveAccepted = false;     // a move was accepted in the current turn

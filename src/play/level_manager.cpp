@@ -13,6 +13,8 @@
 #include "match/ai_player.h"
 #include "match/board_conversions.h"
 #include "match/draw_offer.h"
+#include "search/board_conversion.h"
+#include "search/position.h"
 #include "match/engine_player.h"
 #include "match/game_player.h"
 #include "match/local_player.h"
@@ -140,6 +142,13 @@ void LevelManager::SetUp() {
     handlerParams.TurnTime = _turnTime;
     handlerParams.UnitTemplate = _theme->Unit();
     handlerParams.Rule = *rule;
+    if (!_gameStartUpData.StartPosition.empty()) {
+        // Throws std::invalid_argument for a FEN the variant cannot hold.
+        const Search::Variant variant(*rule);
+        const Search::Position start = Search::FromFen(variant, _gameStartUpData.StartPosition);
+        handlerParams.StartBoard = Search::ToBoard(variant, start);
+        handlerParams.FirstToMove = Search::ToUnitType(start.toMove);
+    }
     if (!_refs.GameHandler) throw NullReferenceError("The match scene has no game handler");
     _refs.GameHandler->Init(handlerParams);
 
