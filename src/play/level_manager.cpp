@@ -362,6 +362,10 @@ void LevelManager::Settle(MatchEnd end) {
     if (_settled || _cancelled) return;
     _settled = true;
     _ending = end;
+    // An opponent's offer still waiting for an answer has nothing left to decide.
+    if (auto dialog = Shared::UIManager::AlertDialog();
+        dialog && dialog->Showing() && dialog->MViewModel().Title == DRAW_OFFERED_TITLE)
+        dialog->Hide(true, nullptr);
     const bool win = end.Outcome == MatchOutcome::Win;
 
     if (const Model::PlayerPtr account = Auth::AuthManager::Player()) {

@@ -203,8 +203,13 @@ void NetworkLevelManager::OnEvent(std::uint8_t code, const Platform::RealtimeEve
                 if (!fromMe && _gameHandler) _gameHandler->Resign(_opponentPlayer.GamePlayer);
                 break;
             case DRAW_OFFER_CODE:
-                if (!fromMe && _gameStarted && !_outgoingDrawOffer) {
-                    _incomingDrawOffer = true;
+                if (fromMe || !_gameStarted) break;
+                _incomingDrawOffer = true;
+                // Two offers crossed: both players want the draw.
+                if (_outgoingDrawOffer) {
+                    AnswerDrawOffer(true);
+                    HandleDrawAnswer(true);
+                } else {
                     DrawOffered.Invoke();
                 }
                 break;

@@ -397,3 +397,26 @@ TEST_F(DrawAndResignTest, ADrawOfferGoesThroughTheRoomAndAnAcceptedOneGivesEachH
 
 }  // namespace
 }  // namespace OnlineTests
+
+namespace OnlineTests {
+namespace {
+
+TEST_F(NetworkMatchTest, TwoDrawOffersThatCrossAreADrawAgreed) {
+    MeetInRoom(true);
+    StartOnlineMatch(::UnitType::Black);
+    StartHandshake();
+    std::vector<bool> answers;
+    ASSERT_TRUE(level->OfferDraw([&](bool accepted) { answers.push_back(accepted); }));
+    PeerSends(NLM::DRAW_OFFER_CODE);
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_EQ(PeerCount(NLM::DRAW_ACCEPTED_CODE), 1);
+    ASSERT_EQ(overs.size(), 1u);
+    EXPECT_EQ(overs[0].GameOverReason, GameOverReason::DrawAgreed);
+    // The peer's own acceptance arriving afterwards changes nothing.
+    PeerSends(NLM::DRAW_ACCEPTED_CODE);
+    EXPECT_EQ(overs.size(), 1u);
+    EXPECT_EQ(account->PlayerStatics().GameDrawn, 1);
+}
+
+}  // namespace
+}  // namespace OnlineTests
