@@ -250,6 +250,14 @@ MoveTaskPtr GameHandler::RequestForMove(Handle<IPlayer> player, MoveRequestPtr r
     if (_timer) _timer->StopTimer();
 
     _moveAccepted = true;
+    std::vector<VecInt> path;
+    bool capture = false;
+    for (const Move& step : request->Moves) {
+        if (path.empty() && step.StartBox) path.push_back(step.StartBox->Coordinate());
+        if (step.EndBox) path.push_back(step.EndBox->Coordinate());
+        capture = capture || step.IsCut();
+    }
+    _moveTexts.push_back(_rule->MoveText(path, capture));
     const unsigned long turn = _turnSerial;
     const Handle<IUnit> unit = request->Unit;
     std::vector<Move> moves = request->Moves;

@@ -81,6 +81,7 @@ public:
     bool AgreeDraw() override;
     // The positions of the match so far, from the start, each with the side to move.
     const PositionHistory& History() const { return _history; }
+    const std::vector<std::string>& MoveTexts() const override { return _moveTexts; }
     // BlackPlayer for WhitePlayer, WhitePlayer for anything else (an empty player included).
     Handle<IPlayer> GetOther(const Handle<IPlayer>& player) const;
 
@@ -132,6 +133,7 @@ private:
     std::unique_ptr<::Rule> _rule;  // the generator keeps its address
     std::unique_ptr<CornerMoveCalculator> _moveCalculator;
     PositionHistory _history;
+    std::vector<std::string> _moveTexts;
     Handle<ITimer> _timer;
     float _turnTime = 30;
     ::UnitType _firstToMove = ::UnitType::Black;

@@ -1,6 +1,7 @@
 #pragma once
 // The referee as players and screens see it.
 #include <string>
+#include <vector>
 
 #include "match/i_player.h"
 #include "match/i_unit.h"
@@ -42,6 +43,11 @@ public:
         return false;
     }
     virtual bool AgreeDraw() { return false; }
+    // Every accepted move so far in the variant's notation ("32-28", "19x28"), in order.
+    virtual const std::vector<std::string>& MoveTexts() const {
+        static const std::vector<std::string> none;
+        return none;
+    }
 };
 
 }  // namespace Game

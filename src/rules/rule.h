@@ -1,11 +1,13 @@
 #pragma once
 // One rule variant: board, set-up, how pieces move and capture, and the capture priority.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "rules/draw_rules.h"
+#include "rules/notation.h"
 
 // How pieces move. Only diagonal movement exists.
 enum class PawnMovementType : std::int32_t { Corner = 0 };
@@ -46,6 +48,7 @@ public:
         bool isLeadCutEndPositionFixed = false;
         std::vector<CutOrder> cutOrders;
         DrawRules draw;  // what the variant's rulebook draws by rule
+        NotationRules notation;  // how its players write the moves
     };
 
     Rule() = default;
@@ -67,6 +70,11 @@ public:
     bool IsLeadCutEndPositionFixed() const { return _f.isLeadCutEndPositionFixed; }
     const std::vector<CutOrder>& CutOrders() const { return _f.cutOrders; }
     const DrawRules& Draw() const { return _f.draw; }
+    const NotationRules& Notation() const { return _f.notation; }
+    // A move in the variant's notation: `path` is the start square then each landing square.
+    std::string MoveText(std::span<const VecInt> path, bool capture) const {
+        return ::MoveText(_f.notation, _f.boardSize, _f.isBlackCorners, path, capture);
+    }
 
 private:
     Fields _f;

@@ -51,6 +51,16 @@ struct EnumNames<CutOrder> {
 };
 
 template <>
+struct EnumNames<SquareNumbering> {
+    static constexpr const char* type = "SquareNumbering";
+    static constexpr std::pair<const char*, SquareNumbering> values[] = {
+        {"FromTopLeft", SquareNumbering::FromTopLeft},
+        {"FromBottomRight", SquareNumbering::FromBottomRight},
+        {"Algebraic", SquareNumbering::Algebraic},
+    };
+};
+
+template <>
 struct EnumNames<PawnMovementType> {
     static constexpr const char* type = "PawnMovementType";
     static constexpr std::pair<const char*, PawnMovementType> values[] = {
@@ -149,6 +159,30 @@ DrawRules ReadDrawRules(const json& value, const Where& where) {
     return rules;
 }
 
+NotationRules ReadNotation(const json& value, const Where& where) {
+    if (!value.is_object()) where.Fail("notation", "expected an object");
+    NotationRules notation;
+    for (const auto& [key, item] : value.items()) {
+        const std::string field = "notation." + key;
+        if (key == "squares") {
+            notation.squares = ReadEnum<SquareNumbering>(item, where, field);
+        } else if (key == "step" || key == "capture") {
+            if (!item.is_string() || item.get<std::string>().size() != 1)
+                where.Fail(field, "expected one character");
+            (key == "step" ? notation.step : notation.capture) = item.get<std::string>()[0];
+        } else if (key == "fullCapturePath") {
+            if (!item.is_boolean()) where.Fail(field, "expected true or false");
+            notation.fullCapturePath = item.get<bool>();
+        } else if (key == "source") {
+            if (!item.is_string()) where.Fail(field, "expected a text");
+            notation.source = item.get<std::string>();
+        } else {
+            where.Fail(field, "unknown field");
+        }
+    }
+    return notation;
+}
+
 Rule::Fields ReadRule(const json& entry, const Where& file, std::size_t index) {
     Where where = file;
     where.variant = "number " + std::to_string(index + 1);
@@ -198,7 +232,8 @@ Rule::Fields ReadRule(const json& entry, const Where& file, std::size_t index) {
                                                 "canLeadMoveMultiBox",
                                                 "isLeadCutEndPositionFixed",
                                                 "cutOrders",
-                                                "draw"};
+                                                "draw",
+                                                "notation"};
     for (const auto& [key, value] : entry.items()) {
         if (!known.contains(key)) where.Fail(key, "unknown field");
     }
@@ -225,6 +260,8 @@ Rule::Fields ReadRule(const json& entry, const Where& file, std::size_t index) {
     }
 
     if (const auto it = entry.find("draw"); it != entry.end()) f.draw = ReadDrawRules(*it, where);
+    if (const auto it = entry.find("notation"); it != entry.end())
+        f.notation = ReadNotation(*it, where);
 
     // What the board view and the move generator serve: a bigger board loads but cannot be
     // played (seconds a frame, gigabytes of pieces).
