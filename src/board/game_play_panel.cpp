@@ -112,6 +112,7 @@ void GamePlayPanel::ListenToPlayer(const Handle<IPlayer>& player) {
 }
 
 void GamePlayPanel::MarkLastMove(const MoveRequestPtr& request) {
+    if (_moveList && _gameHandler) _moveList->SetMoves(_gameHandler->MoveTexts());
     for (const auto& box : _lastMove)
         if (auto square = Engine::HandleCast<Game::Box>(box)) square->SetLastMoveMarked(false);
     _lastMove.clear();

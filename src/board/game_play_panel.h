@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/avatar_ui.h"
+#include "board/move_list_view.h"
 #include "match/i_box.h"
 #include "match/i_game_handler.h"
 #include "match/i_player.h"
@@ -99,6 +100,8 @@ public:
     // The two buttons beside the board; the draw button is hidden where nobody can be asked.
     void SetActionButtons(Engine::Handle<Engine::Button> resign,
                           Engine::Handle<Engine::Button> draw);
+    // The move list, brought up to date with every accepted move.
+    void SetMoveList(Handle<MoveListView> moveList) { _moveList = std::move(moveList); }
 
     Handle<AvatarUI> PlayerAvatar() const { return _playerAvatar; }
     Handle<AvatarUI> OpponentAvatar() const { return _opponentAvatar; }
@@ -137,6 +140,7 @@ private:
     Engine::Handle<Engine::Text> _hintLabel;
     Engine::Handle<Engine::Button> _resignButton;
     Engine::Handle<Engine::Button> _drawButton;
+    Handle<MoveListView> _moveList;
     std::vector<Handle<IBox>> _lastMove;
     // Listeners on the players: their accepted moves and their hints.
     std::vector<std::pair<Handle<IPlayer>, EventToken>> _moveListeners;

@@ -205,11 +205,13 @@ MatchScreen BuildMatchScreen() {
     }
     screen.gamePlayPanel = play->AddComponent<GamePlayPanel>(fade, player, opponent);
     // The flag gives the match up; the half offers a draw.
+    screen.movesButton =
+        Style::AddButton(play, "MovesButton", MatchScreenLayout::MOVES_BUTTON, "\u2261", false);
     screen.drawButton =
         Style::AddButton(play, "DrawButton", MatchScreenLayout::DRAW_BUTTON, "\u00BD", false);
     screen.resignButton =
         Style::AddButton(play, "ResignButton", MatchScreenLayout::RESIGN_BUTTON, "\u2691", false);
-    for (const Handle<Button>& button : {screen.drawButton, screen.resignButton})
+    for (const Handle<Button>& button : {screen.movesButton, screen.drawButton, screen.resignButton})
         if (Handle<Image> face = button->TargetGraphic()) {
             face->color = Palette::Card;
             face->shadow = true;
@@ -235,6 +237,12 @@ MatchScreen BuildMatchScreen() {
         if (panel) panel->OfferDraw();
     });
     screen.gamePlayPanel->SetActionButtons(screen.resignButton, screen.drawButton);
+    screen.moveList = BuildMoveListView(play, MatchScreenLayout::MOVE_LIST);
+    screen.gamePlayPanel->SetMoveList(screen.moveList);
+    Handle<MoveListView> moveList = screen.moveList;
+    screen.movesButton->onClick.AddListener([moveList] {
+        if (moveList) moveList->Toggle();
+    });
 
     GameOverParts gameOver = BuildGameOverPanel(screen.canvas);
     screen.gameOverPanel = gameOver.panel;

@@ -103,11 +103,16 @@ public:
     const ::GameStartUpData& GameStartUpData() const override { return data; }
     void CancelGame() override { ++cancels; }
     std::int32_t CoinsWon() const override { return coinsWon; }
+    bool Resign() override {
+        ++resignations;
+        return true;
+    }
 
     Handle<IGameHandler> gameHandler;
     Handle<IPlayer> myPlayer, opponentPlayer;
     ::GameStartUpData data;
     int cancels = 0;
+    int resignations = 0;
     std::int32_t coinsWon = 0;
 };
 

@@ -673,6 +673,10 @@ TEST_F(GameHandlerTest, AKingShuffleEndsDrawnByTheVariantsRuleWithNoWinner) {
         EXPECT_EQ(results[0].GameOverReason, c.reason);
         EXPECT_EQ(moves, c.moves);
         EXPECT_EQ(handler->History().Size(), static_cast<std::size_t>(c.moves) + 1);
+        // Written as the rule numbers the squares: (0, 0) is 29 and (1, 1) 25 on 8x8.
+        ASSERT_EQ(handler->MoveTexts().size(), static_cast<std::size_t>(c.moves));
+        EXPECT_EQ(handler->MoveTexts()[0], "29-25");
+        EXPECT_EQ(handler->MoveTexts()[2], "25-29");
         EXPECT_EQ(handler->CurrentState(), GameHandlerState::Over);
     }
 }
