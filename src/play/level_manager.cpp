@@ -362,6 +362,11 @@ void LevelManager::Settle(MatchEnd end) {
     if (_settled || _cancelled) return;
     _settled = true;
     _ending = end;
+    Platform::Log(std::string("Match over: ") +
+                  (end.Outcome == MatchOutcome::Win    ? "won"
+                   : end.Outcome == MatchOutcome::Loss ? "lost"
+                                                       : "drawn") +
+                  " (" + GameOverReasonText(end.Reason) + ")");
     // An opponent's offer still waiting for an answer has nothing left to decide.
     if (auto dialog = Shared::UIManager::AlertDialog();
         dialog && dialog->Showing() && dialog->MViewModel().Title == DRAW_OFFERED_TITLE)
