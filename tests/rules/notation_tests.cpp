@@ -97,11 +97,13 @@ TEST(Notation, EachVariantNamesTheStartSquaresAsItsRulebookPlacesThePieces) {
     EXPECT_EQ(StartNames(Variant("international")).first, Numbers(31, 50));
     EXPECT_EQ(StartNames(Variant("international")).second, Numbers(1, 20));
     EXPECT_EQ(StartNames(Variant("canadian")).first, Numbers(43, 72));
-    EXPECT_EQ(StartNames(Variant("brazilian")).first, Numbers(21, 32));
-    // Czech: a chess board's coordinates, the first mover on ranks 1 to 3.
-    EXPECT_EQ(StartNames(Variant("czech")).first,
-              (std::set<std::string>{"a1", "c1", "e1", "g1", "b2", "d2", "f2", "h2", "a3", "c3",
-                                     "e3", "g3"}));
+    // Brazilian and Czech (PDN game types 26 and 29): a chess board's coordinates, the first
+    // mover on ranks 1 to 3.
+    for (const char* id : {"brazilian", "czech"})
+        EXPECT_EQ(StartNames(Variant(id)).first,
+                  (std::set<std::string>{"a1", "c1", "e1", "g1", "b2", "d2", "f2", "h2", "a3",
+                                         "c3", "e3", "g3"}))
+            << id;
     EXPECT_EQ(Name(Variant("czech"), {7, 7}), "h8");
     EXPECT_EQ(Name(Variant("international"), {0, 0}), "46");
     EXPECT_EQ(Name(Variant("international"), {0, 1}), "?");  // a light square
@@ -120,7 +122,7 @@ TEST(Notation, PublishedOpeningsPlayThroughMoveByMove) {
         {"english", "Double Corner", {"9-14", "22-18", "5-9", "24-19", "11-16", "18-15"}},
         // International: the most played reply to 32-28, with its exchange on 19.
         {"international", "32-28 19-23", {"32-28", "19-23", "28x19", "14x23", "37-32"}},
-        {"czech", "opening", {"c3-d4", "f6-g5", "g3-h4", "b6-c5", "d4:b6", "a7:c5"}},
+        {"czech", "opening", {"c3-d4", "f6-g5", "g3-h4", "b6-c5", "d4xb6", "a7xc5"}},
     };
     for (const Case& c : cases) {
         std::string missing;
@@ -136,7 +138,7 @@ TEST(Notation, AMultipleCaptureListsEveryLandingSquareOnlyWhereTheVariantWritesT
     const std::vector<VecInt> path = {{1, 1}, {3, 3}, {5, 5}};
     EXPECT_EQ(Variant("international").MoveText(path, true), "41x23");
     EXPECT_EQ(Variant("american").MoveText(path, true), "8x15x22");
-    EXPECT_EQ(Variant("czech").MoveText(path, true), "b2:f6");
+    EXPECT_EQ(Variant("czech").MoveText(path, true), "b2xf6");
     EXPECT_EQ(Variant("portuguese").MoveText(std::vector<VecInt>{{0, 1}, {1, 2}}, false),
               "8-12");
 }
