@@ -25,6 +25,7 @@
 #include "platform/services/sdl_audio_device.h"
 #include "platform/services/tcp_reachability.h"
 #include "play/local_match_start.h"
+#include "play/game_archive.h"
 #include "play/main_scene.h"
 #include "play/realtime_network_manager.h"
 #include "rules/rules.h"
@@ -110,6 +111,7 @@ void DraughtsApp::RegisterOptions(OptionParser& parser) {
 void DraughtsApp::ConnectServices(const AppContext& context) {
     Platform::SetPreferences(Platform::FilePreferenceStore::InDataFolder(context.dataDir));
     Platform::SetNotificationsDataFolder(context.dataDir);
+    Game::SetGamesFolder(std::filesystem::path(context.dataDir) / "games");
     Auth::AuthManager::SetDeviceIdSource(
         [dir = context.dataDir] { return Platform::DeviceId(dir); });
     SetRulesLogSink([](std::string_view line) { Platform::Log(line); });

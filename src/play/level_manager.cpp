@@ -1,6 +1,7 @@
 #include "play/level_manager.h"
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -25,6 +26,7 @@
 #include "platform/engine/screen_cover.h"
 #include "platform/services/errors.h"
 #include "platform/services/log.h"
+#include "play/game_archive.h"
 #include "play/network_level_manager.h"
 #include "play/participant_properties.h"
 #include "shell/flow/game_manager.h"
@@ -392,6 +394,8 @@ void LevelManager::Settle(MatchEnd end) {
         Platform::LogWarning("Nobody is logged in: the result of the match is not recorded");
     }
 
+    SaveGame(end);
+
     Platform::HouseAds::SetMatchInPlay(false);
     if (auto ads = AdsManager::Instance()) ads->DestroyBannerAd();
     GameOver.Invoke(win);
@@ -407,6 +411,45 @@ void LevelManager::ShowGameOverAd() {
     if (!_gameOverAdPending) return;
     _gameOverAdPending = false;
     if (auto ads = AdsManager::Instance()) ads->ShowFullScreenAd();
+}
+
+PdnGame LevelManager::GameRecord(const MatchEnd& end) const {
+    PdnGame game;
+    const ::Rule* rule = Rule();
+    Game::GameHandler* handler = _refs.GameHandler.Get();
+    const std::string mode = IsNetworkMode()              ? "online"
+                             : _gameStartUpData.VsPlayer ? "two players on one device"
+                                                         : "against the computer";
+    game.SetTag("Event", "Draughts, " + mode);
+    const std::time_t now = std::time(nullptr);
+    std::tm day{};
+    gmtime_r(&now, &day);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y.%m.%d", &day);
+    game.SetTag("Date", date);
+    // The first mover (our Black) under the colour its PDN game type starts with.
+    const std::string gameType = rule ? PdnGameType(*rule) : "";
+    const bool firstIsWhite = gameType != "21";
+    const Handle<IPlayer> first = handler ? handler->BlackPlayer() : Handle<IPlayer>();
+    const Handle<IPlayer> second = handler ? handler->WhitePlayer() : Handle<IPlayer>();
+    const std::string firstName = first ? first->Name() : "?", secondName = second ? second->Name() : "?";
+    game.SetTag("White", firstIsWhite ? firstName : secondName);
+    game.SetTag("Black", firstIsWhite ? secondName : firstName);
+    const bool draw = end.Outcome == MatchOutcome::Draw;
+    const bool iWon = end.Outcome == MatchOutcome::Win;
+    const bool firstWon = (_myPlayer == first) == iWon;
+    game.result = PdnResult(firstWon, draw);
+    game.SetTag("Result", game.result);
+    game.SetTag("GameType", gameType);
+    if (!_gameStartUpData.StartPosition.empty()) game.SetTag("FEN", _gameStartUpData.StartPosition);
+    game.SetTag("Termination", GameOverReasonText(end.Reason));
+    if (handler) game.moves = handler->MoveTexts();
+    return game;
+}
+
+void LevelManager::SaveGame(const MatchEnd& end) {
+    if (GamesFolder().empty()) return;
+    SaveFinishedGame(GameRecord(end));
 }
 
 bool LevelManager::Resign() {

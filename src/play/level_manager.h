@@ -13,6 +13,7 @@
 #include "match/timer.h"
 #include "platform/engine/component.h"
 #include "platform/engine/routine.h"
+#include "rules/pdn.h"
 #include "rules/rule.h"
 #include "shell/event.h"
 #include "shell/flow/game_start_up_data.h"
@@ -41,7 +42,7 @@ struct LevelManagerSceneRefs {
 // interstitial GAME_OVER_AD_DELAY later, so the result is seen first (at once when the
 // player leaves sooner). With two people on one device the local player is the first one
 // (Black). Leaving a local match that has started and is not over (the exit dialog) counts
-// as a loss in the statistics.
+// as a loss in the statistics. Every settled match is saved as PDN (play/game_archive.h).
 //
 // In the local modes nothing that covers the board costs the player time: the START_DELAY
 // counts only while the board is seen, and the turn clock is held while it is covered.
@@ -129,6 +130,8 @@ public:
     // Settles a finished match (once); see the class comment. A draw gives back the stake
     // this device paid (the half stake online, the coins taken for a local match).
     void Settle(MatchEnd end);
+    // The match as a saved game (PDN): mode, date, the players, result, variant, moves.
+    PdnGame GameRecord(const MatchEnd& end) const;
     void OverTheGame(bool win) {
         Settle({win ? MatchOutcome::Win : MatchOutcome::Loss, GameOverReason::End});
     }
@@ -157,6 +160,8 @@ private:
     void InitNetworkMatch();
     // Online: the opponent's draw offer, put to the player in the shared dialog.
     void AskAboutDrawOffer();
+    // Keeps the settled match among the saved games (Game::SaveFinishedGame).
+    void SaveGame(const MatchEnd& end);
 
     SceneRefs _refs;
     ::GameStartUpData _gameStartUpData;

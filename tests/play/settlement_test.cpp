@@ -1,8 +1,15 @@
 // The end of a match: coins and statistics, adverts, the game-over panel; leaving a match.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "board/single_player_game_over_panel.h"
 #include "level_fixture.h"
+#include "play/game_archive.h"
+#include "rules/pdn.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/rect_transform.h"
 #include "platform/widgets/text.h"
@@ -266,6 +273,69 @@ TEST_F(EndingTest, TheComputerTakesADrawInTheLevelStartPositionAndTheMatchEndsAg
     EXPECT_EQ(level->Ending()->Reason, GameOverReason::DrawAgreed);
     EXPECT_EQ(account->Coins(), Auth::AuthManager::INITIAL_COINS);
     EXPECT_FALSE(level->OfferDraw(nullptr)) << "the match is over";
+}
+
+}  // namespace
+}  // namespace LevelTests
+
+namespace LevelTests {
+namespace {
+
+// A fresh games folder for one test, removed after it.
+class SavedGamesTest : public EndingTest {
+protected:
+    void SetUp() override {
+        EndingTest::SetUp();
+        folder = std::filesystem::temp_directory_path() /
+                 ("draughts-games-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        SetGamesFolder(folder);
+    }
+    void TearDown() override {
+        SetGamesFolder({});
+        std::filesystem::remove_all(folder);
+        EndingTest::TearDown();
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(SavedGamesTest, ASettledMatchIsSavedAsPdnThatReplaysToItsMoves) {
+    StartStakedMatch(LocalMatchMode::VsComputer);
+    Seconds(0.3);
+    ASSERT_FALSE(Me()->CurrentMoveInfos().empty());
+    ASSERT_TRUE(TapRandomMove(*Me()));
+    Seconds(4);  // the computer answers
+    ASSERT_GE(handler->MoveTexts().size(), 2u);
+    const std::vector<std::string> moves = handler->MoveTexts();
+    ASSERT_TRUE(level->Resign());
+    const std::vector<std::filesystem::path> saved = SavedGames();
+    ASSERT_EQ(saved.size(), 1u);
+    std::ifstream in(saved[0]);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const PdnGame game = ReadPdn(text);
+    EXPECT_EQ(game.moves, moves);
+    EXPECT_EQ(game.Tag("GameType"), "20");
+    EXPECT_EQ(game.Tag("Termination"), "Resigned");
+    EXPECT_EQ(game.result, "0-2");  // the first mover (the player, White in PDN) resigned
+    EXPECT_EQ(game.Tag("White"), level->MyPlayer()->Name());
+    EXPECT_EQ(ReplayPdn(PdnVariant(game, ::Rules::Default()), game).size(), moves.size() + 1);
+}
+
+TEST_F(SavedGamesTest, OnlyTheNewestTwoHundredGamesAreKept) {
+    PdnGame game;
+    game.SetTag("GameType", "20");
+    for (std::size_t i = 0; i < KEPT_GAMES + 3; ++i) {
+        game.SetTag("Round", std::to_string(i + 1));
+        ASSERT_TRUE(SaveFinishedGame(game));
+    }
+    const std::vector<std::filesystem::path> saved = SavedGames();
+    ASSERT_EQ(saved.size(), KEPT_GAMES);
+    EXPECT_EQ(saved.front().filename(), "game-00000203.pdn");
+    EXPECT_EQ(saved.back().filename(), "game-00000004.pdn");
+    std::ifstream newest(saved.front());
+    const std::string text((std::istreambuf_iterator<char>(newest)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(ReadPdn(text).Tag("Round"), "203");
 }
 
 }  // namespace
