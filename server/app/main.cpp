@@ -14,6 +14,10 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "account_rules/account_service.h"
+#include "account_rules/wallet_service.h"
+#include "cli/command_line.h"
+#include "rules/asset/rules_asset.h"
+#include "rules/rules.h"
 #include "server/api/backend_api.h"
 #include "server/http/listener.h"
 #include "server/http/request_log.h"
@@ -29,17 +33,13 @@ constexpr std::size_t DATABASE_THREADS = 64;
 }  // namespace
 
 int main(int argc, char** argv) {
+    const Cli::CommandLine cli("draughts-server", Server::SERVER_USAGE);
     std::string error;
     auto parsed = Server::ParseServerOptions(argc, argv, error);
-    if (!parsed) {
-        std::fprintf(stderr, "draughts-server: %s\n%s", error.c_str(), Server::SERVER_USAGE);
-        return 2;
-    }
+    if (!parsed) return cli.Fail(error);
     Server::ServerOptions options = *parsed;
-    if (options.Help) {
-        std::fputs(Server::SERVER_USAGE, stdout);
-        return 0;
-    }
+    if (options.Help) return cli.Help();
+    if (options.Version) return cli.ShowVersion();
     Server::ApplyDefaultPaths(options);
 
     try {
@@ -47,13 +47,30 @@ int main(int argc, char** argv) {
         // Declared before the threads that use it, so it closes after they have stopped.
         auto store = Server::OpenAccountStore(options);
         auto accounts = std::make_shared<AccountRules::AccountService>(store);
+        // The variants a match against the computer is replayed with; read now, so a server
+        // without its rules file stops at once instead of failing its first match.
+        const Rules& rules = Rules::Default();
+        auto wallet = std::make_shared<AccountRules::WalletService>(
+            store, AccountRules::WalletSettings{},
+            [&rules](const std::string& id) { return rules.Find(id); });
+        // The matches a stopped server could not finish: their stakes go back before anyone
+        // can play again, each refund in the ledger of both players. On a shared PostgreSQL
+        // the open holds may be other nodes' live matches, so only the one-machine file
+        // refunds at start.
+        if (options.PostgresUri.empty()) {
+            auto refunded = wallet->RefundOpenHolds("server_restart");
+            if (!refunded.empty())
+                std::fprintf(stderr,
+                             "draughts-server: refunded the stakes of %zu unfinished matches\n",
+                             refunded.size());
+        }
 
         net::io_context ioc(options.Threads);
         // Database calls wait on commits; they get their own threads so the network ones
         // never block on a disk. Most of them sleep until the group commit that holds their
         // write is done, and the more writes wait, the more one disk flush carries.
         net::thread_pool workers(DATABASE_THREADS);
-        auto api = std::make_shared<Server::BackendApi>(accounts, workers.get_executor());
+        auto api = std::make_shared<Server::BackendApi>(accounts, wallet, workers.get_executor());
         Server::ShutdownHooks shutdown;
 
         auto context = std::make_shared<Server::SessionContext>();

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "cli/command_line.h"
+
 namespace Server {
 
 const char* const SERVER_USAGE =
@@ -22,7 +24,8 @@ const char* const SERVER_USAGE =
     "  --realtime-resume-seconds S\n"
     "                       how long a dropped realtime connection keeps its seat (default 20)\n"
     "  --realtime-rate N    messages a second per realtime connection (default 20)\n"
-    "  --help               this text\n";
+    "  --help               this text\n"
+    "  --version            the version\n";
 
 namespace {
 
@@ -56,6 +59,8 @@ std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::stri
         };
         if (arg == "--help" || arg == "-h") {
             options.Help = true;
+        } else if (arg == "--version") {
+            options.Version = true;
         } else if (arg == "--listen") {
             auto text = value();
             if (!text || !ParseListen(*text, options)) {
@@ -124,7 +129,7 @@ std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::stri
             }
             options.RealtimeMessagesPerSecond = rate;
         } else {
-            error = "unknown option " + std::string(arg);
+            error = Cli::UnknownOptionText(arg);
             return std::nullopt;
         }
     }

@@ -231,6 +231,7 @@ void GamePlayPanel::OfferDraw() {
             panel->ShowHint(DRAW_DECLINED_HINT);
     });
     if (offered && online) ShowHint(DRAW_OFFERED_HINT);
+    if (!offered) ShowHint(NO_DRAW_OFFER_HINT);
 }
 
 void GamePlayPanel::LevelManagerOnGameOver(bool) {

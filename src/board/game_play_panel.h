@@ -62,6 +62,7 @@ public:
     // The draw button's hints.
     static constexpr const char* DRAW_OFFERED_HINT = "Draw offered";
     static constexpr const char* DRAW_DECLINED_HINT = "Draw declined";
+    static constexpr const char* NO_DRAW_OFFER_HINT = "No draw can be offered now";
 
     // Seconds a hint from a player ("You must capture") stays on screen.
     static constexpr float HINT_SECONDS = 1.6f;

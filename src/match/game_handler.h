@@ -15,6 +15,7 @@
 #include "rules/corner_move_calculator.h"
 #include "rules/draw_rules.h"
 #include "rules/rule.h"
+#include "search/variant.h"
 #include "shell/inilizable.h"
 
 namespace Game {
@@ -64,6 +65,9 @@ public:
     float TurnTime() const override { return _turnTime; }
     // Throws InvalidOperationError once the match has started.
     void SetTurnTime(float seconds);
+    // Every move played so far, Black's first, in the notation ("32-28", "26x37x48"): what
+    // the server replays before it pays a match against the computer.
+    const std::vector<std::string>& PlayedMoves() const { return _playedMoves; }
     // Throws InvalidOperationError before Init or when already started.
     void StartTheGame() override;
     MoveTaskPtr RequestForMove(Handle<IPlayer> player, MoveRequestPtr request) override;
@@ -131,6 +135,8 @@ private:
     std::vector<Handle<IUnit>> _activeUnitList;
     std::vector<Handle<IUnit>> _allUnitList;
     std::unique_ptr<::Rule> _rule;  // the generator keeps its address
+    std::unique_ptr<Search::Variant> _squares;  // numbers the squares of PlayedMoves
+    std::vector<std::string> _playedMoves;
     std::unique_ptr<CornerMoveCalculator> _moveCalculator;
     PositionHistory _history;
     std::vector<std::string> _moveTexts;

@@ -21,6 +21,7 @@
 #include "match/local_player.h"
 #include "match/simple_delay_turn_adapter.h"
 #include "platform/adverts/house_ad_overlay.h"
+#include "platform/backend/backend_access.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/screen_cover.h"
@@ -30,6 +31,7 @@
 #include "play/network_level_manager.h"
 #include "play/participant_properties.h"
 #include "shell/flow/game_manager.h"
+#include "sound/audio_manager.h"
 #include "screens/alert_dialog.h"
 #include "screens/shared_ui_manager.h"
 
@@ -375,7 +377,10 @@ void LevelManager::Settle(MatchEnd end) {
         dialog->Hide(true, nullptr);
     const bool win = end.Outcome == MatchOutcome::Win;
 
-    if (const Model::PlayerPtr account = Auth::AuthManager::Player()) {
+    if (const Model::PlayerPtr account = Auth::AuthManager::Player();
+        account && Model::Player::ServerOwnsWallet()) {
+        SettleOnServer(account, end);
+    } else if (account) {
         const auto& group = _gameStartUpData.GameRoomGroupInfo;
         // A win pays the whole stake; a draw gives back what this device paid for it.
         std::int64_t credit = 0;
@@ -405,6 +410,41 @@ void LevelManager::Settle(MatchEnd end) {
     if (!IsNetworkMode())
         Invoke(
             GAME_OVER_AD_INVOKE, [this] { ShowGameOverAd(); }, GAME_OVER_AD_DELAY);
+}
+
+void LevelManager::SettleOnServer(const Model::PlayerPtr& account, const MatchEnd& end) {
+    // Two players on this device: nothing moves. Online: the referee settled the match on the
+    // server; the displays follow what it moved.
+    if (_gameStartUpData.VsPlayer && !IsNetworkMode()) return;
+    const std::string& matchId = _gameStartUpData.ComputerMatchId;
+    if (IsNetworkMode() || matchId.empty()) {
+        if (IsNetworkMode()) account->Refresh();
+        return;
+    }
+    Game::GameHandler* handler = _refs.GameHandler.Get();
+    Platform::ComputerMatchResult result;
+    result.MatchId = matchId;
+    // A draw by the rules is replayed there; an agreed draw cannot be, and counts as lost.
+    result.Outcome = end.Outcome == MatchOutcome::Win ? Platform::ClaimedOutcome::Won
+                     : end.Outcome == MatchOutcome::Draw && end.Reason != GameOverReason::DrawAgreed
+                         ? Platform::ClaimedOutcome::Drawn
+                         : Platform::ClaimedOutcome::Lost;
+    result.PlayerIsWhite = _gameStartUpData.MyUnitType == ::UnitType::White;
+    if (handler) result.Moves = handler->PlayedMoves();
+    Handle<LevelManager> self = SelfAs<LevelManager>();
+    Platform::GameBackend().FinishComputerMatch(
+        result, [self, account](const Platform::BackendResult<Platform::ComputerMatchAnswer>& answer) {
+            if (!answer.Ok()) {
+                Platform::LogWarning("The server did not settle the match: " + answer.Error->Message);
+                return;
+            }
+            if (LevelManager* manager = self.Get())
+                manager->_coinsWon = static_cast<std::int32_t>(answer.Value.Paid);
+            if (answer.Value.Paid > 0)
+                if (auto audio = AudioManager::Instance()) audio->PlayCoinSound();
+            // The statistics too are the server's: read them back with the balance.
+            account->Refresh();
+        });
 }
 
 void LevelManager::ShowGameOverAd() {
@@ -473,6 +513,8 @@ bool LevelManager::OfferDraw(std::function<void(bool accepted)> answered) {
         return network && network->OfferDraw(std::move(answered));
     }
     if (_gameStartUpData.VsPlayer) return false;
+    // The server's wallet pays out only what it can replay: an agreed draw it cannot.
+    if (Model::Player::ServerOwnsWallet() && !_gameStartUpData.ComputerMatchId.empty()) return false;
     const ::Rule* rule = Rule();
     const Handle<IPlayer> current = handler->CurrentPlayer();
     if (!rule || !_refs.Board) return false;
@@ -495,7 +537,9 @@ bool LevelManager::OfferDraw(std::function<void(bool accepted)> answered) {
 void LevelManager::CancelGame() {
     // Leaving a local match under way is a loss for the statistics (the stake is gone
     // already), so quitting a lost position leaves no cleaner record than playing it out.
-    if (!IsNetworkMode() && _started && !_settled && !_cancelled) {
+    // Where the server keeps the statistics, they are its own.
+    if (!IsNetworkMode() && _started && !_settled && !_cancelled &&
+        !Model::Player::ServerOwnsWallet()) {
         if (const Model::PlayerPtr account = Auth::AuthManager::Player())
             account->UpdatePlayerStats(
                 StaticsAfterMatch(account->PlayerStatics(), MatchOutcome::Loss));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "account/player.h"
 #include "account/player_records.h"
 #include "board/checker_board.h"
 #include "board/game_ui_manager.h"
@@ -109,7 +110,8 @@ public:
     // Against the computer: it answers at once by its evaluation and level (Game::
     // ComputerAcceptsDraw) and an accepted offer ends the match drawn. Online the offer goes
     // to the other device through the room (NetworkLevelManager::OfferDraw). On one device
-    // there is nobody to ask: false.
+    // there is nobody to ask, and a staked match the server's wallet replays cannot end by
+    // agreement: false.
     bool OfferDraw(std::function<void(bool accepted)> answered) override;
     bool IsNetworkMode() const { return _gameStartUpData.IsNetworkMode; }
     // The selected rule variant; null only when there are no rules.
@@ -152,6 +154,8 @@ protected:
     void OnDestroy() override;
 
 private:
+    // With the server's wallet: the result goes to the server, which pays and counts it.
+    void SettleOnServer(const Model::PlayerPtr& account, const MatchEnd& end);
     void SetUp();
     void TakeStartUpData();
     void CreatePlayers();

@@ -42,6 +42,9 @@ struct GameStartUpData {
     // The position to start from, as a FEN in the game's square numbers ("B:W1,K3:B31");
     // empty: the variant's start position. Only the command line sets one (for checks).
     std::string StartPosition;
+    // A match against the computer that the server's wallet opened (it took the stake and
+    // pays a replayed win); empty when none.
+    std::string ComputerMatchId;
 
     // The board theme of the stake group, or null without a group.
     const Model::ThemeData* Theme() const {
