@@ -26,7 +26,6 @@ const char* OutcomeName(AccountRules::ClaimedOutcome outcome) {
     return "lost";
 }
 
-
 http::status StatusFor(BackendErrorCode code) {
     switch (code) {
         case BackendErrorCode::NotLoggedIn: return http::status::unauthorized;

@@ -44,8 +44,7 @@ PlayerStatics PlayerStatics::FromDict(const Platform::StatisticsMap& dictionary)
         auto it = dictionary.find(key);
         return it == dictionary.end() ? 0 : it->second;
     };
-    return {read(EXPERIENCE_KEY), read(GAME_PLAYED_KEY), read(GAME_WON_KEY),
-            read(GAME_DRAWN_KEY)};
+    return {read(EXPERIENCE_KEY), read(GAME_PLAYED_KEY), read(GAME_WON_KEY), read(GAME_DRAWN_KEY)};
 }
 
 }  // namespace Model

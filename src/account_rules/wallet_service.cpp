@@ -428,7 +428,10 @@ BackendResult<ComputerMatchAnswer> WalletService::FinishComputerMatch(
         current->Reason = won ? "won" : drawn ? "drawn" : "lost";
         tx.PutHold(*current);
         tx.Put(accountId, COMPUTER_RESULT, result.MatchId,
-               Join({won ? 1 : drawn ? 2 : 0, paid, balance}));
+               Join({won     ? 1
+                     : drawn ? 2
+                             : 0,
+                     paid, balance}));
         return ComputerMatchAnswer{result.Outcome, paid, balance, false};
     });
 }

@@ -41,7 +41,8 @@ void UIManager::LevelManagerOnGameOver(bool isWin) {
     }
     GameOverPanelBase::ViewModel model;
     model.IsWin = isWin;
-    if (const std::optional<MatchEnd> ending = levelManager ? levelManager->Ending() : std::nullopt) {
+    if (const std::optional<MatchEnd> ending =
+            levelManager ? levelManager->Ending() : std::nullopt) {
         model.IsDraw = ending->Outcome == MatchOutcome::Draw;
         model.Reason = GameOverReasonText(ending->Reason);
     }

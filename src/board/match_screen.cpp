@@ -211,7 +211,8 @@ MatchScreen BuildMatchScreen() {
         Style::AddButton(play, "DrawButton", MatchScreenLayout::DRAW_BUTTON, "\u00BD", false);
     screen.resignButton =
         Style::AddButton(play, "ResignButton", MatchScreenLayout::RESIGN_BUTTON, "\u2691", false);
-    for (const Handle<Button>& button : {screen.movesButton, screen.drawButton, screen.resignButton})
+    for (const Handle<Button>& button :
+         {screen.movesButton, screen.drawButton, screen.resignButton})
         if (Handle<Image> face = button->TargetGraphic()) {
             face->color = Palette::Card;
             face->shadow = true;

@@ -41,9 +41,9 @@ void MoveListView::SetMoves(const std::vector<std::string>& moves) {
     if (!_content) return;
     const float width = _content->GetComponent<RectTransform>()->size.x;
     while (_texts.size() < _lines.size()) {
-        Handle<Text> text = AddLabel(_content, "Line " + std::to_string(_texts.size() + 1),
-                                     {0, 0, width, LINE_HEIGHT}, "", FontSize::Body, false,
-                                     Palette::Ink);
+        Handle<Text> text =
+            AddLabel(_content, "Line " + std::to_string(_texts.size() + 1),
+                     {0, 0, width, LINE_HEIGHT}, "", FontSize::Body, false, Palette::Ink);
         text->alignment = TextAlign::Left;
         text->wrap = false;
         _texts.push_back(text);

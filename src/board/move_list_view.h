@@ -22,9 +22,12 @@ class MoveListView : public Engine::Component {
 public:
     static constexpr float LINE_HEIGHT = 44;
 
-    MoveListView(Engine::Handle<Engine::ScrollView> scroll, Engine::Handle<Engine::SceneObject> content,
+    MoveListView(Engine::Handle<Engine::ScrollView> scroll,
+                 Engine::Handle<Engine::SceneObject> content,
                  Engine::Handle<Engine::Text> emptyNote)
-        : _scroll(std::move(scroll)), _content(std::move(content)), _emptyNote(std::move(emptyNote)) {}
+        : _scroll(std::move(scroll)),
+          _content(std::move(content)),
+          _emptyNote(std::move(emptyNote)) {}
 
     // The lines of `moves` (the first mover's move first in each), numbered from 1.
     static std::vector<std::string> Lines(const std::vector<std::string>& moves);

@@ -34,7 +34,9 @@ void GameOverPanel::SetMViewModel(ViewModel model) {
         const auto& group =
             levelManager ? levelManager->GameStartUpData().GameRoomGroupInfo : nullptr;
         // A draw gives back each player's half.
-        _coinTxt->text = std::to_string(!group ? 0 : draw ? group->HalfBetAmount() : group->BetAmount());
+        _coinTxt->text = std::to_string(!group ? 0
+                                        : draw ? group->HalfBetAmount()
+                                               : group->BetAmount());
     }
     if (draw && _lostGroup)
         if (Engine::Handle<Engine::SceneObject> caption = _lostGroup->FindChild("Caption"))

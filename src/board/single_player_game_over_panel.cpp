@@ -17,7 +17,7 @@ void GameOverPanel::SetMViewModel(ViewModel model) {
     // What moved: the credit of a win or the stake given back on a draw, or the stake taken
     // at the start of a lost match.
     const bool draw = model.IsDraw;
-    const std::int32_t coins = !levelManager                ? 0
+    const std::int32_t coins = !levelManager         ? 0
                                : model.IsWin || draw ? levelManager->CoinsWon()
                                                      : levelManager->GameStartUpData().StakeTaken;
     if (_coinTxt) {

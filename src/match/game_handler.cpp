@@ -110,7 +110,8 @@ void GameHandler::CreateUnits(const ::Rule& rule, const std::optional<BoardData>
         for (const BoxData& box : startBoard->BoxEnumerable()) {
             if (!box.Unit) continue;
             const VecInt c = box.Coordinate;
-            pieces.push_back({c, box.Unit->UnitType, std::to_string(c.x) + "," + std::to_string(c.y)});
+            pieces.push_back(
+                {c, box.Unit->UnitType, std::to_string(c.x) + "," + std::to_string(c.y)});
             kings.push_back(box.Unit->Crowned);
         }
     } else {

@@ -74,7 +74,8 @@ bool SaveFinishedGame(const PdnGame& game) {
         return false;
     }
     files.insert(files.begin(), file);
-    for (std::size_t i = KEPT_GAMES; i < files.size(); ++i) std::filesystem::remove(files[i], error);
+    for (std::size_t i = KEPT_GAMES; i < files.size(); ++i)
+        std::filesystem::remove(files[i], error);
     return true;
 }
 

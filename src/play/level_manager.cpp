@@ -14,8 +14,6 @@
 #include "match/ai_player.h"
 #include "match/board_conversions.h"
 #include "match/draw_offer.h"
-#include "search/board_conversion.h"
-#include "search/position.h"
 #include "match/engine_player.h"
 #include "match/game_player.h"
 #include "match/local_player.h"
@@ -30,10 +28,12 @@
 #include "play/game_archive.h"
 #include "play/network_level_manager.h"
 #include "play/participant_properties.h"
-#include "shell/flow/game_manager.h"
-#include "sound/audio_manager.h"
 #include "screens/alert_dialog.h"
 #include "screens/shared_ui_manager.h"
+#include "search/board_conversion.h"
+#include "search/position.h"
+#include "shell/flow/game_manager.h"
+#include "sound/audio_manager.h"
 
 namespace Game {
 namespace {
@@ -66,7 +66,8 @@ Model::PlayerStatics LevelManager::StaticsAfterMatch(const Model::PlayerStatics&
                                      (win ? EXPERIENCE_PER_GAME : -EXPERIENCE_PER_GAME));
     after.GamePlayed = Saturated(std::int64_t(before.GamePlayed) + 1);
     if (win) after.GameWon = Saturated(std::int64_t(before.GameWon) + 1);
-    if (outcome == MatchOutcome::Draw) after.GameDrawn = Saturated(std::int64_t(before.GameDrawn) + 1);
+    if (outcome == MatchOutcome::Draw)
+        after.GameDrawn = Saturated(std::int64_t(before.GameDrawn) + 1);
     return after;
 }
 
@@ -457,7 +458,7 @@ PdnGame LevelManager::GameRecord(const MatchEnd& end) const {
     PdnGame game;
     const ::Rule* rule = Rule();
     Game::GameHandler* handler = _refs.GameHandler.Get();
-    const std::string mode = IsNetworkMode()              ? "online"
+    const std::string mode = IsNetworkMode()             ? "online"
                              : _gameStartUpData.VsPlayer ? "two players on one device"
                                                          : "against the computer";
     game.SetTag("Event", "Draughts, " + mode);
@@ -472,7 +473,8 @@ PdnGame LevelManager::GameRecord(const MatchEnd& end) const {
     const bool firstIsWhite = gameType != "21";
     const Handle<IPlayer> first = handler ? handler->BlackPlayer() : Handle<IPlayer>();
     const Handle<IPlayer> second = handler ? handler->WhitePlayer() : Handle<IPlayer>();
-    const std::string firstName = first ? first->Name() : "?", secondName = second ? second->Name() : "?";
+    const std::string firstName = first ? first->Name() : "?",
+                      secondName = second ? second->Name() : "?";
     game.SetTag("White", firstIsWhite ? firstName : secondName);
     game.SetTag("Black", firstIsWhite ? secondName : firstName);
     const bool draw = end.Outcome == MatchOutcome::Draw;
@@ -514,7 +516,8 @@ bool LevelManager::OfferDraw(std::function<void(bool accepted)> answered) {
     }
     if (_gameStartUpData.VsPlayer) return false;
     // The server's wallet pays out only what it can replay: an agreed draw it cannot.
-    if (Model::Player::ServerOwnsWallet() && !_gameStartUpData.ComputerMatchId.empty()) return false;
+    if (Model::Player::ServerOwnsWallet() && !_gameStartUpData.ComputerMatchId.empty())
+        return false;
     const ::Rule* rule = Rule();
     const Handle<IPlayer> current = handler->CurrentPlayer();
     if (!rule || !_refs.Board) return false;

@@ -30,8 +30,7 @@ std::string SquareName(const NotationRules& notation, int size, bool isBlackCorn
             // The board turned half round: the top-left square becomes the bottom-right one.
             return std::to_string(
                 NumberFromTopLeft(size, isBlackCorners, {size - 1 - c.x, size - 1 - c.y}));
-        case SquareNumbering::Algebraic:
-        {
+        case SquareNumbering::Algebraic: {
             std::string name = std::to_string(c.y + 1);
             name.insert(name.begin(), static_cast<char>('a' + c.x));
             return name;

@@ -16,8 +16,8 @@ struct GameType {
     const char* number;
 };
 constexpr GameType GAME_TYPES[] = {
-    {"international", "20"}, {"american", "21"},   {"english", "21"},   {"italian", "22"},
-    {"brazilian", "26"},     {"canadian", "27"},   {"portuguese", "28"}, {"czech", "29"},
+    {"international", "20"}, {"american", "21"}, {"english", "21"},    {"italian", "22"},
+    {"brazilian", "26"},     {"canadian", "27"}, {"portuguese", "28"}, {"czech", "29"},
 };
 
 std::string Escaped(const std::string& value) {
@@ -30,8 +30,8 @@ std::string Escaped(const std::string& value) {
 }
 
 bool IsResult(std::string_view token) {
-    return token == "2-0" || token == "0-2" || token == "1-1" || token == "0-0" ||
-           token == "1-0" || token == "0-1" || token == "1/2-1/2" || token == "*";
+    return token == "2-0" || token == "0-2" || token == "1-1" || token == "0-0" || token == "1-0" ||
+           token == "0-1" || token == "1/2-1/2" || token == "*";
 }
 
 // A move token: square names (numbers or chess coordinates) joined by '-', 'x' or ':'.
@@ -90,7 +90,8 @@ std::string PdnResult(bool firstMoverWon, bool draw) {
 
 std::string WritePdn(const PdnGame& game) {
     std::ostringstream out;
-    for (const auto& [name, value] : game.tags) out << '[' << name << " \"" << Escaped(value) << "\"]\n";
+    for (const auto& [name, value] : game.tags)
+        out << '[' << name << " \"" << Escaped(value) << "\"]\n";
     out << '\n';
     std::string line;
     auto add = [&](const std::string& token) {
@@ -149,7 +150,8 @@ PdnGame ReadPdn(std::string_view text) {
         while (tokens >> token) {
             if (token.front() == '{') {
                 // A comment runs to its closing brace on this line.
-                while (token.back() != '}' && tokens >> token) {}
+                while (token.back() != '}' && tokens >> token) {
+                }
                 if (token.back() != '}') throw PdnError(line, "a comment without its '}'");
                 continue;
             }
@@ -222,7 +224,8 @@ std::vector<PdnPosition> ReplayPdn(const Rule& rule, const PdnGame& game) {
         next.board.ApplyModification(chosen);
         // The last square crowns a man that ends on its far row.
         UnitData* mover = chosen.back().EndBox->Unit;
-        if (mover && chosen.back().EndBox->Coordinate.y == PromotionRow(mover->UnitType, rule.BoardSize()))
+        if (mover &&
+            chosen.back().EndBox->Coordinate.y == PromotionRow(mover->UnitType, rule.BoardSize()))
             mover->Crowned = true;
         next.board = BoardData(next.board.BoxEnumerable(), next.board.BoardSize());
         next.toMove = UnitTypeExtensions::Other(next.toMove);

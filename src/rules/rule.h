@@ -47,7 +47,7 @@ public:
         bool canLeadMoveMultiBox = false;  // flying kings
         bool isLeadCutEndPositionFixed = false;
         std::vector<CutOrder> cutOrders;
-        DrawRules draw;  // what the variant's rulebook draws by rule
+        DrawRules draw;          // what the variant's rulebook draws by rule
         NotationRules notation;  // how its players write the moves
     };
 

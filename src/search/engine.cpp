@@ -49,8 +49,13 @@ void GameHistory::Add(const Position& p) {
 }
 
 Engine::Engine(const Variant& v, int hashBits)
-    : _v(v), _eval(v), _table(std::size_t{1} << hashBits), _mask((std::uint64_t{1} << hashBits) - 1),
-      _lists(kMaxPly + 1), _killers(kMaxPly + 1), _history(kMaxSquares * kMaxSquares, 0) {}
+    : _v(v),
+      _eval(v),
+      _table(std::size_t{1} << hashBits),
+      _mask((std::uint64_t{1} << hashBits) - 1),
+      _lists(kMaxPly + 1),
+      _killers(kMaxPly + 1),
+      _history(kMaxSquares * kMaxSquares, 0) {}
 
 void Engine::Tick() {
     if ((++_nodes & 1023) != 0) return;
@@ -233,7 +238,8 @@ Result Engine::Think(const Position& root, const Limits& limits,
         for (int& o : offsets) o = offset(random);
     }
 
-    const int maxDepth = Count(root.Occupied()) <= limits.endingPieces ? Limits{}.maxDepth : limits.maxDepth;
+    const int maxDepth =
+        Count(root.Occupied()) <= limits.endingPieces ? Limits{}.maxDepth : limits.maxDepth;
     for (int depth = 1; depth <= maxDepth; ++depth) {
         try {
             Move best = rootMoves.front();

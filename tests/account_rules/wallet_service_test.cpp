@@ -3,11 +3,11 @@
 // computer, each with its request id repeated and refused cases that must change nothing.
 #include <gtest/gtest.h>
 
+#include <random>
 #include "account_rules/account_service.h"
 #include "account_rules/daily_reward_rules.h"
 #include "account_rules/memory_account_store.h"
 #include "account_rules/wallet_service.h"
-#include <random>
 
 #include "rules/draw_rules.h"
 #include "rules/rules.h"
@@ -377,8 +377,8 @@ std::vector<std::string> FindDrawnGame(const Rule& rule) {
         std::mt19937 random(seed);
         Search::Position position = Search::StartPosition(variant);
         std::vector<std::string> game;
-        std::vector<DrawPosition> history = {DrawPosition::Of(
-            Search::ToBoard(variant, position), Search::ToUnitType(position.toMove))};
+        std::vector<DrawPosition> history = {DrawPosition::Of(Search::ToBoard(variant, position),
+                                                              Search::ToUnitType(position.toMove))};
         for (int ply = 0; ply < 600; ++ply) {
             Search::GenerateMoves(variant, position, moves);
             if (moves.empty()) break;

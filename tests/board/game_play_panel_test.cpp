@@ -3,9 +3,9 @@
 #include <set>
 
 #include "match_screen_fixture.h"
+#include "platform/services/errors.h"
 #include "platform/widgets/scroll_view.h"
 #include "platform/widgets/text.h"
-#include "platform/services/errors.h"
 
 namespace MatchScreenTests {
 namespace {

@@ -265,8 +265,8 @@ struct RealMatch {
                      std::make_shared<SimpleDelayTurnAdapter>(tenth, tenth), whiteName, ""});
         Handle<Timer> timer = level->AddComponent<Timer>();
         handler = level->AddComponent<GameHandler>();
-        handler->Init(
-            {theme->Board(), white, black, timer, 30, theme->Unit(), *rule, std::nullopt, ::UnitType::Black});
+        handler->Init({theme->Board(), white, black, timer, 30, theme->Unit(), *rule, std::nullopt,
+                       ::UnitType::Black});
         levelManager = level->AddComponent<FakeLevelManager>();
         levelManager->gameHandler = handler;
         levelManager->myPlayer = myType == ::UnitType::Black ? Handle<IPlayer>(black) : white;

@@ -19,10 +19,10 @@ BoardData Position(std::initializer_list<std::pair<VecInt, const char*>> pieces)
 TEST(DrawOffer, TheComputerRefusesWhenWellAheadAndTakesItWhenWellBehindAtEveryLevel) {
     const Rule& rule = *Rules::Default().Find("international");
     // White, the computer, has three kings against Black's two men, and the other way round.
-    const BoardData ahead = Position({{{1, 9}, "WK"}, {{3, 9}, "WK"}, {{5, 9}, "WK"},
-                                      {{2, 2}, "B"}, {{6, 2}, "B"}});
-    const BoardData behind = Position({{{1, 1}, "BK"}, {{3, 1}, "BK"}, {{5, 1}, "BK"},
-                                       {{2, 6}, "W"}, {{6, 6}, "W"}});
+    const BoardData ahead =
+        Position({{{1, 9}, "WK"}, {{3, 9}, "WK"}, {{5, 9}, "WK"}, {{2, 2}, "B"}, {{6, 2}, "B"}});
+    const BoardData behind =
+        Position({{{1, 1}, "BK"}, {{3, 1}, "BK"}, {{5, 1}, "BK"}, {{2, 6}, "W"}, {{6, 6}, "W"}});
     for (const ComputerLevel level : kComputerLevels)
         for (const UnitType toMove : {UnitType::Black, UnitType::White}) {
             SCOPED_TRACE(std::string(ComputerLevelName(level)) +

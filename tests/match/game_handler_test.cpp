@@ -611,8 +611,8 @@ namespace {
 
 // Each side's king goes back and forth between two squares.
 ScriptedPlayer::Chooser Shuttle(std::vector<VecInt> squares, int& moves) {
-    return [squares, &moves, turn = 0](const std::vector<MoveInfo>& legal) mutable
-           -> std::optional<MoveInfo> {
+    return [squares, &moves,
+            turn = 0](const std::vector<MoveInfo>& legal) mutable -> std::optional<MoveInfo> {
         const VecInt target = squares[static_cast<std::size_t>(++turn % 2)];
         for (const MoveInfo& info : legal)
             if (info.Moves.back().EndBox->Coordinate() == target) {

@@ -8,11 +8,11 @@
 
 #include "board/single_player_game_over_panel.h"
 #include "level_fixture.h"
-#include "play/game_archive.h"
-#include "rules/pdn.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/rect_transform.h"
 #include "platform/widgets/text.h"
+#include "play/game_archive.h"
+#include "rules/pdn.h"
 #include "screens/alert_dialog.h"
 #include "screens/shared_ui_manager.h"
 
@@ -334,7 +334,8 @@ TEST_F(SavedGamesTest, OnlyTheNewestTwoHundredGamesAreKept) {
     EXPECT_EQ(saved.front().filename(), "game-00000203.pdn");
     EXPECT_EQ(saved.back().filename(), "game-00000004.pdn");
     std::ifstream newest(saved.front());
-    const std::string text((std::istreambuf_iterator<char>(newest)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(newest)),
+                           std::istreambuf_iterator<char>());
     EXPECT_EQ(ReadPdn(text).Tag("Round"), "203");
 }
 

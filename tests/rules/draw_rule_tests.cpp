@@ -42,7 +42,8 @@ public:
         std::vector<VecInt>& cycle = _cycles[static_cast<int>(side)];
         cycle = {start};
         const int n = _rule.BoardSize();
-        const int rows[2] = {side == UnitType::Black ? 0 : n / 2, side == UnitType::Black ? n / 2 : n};
+        const int rows[2] = {side == UnitType::Black ? 0 : n / 2,
+                             side == UnitType::Black ? n / 2 : n};
         for (int y = rows[0]; y < rows[1] && cycle.size() < length; ++y)
             for (int x = 0; x < n && cycle.size() < length; ++x)
                 if (Playable(_rule, {x, y}) && !_board.Item(x, y).Unit) cycle.push_back({x, y});
@@ -83,11 +84,10 @@ public:
             const int y = top ? n - 1 - i : i;
             for (int x = 0; x < n; ++x) {
                 const VecInt c{x, y};
-                const bool walked = std::any_of(std::begin(_cycles), std::end(_cycles),
-                                                [&](const std::vector<VecInt>& cycle) {
-                                                    return std::find(cycle.begin(), cycle.end(),
-                                                                     c) != cycle.end();
-                                                });
+                const bool walked = std::any_of(
+                    std::begin(_cycles), std::end(_cycles), [&](const std::vector<VecInt>& cycle) {
+                        return std::find(cycle.begin(), cycle.end(), c) != cycle.end();
+                    });
                 if (Playable(_rule, c) && !_board.Item(x, y).Unit && !walked) return c;
             }
         }
@@ -145,9 +145,9 @@ TEST(DrawRules, EveryVariantDrawsByRepetitionAndByAQuietMoveCountWithItsArticleC
         std::size_t endings;
     };
     const Case cases[] = {
-        {"american", 3, 40, 0}, {"international", 3, 25, 2}, {"canadian", 3, 25, 2},
+        {"american", 3, 40, 0},  {"international", 3, 25, 2}, {"canadian", 3, 25, 2},
         {"brazilian", 3, 20, 0}, {"portuguese", 3, 20, 0},    {"italian", 4, 40, 0},
-        {"english", 3, 40, 0},  {"czech", 3, 15, 0},
+        {"english", 3, 40, 0},   {"czech", 3, 15, 0},
     };
     ASSERT_EQ(std::size(cases), Rules::Default().size());
     for (const Case& c : cases) {
@@ -219,7 +219,8 @@ TEST(DrawRules, AManMoveOrACaptureStartsTheQuietMoveCountAgain) {
 TEST(DrawRules, ThePositionRepeatedTheRulebooksNumberOfTimesWithTheSameSideToMoveDraws) {
     // Black's king goes back and forth between two squares, White's too: every second move
     // each side is back where it started.
-    for (const auto& [id, times] : {std::pair{"international", 3}, {"american", 3}, {"italian", 4}}) {
+    for (const auto& [id, times] :
+         {std::pair{"international", 3}, {"american", 3}, {"italian", 4}}) {
         const Rule& rule = Variant(id);
         Walk walk = KingsAndMen(rule);
         walk.Walker(Corner(rule, false, true), 2);
@@ -242,11 +243,10 @@ TEST(DrawRules, TheSameSquaresWithTheOtherSideToMoveAreAnotherPosition) {
     const DrawPosition start = walk.History().Positions().front();
     auto sameSquares = [&] {
         const std::vector<DrawPosition>& positions = walk.History().Positions();
-        return std::count_if(positions.begin(), positions.end(), [&](const DrawPosition& p) {
-            return p.squares == start.squares;
-        });
+        return std::count_if(positions.begin(), positions.end(),
+                             [&](const DrawPosition& p) { return p.squares == start.squares; });
     };
-    walk.Shuffle(12);  // six moves each
+    walk.Shuffle(12);             // six moves each
     EXPECT_EQ(sameSquares(), 3);  // Black to move, White to move, Black to move
     EXPECT_EQ(walk.History().Occurrences(), 2);
     EXPECT_EQ(walk.Draw(), DrawReason::None);
@@ -329,7 +329,8 @@ TEST(DrawRules, TheLoaderRefusesALimitWithoutItsArticleAndNamesTheField) {
     };
     const std::pair<const char*, const char*> cases[] = {
         {R"({"repetitions": 3})", "'draw.repetitionsSource': expected the rulebook article"},
-        {R"({"quietMoves": 25, "quietMovesSource": 7})", "'draw.quietMovesSource': expected a text"},
+        {R"({"quietMoves": 25, "quietMovesSource": 7})",
+         "'draw.quietMovesSource': expected a text"},
         {R"({"repetitions": 1, "repetitionsSource": "x"})", "'draw.repetitions': expected 0"},
         {R"({"quietMoves": -2})", "'draw.quietMoves': expected a number from 0 to 1000"},
         {R"({"moves": 25})", "'draw.moves': unknown field"},

@@ -101,8 +101,8 @@ TEST(Notation, EachVariantNamesTheStartSquaresAsItsRulebookPlacesThePieces) {
     // mover on ranks 1 to 3.
     for (const char* id : {"brazilian", "czech"})
         EXPECT_EQ(StartNames(Variant(id)).first,
-                  (std::set<std::string>{"a1", "c1", "e1", "g1", "b2", "d2", "f2", "h2", "a3",
-                                         "c3", "e3", "g3"}))
+                  (std::set<std::string>{"a1", "c1", "e1", "g1", "b2", "d2", "f2", "h2", "a3", "c3",
+                                         "e3", "g3"}))
             << id;
     EXPECT_EQ(Name(Variant("czech"), {7, 7}), "h8");
     EXPECT_EQ(Name(Variant("international"), {0, 0}), "46");
@@ -118,7 +118,9 @@ TEST(Notation, PublishedOpeningsPlayThroughMoveByMove) {
     const Case cases[] = {
         // Checkers' Single Corner opening and the Old Fourteenth (ACF three-move ballot).
         {"american", "Single Corner", {"11-15", "22-18", "15x22", "25x18", "8-11", "29-25"}},
-        {"american", "Old Fourteenth", {"11-15", "23-19", "8-11", "22-17", "4-8", "17-13", "15-18", "24-20"}},
+        {"american",
+         "Old Fourteenth",
+         {"11-15", "23-19", "8-11", "22-17", "4-8", "17-13", "15-18", "24-20"}},
         {"english", "Double Corner", {"9-14", "22-18", "5-9", "24-19", "11-16", "18-15"}},
         // International: the most played reply to 32-28, with its exchange on 19.
         {"international", "32-28 19-23", {"32-28", "19-23", "28x19", "14x23", "37-32"}},
@@ -139,6 +141,5 @@ TEST(Notation, AMultipleCaptureListsEveryLandingSquareOnlyWhereTheVariantWritesT
     EXPECT_EQ(Variant("international").MoveText(path, true), "41x23");
     EXPECT_EQ(Variant("american").MoveText(path, true), "8x15x22");
     EXPECT_EQ(Variant("czech").MoveText(path, true), "b2xf6");
-    EXPECT_EQ(Variant("portuguese").MoveText(std::vector<VecInt>{{0, 1}, {1, 2}}, false),
-              "8-12");
+    EXPECT_EQ(Variant("portuguese").MoveText(std::vector<VecInt>{{0, 1}, {1, 2}}, false), "8-12");
 }

@@ -71,13 +71,13 @@ TEST(Pdn, PublishedOpeningsInTheirPdnReplayOnEachBoardSize) {
 
 TEST(Pdn, MalformedTextOrAnIllegalMoveIsRefusedWithItsLine) {
     const std::pair<const char*, int> cases[] = {
-        {"[GameType \"20\"]\n[Event Draughts]\n\n1. 32-28 *\n", 2},      // a tag without quotes
-        {"[GameType \"20\"]\n\n1. 32-28 19-23\n2. 28/19 *\n", 4},         // not a move
-        {"[GameType \"20\"]\n\n1. 32-28 19-23\n3. 28x19 *\n", 4},         // a skipped number
-        {"[GameType \"20\"]\n\n1. 32-28 19-23 *\n2. 28x19\n", 4},         // after the result
-        {"[GameType \"20\"]\n\n1. 32-28 19-23\n2. 28-23 *\n", 4},         // illegal: 23 is taken
-        {"[GameType \"21\"]\n\n1. 11-15 22-18\n2. 15-19 *\n", 4},         // the capture is due
-        {"[GameType \"99\"]\n\n1. 32-28 *\n", 1},                         // no such variant
+        {"[GameType \"20\"]\n[Event Draughts]\n\n1. 32-28 *\n", 2},  // a tag without quotes
+        {"[GameType \"20\"]\n\n1. 32-28 19-23\n2. 28/19 *\n", 4},    // not a move
+        {"[GameType \"20\"]\n\n1. 32-28 19-23\n3. 28x19 *\n", 4},    // a skipped number
+        {"[GameType \"20\"]\n\n1. 32-28 19-23 *\n2. 28x19\n", 4},    // after the result
+        {"[GameType \"20\"]\n\n1. 32-28 19-23\n2. 28-23 *\n", 4},    // illegal: 23 is taken
+        {"[GameType \"21\"]\n\n1. 11-15 22-18\n2. 15-19 *\n", 4},    // the capture is due
+        {"[GameType \"99\"]\n\n1. 32-28 *\n", 1},                    // no such variant
     };
     for (const auto& [text, line] : cases) EXPECT_EQ(ErrorLine(text), line) << text;
     // A well-formed game reads and replays.

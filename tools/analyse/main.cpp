@@ -65,9 +65,9 @@ int AnalyseGame(const Rule& rule, const PdnGame& game, const Search::Limits& lim
     for (std::size_t i = 0; i < positions.size(); ++i) {
         const Search::Position position =
             Search::FromBoard(variant, positions[i].board, positions[i].toMove);
-        const std::string played =
-            i == 0 ? "start" : std::to_string((i - 1) / 2 + 1) + ((i - 1) % 2 ? "... " : ". ") +
-                                   game.moves[i - 1];
+        const std::string played = i == 0 ? "start"
+                                          : std::to_string((i - 1) / 2 + 1) +
+                                                ((i - 1) % 2 ? "... " : ". ") + game.moves[i - 1];
         const Search::Result result = engine.Think(position, limits, {}, {});
         if (!result.hasMove) {
             std::printf("%s: no legal move, the side to move has lost\n", played.c_str());

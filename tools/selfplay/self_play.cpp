@@ -280,7 +280,7 @@ Summary Run(const Options& options, std::ostream& out) {
         game.moves = state->moves;
         game.reason = state->reason;
         if (state->over) {
-            game.outcome = Game::IsDraw(state->reason)      ? GameRecord::Outcome::Drawn
+            game.outcome = Game::IsDraw(state->reason)        ? GameRecord::Outcome::Drawn
                            : state->winner == state->computer ? GameRecord::Outcome::ComputerWon
                                                               : GameRecord::Outcome::OpponentWon;
         }

@@ -93,7 +93,8 @@ Material ReadMaterial(const json& value, const Where& where, const std::string& 
             where.Fail(field, "expected only K (king) and M (man) in \"" + text + "\"");
     }
     if (material.kings == 0 || text.size() > 12)
-        where.Fail(field, "expected one to twelve pieces with a king among them, not \"" + text + "\"");
+        where.Fail(field,
+                   "expected one to twelve pieces with a king among them, not \"" + text + "\"");
     return material;
 }
 
@@ -121,20 +122,20 @@ int ReadLimit(const json& object, const Where& where, const std::string& prefix,
 
 DrawRules ReadDrawRules(const json& value, const Where& where) {
     if (!value.is_object()) where.Fail("draw", "expected an object");
-    static const std::set<std::string> known = {"repetitions", "repetitionsSource", "quietMoves",
-                                                "quietMovesSource", "endings", "note"};
+    static const std::set<std::string> known = {
+        "repetitions", "repetitionsSource", "quietMoves", "quietMovesSource", "endings", "note"};
     for (const auto& [key, item] : value.items()) {
         if (!known.contains(key)) where.Fail("draw." + key, "unknown field");
     }
     if (const auto it = value.find("note"); it != value.end() && !it->is_string())
         where.Fail("draw.note", "expected a text");
     DrawRules rules;
-    rules.repetitions = ReadLimit(value, where, "draw.", "repetitions", 10,
-                                  rules.repetitionsSource, "repetitionsSource");
+    rules.repetitions = ReadLimit(value, where, "draw.", "repetitions", 10, rules.repetitionsSource,
+                                  "repetitionsSource");
     if (rules.repetitions == 1)
         where.Fail("draw.repetitions", "expected 0 (none) or 2 and more: 1 would draw every game");
-    rules.quietMoves = ReadLimit(value, where, "draw.", "quietMoves", 1000,
-                                 rules.quietMovesSource, "quietMovesSource");
+    rules.quietMoves = ReadLimit(value, where, "draw.", "quietMoves", 1000, rules.quietMovesSource,
+                                 "quietMovesSource");
     if (const auto it = value.find("endings"); it != value.end()) {
         if (!it->is_array()) where.Fail("draw.endings", "expected a list of endings");
         for (std::size_t i = 0; i < it->size(); ++i) {
@@ -147,7 +148,8 @@ DrawRules ReadDrawRules(const json& value, const Where& where) {
             }
             DrawEnding ending;
             ending.moves = ReadLimit(entry, where, prefix, "moves", 1000, ending.source, "source");
-            if (ending.moves == 0) where.Fail(prefix + "moves", "expected a number of moves above 0");
+            if (ending.moves == 0)
+                where.Fail(prefix + "moves", "expected a number of moves above 0");
             const auto strong = entry.find("strong");
             if (strong == entry.end() || !strong->is_array() || strong->empty())
                 where.Fail(prefix + "strong", "expected a list of the stronger side's pieces");
