@@ -1,16 +1,23 @@
 // draughts-server: the game backend over HTTP (accounts, coins, statistics, leaderboards)
 // and the realtime room service over WebSocket, on one address. See docs/backend-api.md.
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include "account_rules/account_service.h"
@@ -19,6 +26,7 @@
 #include "rules/asset/rules_asset.h"
 #include "rules/rules.h"
 #include "server/api/backend_api.h"
+#include "server/http/connection_limits.h"
 #include "server/http/listener.h"
 #include "server/http/request_log.h"
 #include "server/http/shutdown_hooks.h"
@@ -30,6 +38,29 @@ namespace net = boost::asio;
 
 namespace {
 constexpr std::size_t DATABASE_THREADS = 64;
+// Descriptors kept for the server's own files (database, listener, timers, logs) and for
+// answering connections over the limit.
+constexpr std::size_t OWN_DESCRIPTORS = 64;
+constexpr std::size_t REFUSAL_PLACES = 16;
+constexpr std::chrono::seconds TRIM_PERIOD{30};
+
+// The connection limit stays below the open-file limit, whatever was asked for.
+Server::ConnectionLimitSettings ConnectionLimitsFor(long asked, int perAddress) {
+    Server::ConnectionLimitSettings settings;
+    settings.RefusalPlaces = REFUSAL_PLACES;
+    settings.MaxPerAddress = static_cast<std::size_t>(perAddress);
+    rlimit files{};
+    std::size_t fit = 0;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        const std::size_t open = static_cast<std::size_t>(files.rlim_cur);
+        const std::size_t reserved = OWN_DESCRIPTORS + REFUSAL_PLACES;
+        fit = open > reserved + 16 ? open - reserved : 16;
+    }
+    settings.MaxConnections = fit;
+    if (asked > 0 && (fit == 0 || static_cast<std::size_t>(asked) < fit))
+        settings.MaxConnections = static_cast<std::size_t>(asked);
+    return settings;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,6 +72,11 @@ int main(int argc, char** argv) {
     if (options.Help) return cli.Help();
     if (options.Version) return cli.ShowVersion();
     Server::ApplyDefaultPaths(options);
+    // glibc gives each thread that meets contention an arena of its own (up to 8 a core) and
+    // keeps what they freed: with 64 database threads the heap only grows. Eight arenas keep
+    // nearly all of the throughput at less than two thirds of the memory; what is freed goes
+    // back to the system now and then (below).
+    mallopt(M_ARENA_MAX, 8);
 
     try {
         std::filesystem::create_directories(options.DataDir);
@@ -70,16 +106,22 @@ int main(int argc, char** argv) {
         // never block on a disk. Most of them sleep until the group commit that holds their
         // write is done, and the more writes wait, the more one disk flush carries.
         net::thread_pool workers(DATABASE_THREADS);
-        auto api = std::make_shared<Server::BackendApi>(accounts, wallet, workers.get_executor());
+        Server::ApiLimits apiLimits;
+        apiLimits.NewAccountsPerAddress = options.NewAccountsPerMinute;
+        apiLimits.LoginsPerAccount = options.LoginsPerMinute;
+        auto api = std::make_shared<Server::BackendApi>(accounts, wallet, workers.get_executor(), apiLimits);
         Server::ShutdownHooks shutdown;
 
         auto context = std::make_shared<Server::SessionContext>();
-        context->Handler = [api](Server::HttpRequest&& request, Server::Respond respond) {
-            api->Handle(std::move(request), std::move(respond));
+        context->Handler = [api](Server::HttpRequest&& request, Server::Respond respond,
+                                 const std::string& clientAddress) {
+            api->Handle(std::move(request), std::move(respond), clientAddress);
         };
         context->Log = Server::StandardErrorLog();
         if (options.RateLimit > 0)
             context->Limiter = std::make_shared<Server::RateLimiter>(options.RateLimit);
+        context->Connections = std::make_shared<Server::ConnectionLimits>(
+            ConnectionLimitsFor(options.MaxConnections, options.MaxConnectionsPerAddress));
 
         // realtime service wiring
         Server::RealtimeSettings realtimeSettings;
@@ -91,6 +133,12 @@ int main(int argc, char** argv) {
             return accounts->CheckRealtimeToken(id, token);
         };
         realtimeAccounts.DisplayName = [accounts](const std::string& id) { return accounts->DisplayNameOf(id); };
+        realtimeAccounts.FriendsOf = [accounts](const std::string& id) {
+            std::set<std::string> friends;
+            if (auto account = accounts->Store().FindAccount(id))
+                friends.insert(account->FriendIds.begin(), account->FriendIds.end());
+            return friends;
+        };
         auto realtime = std::make_shared<Server::RealtimeService>(ioc, realtimeSettings, realtimeAccounts);
         context->Upgrade = realtime->UpgradeHandler();
         realtime->Run();
@@ -131,6 +179,19 @@ int main(int argc, char** argv) {
                     ioc.stop();
             });
         });
+
+        // Freed memory at the top of the heaps goes back to the system every half minute.
+        net::steady_timer trim(ioc);
+        std::function<void()> trimLater = [&] {
+            trim.expires_after(TRIM_PERIOD);
+            trim.async_wait([&](const boost::system::error_code& waited) {
+                if (waited || shutdown.Stopped()) return;
+                malloc_trim(0);
+                trimLater();
+            });
+        };
+        trimLater();
+        shutdown.Add([&trim] { net::post(trim.get_executor(), [&trim] { trim.cancel(); }); });
 
         listener->Run();
         auto bound = listener->LocalEndpoint();

@@ -24,6 +24,15 @@ const char* const SERVER_USAGE =
     "  --realtime-resume-seconds S\n"
     "                       how long a dropped realtime connection keeps its seat (default 20)\n"
     "  --realtime-rate N    messages a second per realtime connection (default 20)\n"
+    "  --max-connections N  open connections in all; over it a connection is answered 503\n"
+    "                       (default 0: the open-file limit less 80, also the most it can be)\n"
+    "  --max-connections-per-address N\n"
+    "                       open connections from one client address (default 256; 0: no limit)\n"
+    "  --new-accounts-per-minute N\n"
+    "                       accounts created from one client address, a minute (default 30;\n"
+    "                       0: no limit); more logins of new devices answer 429\n"
+    "  --logins-per-minute N\n"
+    "                       logins of one account, a minute (default 30; 0: no limit)\n"
     "  --help               this text\n"
     "  --version            the version\n";
 
@@ -120,6 +129,22 @@ std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::stri
                 return std::nullopt;
             }
             options.RateLimit = rate;
+        } else if (arg == "--max-connections" || arg == "--max-connections-per-address" ||
+                   arg == "--new-accounts-per-minute" || arg == "--logins-per-minute") {
+            auto text = value();
+            int number = 0;
+            if (!text || !ParseInt(*text, number) || number < 0 || number > 10000000) {
+                error = std::string(arg) + " needs a number from 0 to 10000000";
+                return std::nullopt;
+            }
+            if (arg == "--max-connections")
+                options.MaxConnections = number;
+            else if (arg == "--max-connections-per-address")
+                options.MaxConnectionsPerAddress = number;
+            else if (arg == "--new-accounts-per-minute")
+                options.NewAccountsPerMinute = number;
+            else
+                options.LoginsPerMinute = number;
         } else if (arg == "--realtime-rate") {
             auto text = value();
             int rate = 0;
