@@ -1,6 +1,8 @@
 // draughts-analyse RULE_ID [--depth D | --time S] [--position FEN]: searches one position and
 // prints every iteration (depth, score, nodes, nodes per second, principal variation) and the
-// best move, in square numbers (see README).
+// best move, in square numbers (see README). With --pdn FILE or --moves "32-28 19-23 ..." it
+// goes through a game instead: one line per position, the engine's score and best move in
+// the variant's notation (a blunder check).
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -8,20 +10,75 @@
 #include <string>
 #include <string_view>
 
+#include <fstream>
+#include <sstream>
+
 #include "cli/command_line.h"
 #include "rules/asset/rules_asset.h"
+#include "rules/pdn.h"
+#include "search/board_conversion.h"
 #include "search/engine.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: draughts-analyse RULE_ID [--depth D | --time S] [--position FEN]\n"
-    "Searches one position and prints every iteration, then the best move.\n"
+    "Usage: draughts-analyse RULE_ID [--depth D | --time S] [--position FEN | --pdn FILE |\n"
+    "                        --moves MOVES]\n"
+    "Searches one position and prints every iteration, then the best move; or goes through a\n"
+    "game and prints, for each position, the engine's score and best move.\n"
     "  --depth D        search to depth D (1 to 100)\n"
     "  --time S         search for S seconds (more than 0, at most 3600; default 1)\n"
     "  --position FEN   the position, such as B:W1,2,K3:B31,K45 (default: the start)\n"
+    "  --pdn FILE       a saved game (PDN) of this variant\n"
+    "  --moves MOVES    a game's moves in the variant's notation, as one argument\n"
     "  --help           this text\n"
     "  --version        the version\n";
+
+// A search move in the variant's own notation, on the board it was found on.
+std::string Notated(const Rule& rule, const Search::Variant& variant, const Search::Move& move,
+                    BoardData board) {
+    const MoveInfoData info = Search::ToMoveInfo(variant, move, board);
+    std::vector<VecInt> path = {info.Moves.front().StartBox->Coordinate};
+    bool capture = false;
+    for (const MoveData& step : info.Moves) {
+        path.push_back(step.EndBox->Coordinate);
+        capture = capture || step.IsCut();
+    }
+    return rule.MoveText(path, capture);
+}
+
+// One line per position of the game: the move that led to it, the engine's score for the
+// side to move and its best move.
+int AnalyseGame(const Rule& rule, const PdnGame& game, const Search::Limits& limits,
+                const std::string& source) {
+    std::vector<PdnPosition> positions;
+    try {
+        if (!game.Tag("GameType").empty() && &PdnVariant(game, Rules::Default()) != &rule)
+            throw PdnError(1, "the game is of type " + game.Tag("GameType") + ", not " + rule.Id());
+        positions = ReplayPdn(rule, game);
+    } catch (const PdnError& e) {
+        std::fprintf(stderr, "draughts-analyse: %s: %s\n", source.c_str(), e.what());
+        return 1;
+    }
+    const Search::Variant variant(rule);
+    Search::Engine engine(variant);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const Search::Position position =
+            Search::FromBoard(variant, positions[i].board, positions[i].toMove);
+        const std::string played = i == 0 ? "start"
+                                          : std::to_string((i - 1) / 2 + 1) +
+                                                ((i - 1) % 2 ? "... " : ". ") + game.moves[i - 1];
+        const Search::Result result = engine.Think(position, limits, {}, {});
+        if (!result.hasMove) {
+            std::printf("%s: no legal move, the side to move has lost\n", played.c_str());
+            continue;
+        }
+        std::printf("%s: score %d best %s\n", played.c_str(), result.last.score,
+                    Notated(rule, variant, result.best, positions[i].board).c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -29,6 +86,9 @@ int main(int argc, char** argv) {
     const Cli::CommandLine cli("draughts-analyse", kUsage);
     std::string ruleId;
     std::string fen;
+    std::string pdnFile;
+    std::string movesText;
+    bool movesGiven = false;
     int depth = 0;
     double seconds = 0;
     for (int i = 1; i < argc; ++i) {
@@ -54,6 +114,13 @@ int main(int argc, char** argv) {
         } else if (arg == "--position") {
             if (!hasValue) return cli.Fail("--position takes a FEN");
             fen = argv[++i];
+        } else if (arg == "--pdn") {
+            if (!hasValue) return cli.Fail("--pdn takes a file");
+            pdnFile = argv[++i];
+        } else if (arg == "--moves") {
+            if (!hasValue) return cli.Fail("--moves takes the moves, as one argument");
+            movesText = argv[++i];
+            movesGiven = true;
         } else if (arg.starts_with("-")) {
             return cli.UnknownOption(arg);
         } else if (ruleId.empty()) {
@@ -65,6 +132,8 @@ int main(int argc, char** argv) {
     if (ruleId.empty()) return cli.Fail("expected a rule id");
     if (depth > 0 && seconds > 0) return cli.Fail("give --depth or --time, not both");
     if (depth == 0 && seconds == 0) seconds = 1;
+    if (int(!fen.empty()) + int(!pdnFile.empty()) + int(movesGiven) > 1)
+        return cli.Fail("give one of --position, --pdn and --moves");
 
     try {
         const Rule* rule = Rules::Default().Find(ruleId);
@@ -74,6 +143,32 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "draughts-analyse: unknown rule id '%s'; known ids: %s\n",
                          ruleId.c_str(), known.c_str());
             return 1;
+        }
+        if (!pdnFile.empty() || movesGiven) {
+            std::string text = movesText;
+            if (!pdnFile.empty()) {
+                std::ifstream in(pdnFile, std::ios::binary);
+                if (!in) {
+                    std::fprintf(stderr, "draughts-analyse: %s: cannot open the file\n",
+                                 pdnFile.c_str());
+                    return 1;
+                }
+                std::ostringstream all;
+                all << in.rdbuf();
+                text = all.str();
+            }
+            const std::string source = pdnFile.empty() ? "--moves" : pdnFile;
+            PdnGame game;
+            try {
+                game = ReadPdn(text);
+            } catch (const PdnError& e) {
+                std::fprintf(stderr, "draughts-analyse: %s: %s\n", source.c_str(), e.what());
+                return 1;
+            }
+            Search::Limits limits;
+            if (depth > 0) limits.maxDepth = depth;
+            limits.maxSeconds = depth > 0 ? 0 : seconds;
+            return AnalyseGame(*rule, game, limits, source);
         }
         const Search::Variant variant(*rule);
         const Search::Position position =
