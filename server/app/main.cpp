@@ -18,6 +18,8 @@
 #include "server/http/listener.h"
 #include "server/http/request_log.h"
 #include "server/http/shutdown_hooks.h"
+#include "rules/asset/rules_asset.h"
+#include "server/realtime/match_catalogue.h"
 #include "server/realtime/realtime_service.h"
 #include "server/app/server_options.h"
 #include "server/storage/sqlite_account_store.h"
@@ -69,12 +71,18 @@ int main(int argc, char** argv) {
         realtimeSettings.ResumeWindow = std::chrono::milliseconds(
             static_cast<long long>(options.RealtimeResumeSeconds * 1000));
         realtimeSettings.MessagesPerSecond = options.RealtimeMessagesPerSecond;
+        realtimeSettings.Matches = Server::LoadMatchCatalogue(AssetsDirectory());
+        realtimeSettings.MatchSettings.TurnTime =
+            std::chrono::milliseconds(static_cast<long long>(options.TurnSeconds * 1000));
+        std::shared_ptr<Server::IMatchSettlement> settlement;
+        if (options.MemoryCoins >= 0) settlement = std::make_shared<Server::MemoryMatchSettlement>(options.MemoryCoins);
         Server::RealtimeAccounts realtimeAccounts;
         realtimeAccounts.CheckToken = [accounts](const std::string& id, const std::string& token) {
             return accounts->CheckRealtimeToken(id, token);
         };
         realtimeAccounts.DisplayName = [accounts](const std::string& id) { return accounts->DisplayNameOf(id); };
-        auto realtime = std::make_shared<Server::RealtimeService>(ioc, realtimeSettings, realtimeAccounts);
+        auto realtime = std::make_shared<Server::RealtimeService>(ioc, realtimeSettings, realtimeAccounts,
+                                                                 settlement);
         context->Upgrade = realtime->UpgradeHandler();
         realtime->Run();
         shutdown.Add([realtime] { realtime->Stop(); });

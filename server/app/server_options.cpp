@@ -19,6 +19,10 @@ const char* const SERVER_USAGE =
     "  --realtime-resume-seconds S\n"
     "                       how long a dropped realtime connection keeps its seat (default 20)\n"
     "  --realtime-rate N    messages a second per realtime connection (default 20)\n"
+    "  --turn-seconds S     a refereed match's turn, from 1 to 3600 (default 30; the server\n"
+    "                       adds 2 s of grace)\n"
+    "  --memory-coins N     move the stakes of refereed matches in memory, every account\n"
+    "                       starting with N coins (for tests; default: no coins move)\n"
     "  --help               this text\n";
 
 namespace {
@@ -108,6 +112,24 @@ std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::stri
                 return std::nullopt;
             }
             options.RealtimeMessagesPerSecond = rate;
+        } else if (arg == "--turn-seconds") {
+            auto text = value();
+            char* end = nullptr;
+            const std::string copy = text ? std::string(*text) : std::string();
+            const double seconds = std::strtod(copy.c_str(), &end);
+            if (!text || copy.empty() || *end != '\0' || !(seconds >= 1 && seconds <= 3600)) {
+                error = "--turn-seconds needs a number from 1 to 3600";
+                return std::nullopt;
+            }
+            options.TurnSeconds = seconds;
+        } else if (arg == "--memory-coins") {
+            auto text = value();
+            int coins = 0;
+            if (!text || !ParseInt(*text, coins) || coins < 0) {
+                error = "--memory-coins needs a number from 0 up";
+                return std::nullopt;
+            }
+            options.MemoryCoins = coins;
         } else {
             error = "unknown option " + std::string(arg);
             return std::nullopt;

@@ -14,6 +14,8 @@ struct ServerOptions {
     int RateLimit = 0;  // HTTP requests a second per client address; 0: no limit
     double RealtimeResumeSeconds = 20;   // how long a dropped realtime seat waits
     int RealtimeMessagesPerSecond = 20;  // per realtime connection
+    double TurnSeconds = 30;             // a refereed match's turn
+    long long MemoryCoins = -1;          // >= 0: stakes move in memory, each account starting here
     bool Help = false;
 };
 

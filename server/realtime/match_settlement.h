@@ -39,6 +39,9 @@ public:
 // Thread-safe; completes at once, on the caller's thread.
 class MemoryMatchSettlement : public IMatchSettlement {
 public:
+    // Every account starts with this many coins.
+    explicit MemoryMatchSettlement(std::int64_t startingCoins = 0) : _starting(startingCoins) {}
+
     void SetBalance(const std::string& account, std::int64_t coins) {
         std::lock_guard lock(_lock);
         _balances[account] = coins;
@@ -46,7 +49,7 @@ public:
     std::int64_t Balance(const std::string& account) const {
         std::lock_guard lock(_lock);
         auto found = _balances.find(account);
-        return found == _balances.end() ? 0 : found->second;
+        return found == _balances.end() ? _starting : found->second;
     }
 
     void HoldStakes(const std::string& matchId, const std::string& accountA, const std::string& accountB,
@@ -55,6 +58,7 @@ public:
         {
             std::lock_guard lock(_lock);
             const std::int64_t half = stake / 2;
+            for (const std::string* account : {&accountA, &accountB}) _balances.emplace(*account, _starting);
             if (_held.count(matchId)) {
                 outcome.Ok = true;
             } else if (_balances[accountA] < half || _balances[accountB] < half) {
@@ -100,6 +104,7 @@ private:
         std::string A, B;
         std::int64_t Half = 0;
     };
+    const std::int64_t _starting;
     mutable std::mutex _lock;
     std::map<std::string, std::int64_t> _balances;
     std::map<std::string, Held> _held;

@@ -33,15 +33,91 @@ std::string Loggable(const std::string& text) {
 
 }  // namespace
 
-RealtimeService::RealtimeService(net::io_context& ioc, RealtimeSettings settings, RealtimeAccounts accounts)
+RealtimeService::RealtimeService(net::io_context& ioc, RealtimeSettings settings, RealtimeAccounts accounts,
+                                 std::shared_ptr<IMatchSettlement> settlement)
     : _ioc(ioc),
       _settings(std::move(settings)),
       _accounts(std::move(accounts)),
       _expiry(net::make_strand(ioc)),
-      _lobby(LimitsOf(_settings)) {}
+      _clock(net::make_strand(ioc)),
+      _settlement(std::move(settlement)),
+      _lobby(LimitsOf(_settings)),
+      _referee(_lobby, _settings.Matches, _settings.MatchSettings) {}
 
 void RealtimeService::Run() {
     net::post(_expiry.get_executor(), [self = shared_from_this()] { self->ScheduleExpiry(); });
+    net::post(_clock.get_executor(), [self = shared_from_this()] { self->ScheduleClock(); });
+}
+
+// The clocks are looked at often; a look at no clock that ran out is one comparison.
+void RealtimeService::ScheduleClock() {
+    _clock.expires_after(_settings.ClockPeriod);
+    _clock.async_wait([self = shared_from_this()](boost::system::error_code ec) {
+        if (ec) return;
+        Outbox out;
+        CoinWork coins;
+        {
+            std::lock_guard lock(self->_lock);
+            if (self->_stopped) return;
+            const auto next = self->_referee.NextDeadline();
+            if (next && *next <= Clock::now()) coins = self->CarryLocked(out, self->_referee.Tick(Clock::now()));
+        }
+        Send(out);
+        self->MoveCoins(std::move(coins));
+        self->ScheduleClock();
+    });
+}
+
+RealtimeService::CoinWork RealtimeService::CarryLocked(Outbox& out, MatchReferee::Work&& work) {
+    StampLocked(out, std::move(work.Deliveries));
+    return {std::move(work.Holds), std::move(work.Settlements)};
+}
+
+void RealtimeService::MoveCoins(CoinWork&& coins) {
+    std::weak_ptr<RealtimeService> weak = shared_from_this();
+    for (const MatchReferee::StakeHold& hold : coins.Holds) {
+        if (!_settlement) {
+            SettlementOutcome none;
+            none.Ok = true;
+            CoinsDone(hold.MatchId, true, none);
+            continue;
+        }
+        _settlement->HoldStakes(hold.MatchId, hold.AccountA, hold.AccountB, hold.Stake,
+                                [weak, id = hold.MatchId](const SettlementOutcome& outcome) {
+                                    if (auto self = weak.lock()) self->CoinsDone(id, true, outcome);
+                                });
+    }
+    for (const MatchReferee::StakeSettlement& settlement : coins.Settlements) {
+        std::fprintf(stderr, "realtime: match %s ends: %s, winner %s\n", Loggable(settlement.MatchId).c_str(),
+                     settlement.Reason.c_str(), settlement.Winner.empty() ? "none" : Loggable(settlement.Winner).c_str());
+        if (!_settlement) {
+            SettlementOutcome none;
+            none.Ok = true;
+            CoinsDone(settlement.MatchId, false, none);
+            continue;
+        }
+        _settlement->Settle(settlement.MatchId, settlement.Winner, settlement.Reason,
+                            [weak, id = settlement.MatchId](const SettlementOutcome& outcome) {
+                                if (auto self = weak.lock()) self->CoinsDone(id, false, outcome);
+                            });
+    }
+}
+
+// Any thread: the settlement's answer goes back to the referee under the lock.
+void RealtimeService::CoinsDone(const std::string& matchId, bool hold, const SettlementOutcome& outcome) {
+    MatchReferee::CoinOutcome told{outcome.Ok, outcome.Message, outcome.CoinsMoved, outcome.Balances};
+    if (!outcome.Ok)
+        std::fprintf(stderr, "realtime: %s of match %s refused: %s\n", hold ? "stake hold" : "settlement",
+                     Loggable(matchId).c_str(), Loggable(outcome.Message).c_str());
+    Outbox out;
+    CoinWork coins;
+    {
+        std::lock_guard lock(_lock);
+        if (_stopped) return;
+        coins = CarryLocked(out, hold ? _referee.StakesHeld(matchId, told) : _referee.Settled(matchId, told));
+    }
+    Send(out);
+    MoveCoins(std::move(coins));
 }
 
 void RealtimeService::ScheduleExpiry() {
@@ -53,12 +129,13 @@ void RealtimeService::ScheduleExpiry() {
     _expiry.async_wait([self = shared_from_this()](boost::system::error_code ec) {
         if (ec) return;
         Outbox out;
+        CoinWork coins;
         RoomRules::LobbyBroadcast broadcast;
         std::vector<std::pair<std::shared_ptr<RealtimeSession>, std::uint64_t>> listeners;
         {
             std::lock_guard lock(self->_lock);
             if (self->_stopped) return;
-            self->StampLocked(out, self->_lobby.Expire(Clock::now()));
+            coins = self->CarryLocked(out, self->_referee.Expire(Clock::now()));
             broadcast = self->_lobby.FlushLobbyUpdates();
             listeners.reserve(broadcast.To.size());
             for (RoomRules::ClientId id : broadcast.To) {
@@ -68,6 +145,7 @@ void RealtimeService::ScheduleExpiry() {
             }
         }
         Send(out);
+        self->MoveCoins(std::move(coins));
         if (!listeners.empty()) {
             // One encoding shared by every session in the lobby.
             auto text = std::make_shared<const std::string>(
@@ -110,6 +188,7 @@ void RealtimeService::Stop() {
                 if (auto session = weak.lock()) sessions.push_back(session);
     }
     net::post(_expiry.get_executor(), [self = shared_from_this()] { self->_expiry.cancel(); });
+    net::post(_clock.get_executor(), [self = shared_from_this()] { self->_clock.cancel(); });
     for (auto& session : sessions) session->Shutdown();
 }
 
@@ -188,6 +267,7 @@ std::optional<Protocol::Refusal> RealtimeService::Resume(const std::shared_ptr<R
 
 void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request& request) {
     Outbox sending;
+    CoinWork coins;
     std::unique_lock lock(_lock);
     if (!_sessions.count(client)) return;
     _lobby.NoteRequest(client);
@@ -202,16 +282,17 @@ void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request
     else if (const auto* r = std::get_if<Protocol::JoinRoomRequest>(&request))
         out = _lobby.Join(client, r->Name);
     else if (std::holds_alternative<Protocol::LeaveRoomRequest>(request))
-        out = _lobby.Leave(client);
+        coins = CarryLocked(sending, _referee.Leave(client));
     else if (const auto* r = std::get_if<Protocol::SetRoomOpenRequest>(&request))
         out = _lobby.SetOpen(client, r->IsOpen);
     else if (const auto* r = std::get_if<Protocol::RaiseEventRequest>(&request))
-        out = _lobby.RaiseEvent(client, r->Code, r->Content);
+        coins = CarryLocked(sending, _referee.RaiseEvent(client, r->Code, r->Content, Clock::now()));
     else if (const auto* r = std::get_if<Protocol::FindFriendsRequest>(&request))
         out = _lobby.FindFriends(client, r->UserIds);
     StampLocked(sending, std::move(out));
     lock.unlock();
     Send(sending);
+    MoveCoins(std::move(coins));
 }
 
 void RealtimeService::CountRequest(RoomRules::ClientId client) {
@@ -226,14 +307,20 @@ void RealtimeService::ClosedUnnamed(RoomRules::ClientId client) {
 
 void RealtimeService::Closed(RoomRules::ClientId client, bool onPurpose) {
     Outbox out;
+    CoinWork coins;
     {
         std::lock_guard lock(_lock);
         auto found = _sessions.find(client);
         if (found == _sessions.end()) return;  // replaced by a resumption
         _sessions.erase(found);
-        StampLocked(out, onPurpose ? _lobby.Disconnect(client) : _lobby.Drop(client, Clock::now()));
+        // A dropped player's clock keeps running; one who says goodbye leaves the match.
+        if (onPurpose)
+            coins = CarryLocked(out, _referee.Disconnect(client));
+        else
+            StampLocked(out, _lobby.Drop(client, Clock::now()));
     }
     Send(out);
+    MoveCoins(std::move(coins));
 }
 
 // The tickets are taken under the lock, so each client's frames keep the rules' order; the
