@@ -66,6 +66,9 @@ struct StakeSettlement {
 };
 // What an operation causes: notices to send (in order), then coins to move.
 struct Work {
+    Work() = default;
+    // The room rules' own answer, for a caller that sends either.
+    Work(RoomRules::Deliveries deliveries) : Deliveries(std::move(deliveries)) {}  // NOLINT: implicit on purpose
     RoomRules::Deliveries Deliveries;
     std::vector<StakeHold> Holds;
     std::vector<StakeSettlement> Settlements;
