@@ -43,6 +43,9 @@ struct NetworkLevelManagerInitParams {
 //   24 play again (each device)                                 -> master: 25 restart
 // Only the opponent's actor number is listened to.
 //
+// In a refereed room the server decides the result and tells both devices (MatchEnded on
+// the realtime client); ServerResult passes it on, with whether this device won.
+//
 // Nothing waits without end: when this device cannot go on with the match -- the other
 // device's move is refused here (bad text, or the boards disagree), the connection is lost
 // for good, or the other device stops answering for WAIT_LIMIT seconds (start, turn end, or
@@ -92,6 +95,8 @@ public:
     Event<> OpponentPlayerLeft;
     Event<std::uint8_t, const Platform::RealtimeEventContent&, int> EventCalled;
     Event<const std::string&> MatchAbandoned;
+    // The server's result of a refereed match: the notice, and whether this device won.
+    Event<const Platform::RealtimeMatchResult&, bool> ServerResult;
 
     // IInilizable: activates the object, listens to the local player's accepted moves and
     // asks for the start.
