@@ -22,7 +22,9 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 #include "load_common.h"
 #include "match_rules/match.h"
@@ -460,6 +462,21 @@ long ResidentKiB(int pid) {
     return -1;
 }
 
+// The server's processor time so far (user and system), in seconds, or -1.
+double CpuSeconds(int pid) {
+    if (pid <= 0) return -1;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');  // the name may hold spaces
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stod(field);
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
 bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
     const auto end = Clock::now() + limit;
     while (!done()) {
@@ -596,8 +613,10 @@ int main(int argc, char** argv) {
 
     stats.measuring = true;
     const auto measureStart = Clock::now();
+    const double cpuBefore = CpuSeconds(options.serverPid);
     std::this_thread::sleep_for(std::chrono::duration<double>(options.seconds));
     stats.measuring = false;
+    const double cpuDuring = CpuSeconds(options.serverPid) - cpuBefore;
     const double measured = std::chrono::duration<double>(Clock::now() - measureStart).count();
     const long rssPlaying = ResidentKiB(options.serverPid);
     const long stillConnected = stats.connected.load();
@@ -625,6 +644,8 @@ int main(int argc, char** argv) {
             "%ld KiB playing (%.1f KiB a client)\n",
             rssBefore, rssIdle, double(rssIdle - rssBefore) / stillConnected, rssPlaying,
             double(rssPlaying - rssBefore) / stillConnected);
+    if (cpuBefore >= 0)
+        std::printf("server CPU during the turns: %.1f%% of one core\n", 100 * cpuDuring / measured);
     if (options.refereed) std::printf("refereed matches that ended: %ld\n", stats.results.load());
     std::printf("errors: %ld%s%s\n", stats.errors.load(),
                 stats.firstError.empty() ? "" : ", first: ", stats.firstError.c_str());
