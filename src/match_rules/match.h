@@ -80,6 +80,9 @@ struct Settings {
     std::chrono::milliseconds FirstTurnExtra{2000};
     // Refused moves a side may send in one match; the next one loses it.
     int MaxRefusals = 3;
+    // For the room referee: from the colour draw to the start of the clock at most; a match
+    // that has not started by then is called off.
+    std::chrono::milliseconds StartWithin{60000};
     // The draw rules, asked after every accepted move that did not end the match: a reason
     // ends it drawn. None by default: the rules library has no draw rules yet.
     std::function<std::optional<std::string>(const Match&)> DrawRule;

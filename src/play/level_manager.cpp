@@ -293,9 +293,9 @@ void LevelManager::OnServerResult(const Platform::RealtimeMatchResult& result, b
         return;
     }
     if (result.Winner == 0) {
-        AbandonOnlineMatch(result.Reason == "stakeRefused"
-                               ? "The stake could not be taken from both players. The match has ended."
-                               : "The match has ended without a winner.");
+        AbandonOnlineMatch(result.Reason == "stakeRefused"   ? "The stake could not be taken from both players. The match has ended."
+                           : result.Reason == "notStarted" ? "The match did not start. The match has ended."
+                                                           : "The match has ended without a winner.");
         return;
     }
     // A move ends the match on this device by itself, once it has been played out here.

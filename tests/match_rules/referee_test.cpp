@@ -282,14 +282,39 @@ TEST_F(RefereeTest, AStakeThatCannotBeHeldCallsTheMatchOffForBoth) {
     EXPECT_TRUE(settlements.empty());
 }
 
-TEST_F(RefereeTest, AResultBeforeTheHoldIsAnsweredIsSettledOnceItIs) {
+// Before the start nothing was played: a player who leaves, or a start that never comes,
+// calls the match off and both halves go back (settled once the hold is answered).
+TEST_F(RefereeTest, AMatchThatNeverStartsIsCalledOffWithoutAWinner) {
     Seat();
     Take(Raise(HOST, COLOUR_DRAW_CODE, EncodeColourDraw({1, 0})));
     Take(referee.Leave(GUEST));
     EXPECT_TRUE(settlements.empty());
     Take(referee.StakesHeld(holds[0].MatchId, {true, "", 0, {}}));
     ASSERT_EQ(settlements.size(), 1u);
-    EXPECT_EQ(settlements[0].Winner, "user-host");
+    EXPECT_EQ(settlements[0].Winner, "");
+    EXPECT_EQ(settlements[0].Reason, "notStarted");
+    Take(referee.Settled(settlements[0].MatchId, {true, "", 0, {}}));
+    EXPECT_EQ(Got<MatchResult>(HOST).back().Winner, 0);
+
+    Take(referee.Disconnect(HOST));
+    Take(referee.Disconnect(GUEST));
+    settlements.clear();
+    holds.clear();
+    Seat();
+    Take(Raise(HOST, COLOUR_DRAW_CODE, EncodeColourDraw({1, 0})));
+    Take(referee.StakesHeld(holds[0].MatchId, {true, "", 0, {}}));
+    EXPECT_EQ(referee.NextDeadline(), now + 60s);
+    now += 59s;
+    Take(referee.Tick(now));
+    EXPECT_TRUE(settlements.empty());
+    now += 1s;
+    Take(referee.Tick(now));
+    ASSERT_EQ(settlements.size(), 1u);
+    EXPECT_EQ(settlements[0].Winner, "");
+    EXPECT_EQ(settlements[0].Reason, "notStarted");
+    // A late start starts nothing.
+    Take(Raise(HOST, START_ACCEPTED_CODE));
+    EXPECT_FALSE(referee.MatchIn(room));
 }
 
 TEST_F(RefereeTest, ARestartAfterTheResultIsANewMatchWithTheSameColours) {

@@ -105,9 +105,9 @@ Work RoomReferee::RaiseEvent(RoomRules::ClientId client, std::uint8_t code, cons
         const int other = first ? players[1].ActorNumber : players[0].ActorNumber;
         Relay(work, client, code, content);
         if (draw.UnitType == 0)
-            NewMatch(work, seat->Room, drawn, other);
+            NewMatch(work, seat->Room, drawn, other, now);
         else
-            NewMatch(work, seat->Room, other, drawn);
+            NewMatch(work, seat->Room, other, drawn, now);
         return work;
     }
     case START_ACCEPTED_CODE:
@@ -141,7 +141,7 @@ Work RoomReferee::RaiseEvent(RoomRules::ClientId client, std::uint8_t code, cons
         if (!decided || !table->Told)
             return refuse("matchRunning", "the match in this room has not ended yet");
         Relay(work, client, code, content);
-        NewMatch(work, seat->Room, table->Actors[0], table->Actors[1]);
+        NewMatch(work, seat->Room, table->Actors[0], table->Actors[1], now);
         return work;
     default:
         break;
@@ -176,7 +176,8 @@ void RoomReferee::Play(Work& work, Table& table, RoomRules::ClientId client, int
 
 // --- Matches --------------------------------------------------------------------------------
 
-bool RoomReferee::NewMatch(Work& work, const std::string& roomName, int blackActor, int whiteActor) {
+bool RoomReferee::NewMatch(Work& work, const std::string& roomName, int blackActor, int whiteActor,
+                           Clock::time_point now) {
     const RoomRules::Properties* properties = _lobby.RoomProperties(roomName);
     const auto room = _lobby.Room(roomName);
     if (!properties || !room) return false;
@@ -198,6 +199,8 @@ bool RoomReferee::NewMatch(Work& work, const std::string& roomName, int blackAct
         if (player.ActorNumber == whiteActor) table.Accounts[1] = player.UserId;
     }
     _matches[table.MatchId] = roomName;
+    table.StartBy = now + _settings.StartWithin;
+    TrackDeadline(table);
     work.Holds.push_back({table.MatchId, table.Accounts[0], table.Accounts[1], table.Stake});
     return true;
 }
@@ -207,12 +210,16 @@ void RoomReferee::StartClock(Table& table, Clock::time_point now) {
     TrackDeadline(table);
 }
 
+// One clock per table: the start's limit until the match starts, then the turn's.
 void RoomReferee::TrackDeadline(Table& table) {
     if (table.DeadlineKey) _deadlines.erase({*table.DeadlineKey, table.Room});
     table.DeadlineKey.reset();
-    if (!table.Match || !table.Match->Running() || table.Result) return;
-    table.DeadlineKey = table.Match->Deadline();
-    _deadlines.insert({*table.DeadlineKey, table.Room});
+    if (table.Result) return;
+    if (table.Match && table.Match->Running())
+        table.DeadlineKey = table.Match->Deadline();
+    else if (!table.Match && table.StartBy)
+        table.DeadlineKey = *table.StartBy;
+    if (table.DeadlineKey) _deadlines.insert({*table.DeadlineKey, table.Room});
 }
 
 void RoomReferee::Finish(Work& work, Table& table, const MatchRules::Result& result, const std::string& reasonName) {
@@ -305,11 +312,12 @@ void RoomReferee::Forfeit(Work& work, const RoomRules::Seat& seat, MatchRules::E
     if (!table) return;
     if (const std::optional<UnitType> side = SideOf(*table, seat.ActorNumber)) {
         if (leaver) table->Leavers.push_back(*leaver);
-        if (!table->Result) {
-            const MatchRules::Result result =
-                table->Match ? table->Match->Forfeit(*side, reason).value_or(MatchRules::Result{})
-                             : MatchRules::Result{UnitTypeExtensions::Other(*side), reason, {}};
+        if (!table->Result && table->Match) {
+            const MatchRules::Result result = table->Match->Forfeit(*side, reason).value_or(MatchRules::Result{});
             Finish(work, *table, result, MatchRules::EndReasonName(reason));
+        } else if (!table->Result) {
+            // Nothing was played yet: nobody wins, both halves go back.
+            Finish(work, *table, {std::nullopt, reason, "a player left before the start"}, "notStarted");
         }
     }
     Tidy(seat.Room);
@@ -359,7 +367,15 @@ Work RoomReferee::Tick(Clock::time_point now) {
         Table* table = TableOf(room);
         if (!table) continue;
         table->DeadlineKey.reset();
-        if (!table->Match || table->Result) continue;
+        if (table->Result) continue;
+        if (!table->Match) {
+            if (table->StartBy && now >= *table->StartBy)
+                Finish(work, *table, {std::nullopt, MatchRules::EndReason::TimeUp, "the match did not start in time"},
+                       "notStarted");
+            else
+                TrackDeadline(*table);
+            continue;
+        }
         if (auto result = table->Match->CheckClock(now))
             Finish(work, *table, *result, MatchRules::EndReasonName(result->Reason));
         else

@@ -13,7 +13,9 @@
 // (EventRefused); the fourth refused move of a match loses it. The referee keeps each
 // turn's clock (Settings: the turn's time plus a grace from when the previous move was
 // relayed); a player who leaves the room loses (resigned), and so does one whose dropped
-// seat expires (opponent left). One MatchResult goes to both players once the stake is paid.
+// seat expires (opponent left). Before the start a leaving player, or a start that does not
+// come within Settings::StartWithin, calls the match off (both halves go back). One
+// MatchResult goes to both players once the stake is paid.
 //
 // Coins move outside: the referee asks for holds and settlements in its Work and is told
 // their outcome (StakesHeld, Settled). Pure and single-threaded like the room rules: the
@@ -123,6 +125,7 @@ private:
         bool Settling = false;
         bool Told = false;  // the result notice went out
         std::vector<RoomRules::ClientId> Leavers;  // told the result too
+        std::optional<Clock::time_point> StartBy;  // before the clock starts
         std::optional<Clock::time_point> DeadlineKey;
     };
 
@@ -131,7 +134,7 @@ private:
     void Refuse(Work& work, RoomRules::ClientId client, std::uint8_t code, const std::string& reason,
                 const std::string& message);
     void Relay(Work& work, RoomRules::ClientId client, std::uint8_t code, const RoomRules::EventContent& content);
-    bool NewMatch(Work& work, const std::string& room, int blackActor, int whiteActor);
+    bool NewMatch(Work& work, const std::string& room, int blackActor, int whiteActor, Clock::time_point now);
     void StartClock(Table& table, Clock::time_point now);
     void TrackDeadline(Table& table);
     void Finish(Work& work, Table& table, const MatchRules::Result& result, const std::string& reasonName);
