@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
             return accounts->CheckRealtimeToken(id, token);
         };
         realtimeAccounts.DisplayName = [accounts](const std::string& id) { return accounts->DisplayNameOf(id); };
+        realtimeAccounts.OnDatabase = [database = workers.get_executor()](std::function<void()> job) {
+            net::post(database, std::move(job));
+        };
         auto realtime = std::make_shared<Server::RealtimeService>(ioc, realtimeSettings, realtimeAccounts,
                                                                  settlement);
         context->Upgrade = realtime->UpgradeHandler();

@@ -211,28 +211,35 @@ std::optional<Protocol::Refusal> RealtimeService::CheckCredentials(const std::st
     return std::nullopt;
 }
 
-std::optional<Protocol::Refusal> RealtimeService::Connect(const std::shared_ptr<RealtimeSession>& session,
-                                                          const Protocol::ConnectRequest& request) {
-    if (auto refusal = CheckCredentials(request.GameVersion, request.UserId, request.Token)) {
-        std::fprintf(stderr, "realtime: refused %s: %s\n", Loggable(request.UserId).c_str(),
-                     refusal->Cause.c_str());
-        return refusal;
-    }
-    // The others see the account's own display name; the client's nickname only stands in
-    // for an account that has none yet.
-    std::string nickName = request.NickName;
-    if (_accounts.DisplayName)
-        if (auto name = _accounts.DisplayName(request.UserId); name && !name->empty()) nickName = *name;
-    Outbox out;
-    {
-        std::lock_guard lock(_lock);
-        if (_stopped) return Protocol::Refusal{"ServerStopping", "the server is stopping"};
-        _unnamed.erase(session->Id());
-        _sessions[session->Id()] = session;
-        StampLocked(out, _lobby.Connect(session->Id(), request.UserId, nickName, request.CustomProperties));
-    }
-    Send(out);
-    return std::nullopt;
+void RealtimeService::Connect(const std::shared_ptr<RealtimeSession>& session, const Protocol::ConnectRequest& request,
+                              std::function<void(std::optional<Protocol::Refusal>)> done) {
+    auto job = [self = shared_from_this(), session, request, done = std::move(done)] {
+        if (auto refusal = self->CheckCredentials(request.GameVersion, request.UserId, request.Token)) {
+            std::fprintf(stderr, "realtime: refused %s: %s\n", Loggable(request.UserId).c_str(),
+                         refusal->Cause.c_str());
+            return done(refusal);
+        }
+        // The others see the account's own display name; the client's nickname only stands in
+        // for an account that has none yet.
+        std::string nickName = request.NickName;
+        if (self->_accounts.DisplayName)
+            if (auto name = self->_accounts.DisplayName(request.UserId); name && !name->empty()) nickName = *name;
+        Outbox out;
+        {
+            std::lock_guard lock(self->_lock);
+            if (self->_stopped) return done(Protocol::Refusal{"ServerStopping", "the server is stopping"});
+            self->_unnamed.erase(session->Id());
+            self->_sessions[session->Id()] = session;
+            self->StampLocked(out, self->_lobby.Connect(session->Id(), request.UserId, nickName,
+                                                        request.CustomProperties));
+        }
+        Send(out);
+        done(std::nullopt);
+    };
+    if (_accounts.OnDatabase)
+        _accounts.OnDatabase(std::move(job));
+    else
+        job();
 }
 
 std::optional<Protocol::Refusal> RealtimeService::Resume(const std::shared_ptr<RealtimeSession>& session,

@@ -51,6 +51,9 @@ struct RealtimeAccounts {
     std::function<bool(const std::string& accountId, const std::string& token)> CheckToken;
     // The account's display name (empty when it has none); none for an unknown account.
     std::function<std::optional<std::string>(const std::string& accountId)> DisplayName;
+    // Runs a job on the database's threads (both calls above read the database, which must
+    // not hold up a network thread); null: at once, on the caller's thread.
+    std::function<void(std::function<void()>)> OnDatabase;
 };
 
 class RealtimeService : public std::enable_shared_from_this<RealtimeService> {
@@ -69,11 +72,11 @@ public:
     const RealtimeSettings& Settings() const { return _settings; }
 
     // --- Called by sessions ------------------------------------------------------------
-    // The first message of a connection. Empty on success (the welcome is queued), else the
-    // refusal to send before closing.
-    std::optional<RoomRules::Protocol::Refusal> Connect(
-        const std::shared_ptr<RealtimeSession>& session,
-        const RoomRules::Protocol::ConnectRequest& request);
+    // The first message of a connection, checked on the database's threads; done gets
+    // nothing on success (the welcome is queued), else the refusal to send before closing.
+    // done may run on any thread.
+    void Connect(const std::shared_ptr<RealtimeSession>& session, const RoomRules::Protocol::ConnectRequest& request,
+                 std::function<void(std::optional<RoomRules::Protocol::Refusal>)> done);
     std::optional<RoomRules::Protocol::Refusal> Resume(
         const std::shared_ptr<RealtimeSession>& session,
         const RoomRules::Protocol::ResumeRequest& request);
