@@ -275,6 +275,10 @@ std::optional<Protocol::Refusal> RealtimeService::Resume(const std::shared_ptr<R
 void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request& request) {
     Outbox sending;
     CoinWork coins;
+    // A move is read before the lock: every room waits on it.
+    const auto* raised = std::get_if<Protocol::RaiseEventRequest>(&request);
+    std::optional<MatchReferee::ReadMove> move;
+    if (raised && raised->Code == MatchReferee::MOVE_CODE) move = MatchReferee::ReadMoveContent(raised->Content);
     std::unique_lock lock(_lock);
     if (!_sessions.count(client)) return;
     _lobby.NoteRequest(client);
@@ -293,7 +297,7 @@ void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request
     else if (const auto* r = std::get_if<Protocol::SetRoomOpenRequest>(&request))
         out = _lobby.SetOpen(client, r->IsOpen);
     else if (const auto* r = std::get_if<Protocol::RaiseEventRequest>(&request))
-        coins = CarryLocked(sending, _referee.RaiseEvent(client, r->Code, r->Content, Clock::now()));
+        coins = CarryLocked(sending, _referee.RaiseEvent(client, r->Code, r->Content, Clock::now(), move ? &*move : nullptr));
     else if (const auto* r = std::get_if<Protocol::FindFriendsRequest>(&request))
         out = _lobby.FindFriends(client, r->UserIds);
     StampLocked(sending, std::move(out));

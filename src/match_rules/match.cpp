@@ -52,32 +52,34 @@ std::vector<WireMove> Match::LegalMoves() const {
     return LegalMovesOf(_toMove);
 }
 
-// The rules library's generator on a board model built from the squares, its alternatives
-// put into the wire form with the pieces' ids.
-std::vector<WireMove> Match::LegalMovesOf(UnitType side) const {
+// The rules library's generator on a board model built from the squares.
+template <class Visit>
+bool Match::AnyLegal(UnitType side, Visit visit) const {
     BoardData board({_size, _size});
     for (int x = 0; x < _size; ++x)
         for (int y = 0; y < _size; ++y)
-            if (const auto& piece = _squares[SquareIndex({x, y})])
-                board.PlaceUnit({x, y}, piece->Side, piece->Crowned);
+            if (const auto& piece = _squares[SquareIndex({x, y})]) board.PlaceUnit({x, y}, piece->Side, piece->Crowned);
     CornerMoveCalculator calculator(*_rule);
     ScopedBoard lent(calculator, board);
-    const MoveInfoLists found = calculator.GetMoves(side);
-    auto idAt = [&](const UnitData* unit) {
-        return unit ? At(unit->Coordinate).value_or(Piece{}).Id : std::string();
-    };
+    for (const auto& alternatives : calculator.GetMoves(side))
+        for (const MoveInfoData& info : alternatives)
+            if (visit(info)) return true;
+    return false;
+}
+
+// The alternatives in the wire form, with the pieces' ids.
+std::vector<WireMove> Match::LegalMovesOf(UnitType side) const {
+    auto idAt = [&](const UnitData* unit) { return unit ? At(unit->Coordinate).value_or(Piece{}).Id : std::string(); };
     std::vector<WireMove> moves;
-    for (const auto& alternatives : found) {
-        for (const MoveInfoData& info : alternatives) {
-            WireMove move;
-            move.UnitId = idAt(info.Unit);
-            move.Steps.reserve(info.Moves.size());
-            for (const MoveData& step : info.Moves)
-                move.Steps.push_back({step.StartBox->Coordinate, step.EndBox->Coordinate,
-                                      idAt(step.DestroyableUnit)});
-            moves.push_back(std::move(move));
-        }
-    }
+    AnyLegal(side, [&](const MoveInfoData& info) {
+        WireMove move;
+        move.UnitId = idAt(info.Unit);
+        move.Steps.reserve(info.Moves.size());
+        for (const MoveData& step : info.Moves)
+            move.Steps.push_back({step.StartBox->Coordinate, step.EndBox->Coordinate, idAt(step.DestroyableUnit)});
+        moves.push_back(std::move(move));
+        return false;
+    });
     return moves;
 }
 
@@ -109,9 +111,22 @@ Verdict Match::Play(UnitType side, const WireMove& move, Clock::time_point now) 
     if (owner == _squares.end())
         return Refused(side, Refusal::UnknownPiece, "no piece in play has the id \"" + move.UnitId + "\"");
     if ((*owner)->Side != side) return Refused(side, Refusal::NotYourPiece, "that piece is the other side's");
-    const std::vector<WireMove> legal = LegalMovesOf(side);
-    if (std::find(legal.begin(), legal.end(), move) == legal.end())
-        return Refused(side, Refusal::IllegalMove, "the move is not one of the position's legal moves");
+    // Compared where they stand, without writing every alternative out (this runs per move
+    // on the server).
+    const VecInt from{static_cast<int>((owner - _squares.begin()) / _size),
+                      static_cast<int>((owner - _squares.begin()) % _size)};
+    const bool legal = AnyLegal(side, [&](const MoveInfoData& info) {
+        if (!info.Unit || info.Unit->Coordinate != from || info.Moves.size() != move.Steps.size()) return false;
+        for (std::size_t i = 0; i < info.Moves.size(); ++i) {
+            const MoveData& step = info.Moves[i];
+            const WireStep& sent = move.Steps[i];
+            if (step.StartBox->Coordinate != sent.Start || step.EndBox->Coordinate != sent.End) return false;
+            const std::string* captured = step.DestroyableUnit ? &At(step.DestroyableUnit->Coordinate)->Id : nullptr;
+            if (captured ? *captured != sent.Captured : !sent.Captured.empty()) return false;
+        }
+        return true;
+    });
+    if (!legal) return Refused(side, Refusal::IllegalMove, "the move is not one of the position's legal moves");
 
     // Captured pieces leave together after the move; only its last square can crown.
     for (const WireStep& step : move.Steps) {
@@ -128,7 +143,7 @@ Verdict Match::Play(UnitType side, const WireMove& move, Clock::time_point now) 
     _toMove = UnitTypeExtensions::Other(side);
 
     Verdict verdict;
-    if (LegalMovesOf(_toMove).empty()) {
+    if (!AnyLegal(_toMove, [](const MoveInfoData&) { return true; })) {
         verdict.Ended = End({side, EndReason::NoMovesLeft, {}});
     } else if (_settings.DrawRule) {
         if (auto reason = _settings.DrawRule(*this))

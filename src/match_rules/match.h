@@ -140,6 +140,10 @@ private:
         return square.x >= 0 && square.y >= 0 && square.x < _size && square.y < _size;
     }
     std::vector<WireMove> LegalMovesOf(UnitType side) const;
+    // The generator's legal moves of a side, each handed to `visit` with the board model they
+    // point into, until it returns true; true when one did.
+    template <class Visit>
+    bool AnyLegal(UnitType side, Visit visit) const;
     std::optional<Result> End(Result result);
     Verdict Refused(UnitType side, Refusal why, std::string message);
 

@@ -24,6 +24,16 @@ std::string RunStamp() {
 
 }  // namespace
 
+ReadMove ReadMoveContent(const RoomRules::EventContent& content) {
+    ReadMove read;
+    const std::string* text = std::get_if<std::string>(&content);
+    if (!text)
+        read.Error = "the move is not a text";
+    else
+        read.Move = DecodeMove(*text, &read.Error);
+    return read;
+}
+
 RoomReferee::RoomReferee(RoomRules::Lobby& lobby, Catalogue catalogue, MatchRules::Settings settings)
     : _lobby(lobby), _catalogue(std::move(catalogue)), _settings(std::move(settings)), _runStamp(RunStamp()) {}
 
@@ -65,7 +75,7 @@ void RoomReferee::Relay(Work& work, RoomRules::ClientId client, std::uint8_t cod
 // --- Events ---------------------------------------------------------------------------------
 
 Work RoomReferee::RaiseEvent(RoomRules::ClientId client, std::uint8_t code, const RoomRules::EventContent& content,
-                             Clock::time_point now) {
+                             Clock::time_point now, const ReadMove* read) {
     Work work;
     const std::optional<RoomRules::Seat> seat = _lobby.SeatOf(client);
     const RoomRules::Properties* properties = seat ? _lobby.RoomProperties(seat->Room) : nullptr;
@@ -117,7 +127,7 @@ Work RoomReferee::RaiseEvent(RoomRules::ClientId client, std::uint8_t code, cons
         return work;
     case MOVE_CODE:
         if (!running) return refuse("notRunning", "no match is being played in this room");
-        Play(work, *table, client, actor, content, now);
+        Play(work, *table, client, actor, content, now, read);
         return work;
     case TIME_UP_CODE: {
         if (!running) return refuse("notRunning", "no match is being played in this room");
@@ -151,19 +161,16 @@ Work RoomReferee::RaiseEvent(RoomRules::ClientId client, std::uint8_t code, cons
 }
 
 void RoomReferee::Play(Work& work, Table& table, RoomRules::ClientId client, int actor,
-                       const RoomRules::EventContent& content, Clock::time_point now) {
+                       const RoomRules::EventContent& content, Clock::time_point now, const ReadMove* read) {
     const std::optional<UnitType> side = SideOf(table, actor);
     if (!side) return Refuse(work, client, MOVE_CODE, "notAPlayer", "the sender plays no side of this match");
     const std::string* text = std::get_if<std::string>(&content);
     if (text && text->size() > _lobby.GetLimits().MaxEventText) return Relay(work, client, MOVE_CODE, content);
 
-    MatchRules::Verdict verdict;
-    std::string error = "the move is not a text";
-    const std::optional<MatchRules::WireMove> move = text ? DecodeMove(*text, &error) : std::nullopt;
-    if (move)
-        verdict = table.Match->Play(*side, *move, now);
-    else
-        verdict = table.Match->Refuse(*side, MatchRules::Refusal::Unreadable, error);
+    const ReadMove own = read ? ReadMove{} : ReadMoveContent(content);
+    const ReadMove& move = read ? *read : own;
+    const MatchRules::Verdict verdict = move.Move ? table.Match->Play(*side, *move.Move, now)
+                                                  : table.Match->Refuse(*side, MatchRules::Refusal::Unreadable, move.Error);
 
     if (verdict.Accepted()) {
         Relay(work, client, MOVE_CODE, content);

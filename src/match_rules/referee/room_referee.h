@@ -83,6 +83,14 @@ struct CoinOutcome {
     RoomRules::Balances Balances;
 };
 
+// A move event's content read ahead of the referee (it reads itself when not given one), so
+// a caller that serialises the referee can decode outside its lock.
+struct ReadMove {
+    std::optional<MatchRules::WireMove> Move;
+    std::string Error;  // when there is none
+};
+ReadMove ReadMoveContent(const RoomRules::EventContent& content);
+
 class RoomReferee {
 public:
     RoomReferee(RoomRules::Lobby& lobby, Catalogue catalogue, MatchRules::Settings settings = {});
@@ -91,7 +99,7 @@ public:
 
     // The room rules' operations that a refereed room must see.
     Work RaiseEvent(RoomRules::ClientId client, std::uint8_t code, const RoomRules::EventContent& content,
-                    Clock::time_point now);
+                    Clock::time_point now, const ReadMove* read = nullptr);
     Work Leave(RoomRules::ClientId client);
     Work Disconnect(RoomRules::ClientId client);
     // The room rules' expiry of dropped seats, then the clocks.
@@ -143,7 +151,7 @@ private:
                  std::optional<RoomRules::ClientId> leaver);
     void Tidy(const std::string& room);
     void Play(Work& work, Table& table, RoomRules::ClientId client, int actor, const RoomRules::EventContent& content,
-              Clock::time_point now);
+              Clock::time_point now, const ReadMove* read);
 
     RoomRules::Lobby& _lobby;
     Catalogue _catalogue;
