@@ -22,7 +22,7 @@
 #include "server/realtime/match_catalogue.h"
 #include "server/realtime/realtime_service.h"
 #include "server/app/server_options.h"
-#include "server/storage/sqlite_account_store.h"
+#include "server/app/account_store_choice.h"
 
 namespace net = boost::asio;
 
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     try {
         std::filesystem::create_directories(options.DataDir);
         // Declared before the threads that use it, so it closes after they have stopped.
-        auto store = std::make_shared<Server::SqliteAccountStore>(options.DatabasePath);
+        auto store = Server::OpenAccountStore(options);
         auto accounts = std::make_shared<AccountRules::AccountService>(store);
 
         net::io_context ioc(options.Threads);
