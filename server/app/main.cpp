@@ -14,6 +14,7 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "account_rules/account_service.h"
+#include "cli/command_line.h"
 #include "server/api/backend_api.h"
 #include "server/http/listener.h"
 #include "server/http/request_log.h"
@@ -31,17 +32,13 @@ constexpr std::size_t DATABASE_THREADS = 64;
 }  // namespace
 
 int main(int argc, char** argv) {
+    const Cli::CommandLine cli("draughts-server", Server::SERVER_USAGE);
     std::string error;
     auto parsed = Server::ParseServerOptions(argc, argv, error);
-    if (!parsed) {
-        std::fprintf(stderr, "draughts-server: %s\n%s", error.c_str(), Server::SERVER_USAGE);
-        return 2;
-    }
+    if (!parsed) return cli.Fail(error);
     Server::ServerOptions options = *parsed;
-    if (options.Help) {
-        std::fputs(Server::SERVER_USAGE, stdout);
-        return 0;
-    }
+    if (options.Help) return cli.Help();
+    if (options.Version) return cli.ShowVersion();
     Server::ApplyDefaultPaths(options);
 
     try {

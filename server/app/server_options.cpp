@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "cli/command_line.h"
+
 namespace Server {
 
 const char* const SERVER_USAGE =
@@ -26,7 +28,8 @@ const char* const SERVER_USAGE =
     "                       adds 2 s of grace)\n"
     "  --memory-coins N     move the stakes of refereed matches in memory, every account\n"
     "                       starting with N coins (for tests; default: no coins move)\n"
-    "  --help               this text\n";
+    "  --help               this text\n"
+    "  --version            the version\n";
 
 namespace {
 
@@ -60,6 +63,8 @@ std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::stri
         };
         if (arg == "--help" || arg == "-h") {
             options.Help = true;
+        } else if (arg == "--version") {
+            options.Version = true;
         } else if (arg == "--listen") {
             auto text = value();
             if (!text || !ParseListen(*text, options)) {
@@ -146,7 +151,7 @@ std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::stri
             }
             options.MemoryCoins = coins;
         } else {
-            error = "unknown option " + std::string(arg);
+            error = Cli::UnknownOptionText(arg);
             return std::nullopt;
         }
     }

@@ -19,6 +19,7 @@ struct ServerOptions {
     double TurnSeconds = 30;             // a refereed match's turn
     long long MemoryCoins = -1;          // >= 0: stakes move in memory, each account starting here
     bool Help = false;
+    bool Version = false;
 };
 
 // Parses the command line; on a bad option sets `error` and returns none.

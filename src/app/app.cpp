@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/script.h"
+#include "cli/command_line.h"
 #include "platform/engine/backend.h"
 #include "platform/engine/runtime.h"
 #include "platform/render/fonts.h"
@@ -39,14 +40,10 @@ int App::Run(const std::string& program, const std::vector<std::string>& args) {
     AppOptions options;
     OptionParser parser(options);
     RegisterOptions(parser);
-    if (ParseResult parsed = parser.Parse(args); !parsed.ok) {
-        std::cerr << program << ": " << parsed.error << "\n\n" << parser.Usage(program);
-        return 2;
-    }
-    if (options.help) {
-        std::cout << parser.Usage(program);
-        return 0;
-    }
+    const Cli::CommandLine cli(program, parser.Usage(program));
+    if (ParseResult parsed = parser.Parse(args); !parsed.ok) return cli.Fail(parsed.error);
+    if (options.help) return cli.Help();
+    if (options.version) return cli.ShowVersion();
 
     // 2. The script, checked whole before anything runs.
     Script script;

@@ -4,24 +4,29 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "cli/command_line.h"
 #include "rules/asset/rules_asset.h"
 #include "search/engine.h"
 
 namespace {
 
-int Usage(const std::string& problem) {
-    if (!problem.empty()) std::fprintf(stderr, "draughts-analyse: %s\n", problem.c_str());
-    std::fprintf(stderr,
-                 "usage: draughts-analyse RULE_ID [--depth D | --time S] [--position FEN]\n");
-    return 2;
-}
+constexpr const char* kUsage =
+    "Usage: draughts-analyse RULE_ID [--depth D | --time S] [--position FEN]\n"
+    "Searches one position and prints every iteration, then the best move.\n"
+    "  --depth D        search to depth D (1 to 100)\n"
+    "  --time S         search for S seconds (more than 0, at most 3600; default 1)\n"
+    "  --position FEN   the position, such as B:W1,2,K3:B31,K45 (default: the start)\n"
+    "  --help           this text\n"
+    "  --version        the version\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const Cli::CommandLine cli("draughts-analyse", kUsage);
     std::string ruleId;
     std::string fen;
     int depth = 0;
@@ -29,41 +34,36 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (const std::optional<int> done = cli.Standard(arg)) return *done;
         if (arg == "--depth") {
-            if (!hasValue) return Usage("--depth takes a number");
+            if (!hasValue) return cli.Fail("--depth takes a number");
             const std::string_view text = argv[++i];
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), depth);
             if (error != std::errc() || end != text.data() + text.size() || depth < 1 || depth > 100) {
-                return Usage("--depth takes a whole number from 1 to 100");
+                return cli.Fail("--depth takes a whole number from 1 to 100");
             }
         } else if (arg == "--time") {
-            if (!hasValue) return Usage("--time takes seconds");
+            if (!hasValue) return cli.Fail("--time takes seconds");
             try {
                 std::size_t used = 0;
                 seconds = std::stod(argv[++i], &used);
                 if (used != std::string_view(argv[i]).size() || !(seconds > 0) || seconds > 3600) throw 0;
             } catch (...) {
-                return Usage("--time takes seconds, more than 0 and at most 3600");
+                return cli.Fail("--time takes seconds, more than 0 and at most 3600");
             }
         } else if (arg == "--position") {
-            if (!hasValue) return Usage("--position takes a FEN");
+            if (!hasValue) return cli.Fail("--position takes a FEN");
             fen = argv[++i];
-        } else if (arg == "--help" || arg == "-h") {
-            Usage("");
-            return 0;
         } else if (arg.starts_with("-")) {
-            std::string problem = "unknown option '";
-            problem += arg;
-            problem += '\'';
-            return Usage(problem);
+            return cli.UnknownOption(arg);
         } else if (ruleId.empty()) {
             ruleId = arg;
         } else {
-            return Usage("expected one rule id");
+            return cli.Fail("expected one rule id");
         }
     }
-    if (ruleId.empty()) return Usage("expected a rule id");
-    if (depth > 0 && seconds > 0) return Usage("give --depth or --time, not both");
+    if (ruleId.empty()) return cli.Fail("expected a rule id");
+    if (depth > 0 && seconds > 0) return cli.Fail("give --depth or --time, not both");
     if (depth == 0 && seconds == 0) seconds = 1;
 
     try {

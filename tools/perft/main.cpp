@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "perft.h"
 #include "rules/asset/rules_asset.h"
 #include "search/board_conversion.h"
@@ -19,13 +21,18 @@ namespace {
 constexpr int kMaxDepth = 64;
 constexpr int kMaxThreads = 256;
 
-int Usage(const char* problem) {
-    if (problem != nullptr) std::fprintf(stderr, "draughts-perft: %s\n", problem);
-    std::fprintf(stderr,
-                 "usage: draughts-perft [--unique] [--divide] [--reference] [--threads N] "
-                 "RULE_ID DEPTH\n");
-    return 2;
-}
+constexpr const char* kUsage =
+    "Usage: draughts-perft [--unique] [--divide] [--reference] [--threads N] RULE_ID DEPTH\n"
+    "Counts the move sequences of DEPTH plies from the start position of a rule variant.\n"
+    "  --unique      count once the captures that move the same piece to the same square\n"
+    "                taking the same pieces\n"
+    "  --divide      the count below each first move as well\n"
+    "  --reference   walk the board model's move generator instead of the fast one\n"
+    "  --threads N   share the first moves out between N threads (1 to 256)\n"
+    "  --help        this text\n"
+    "  --version     the version\n"
+    "RULE_ID: american, international, canadian, brazilian, portuguese, italian, english or\n"
+    "czech. The time and the leaves per second go to standard error.\n";
 
 bool ParseNumber(std::string_view text, int low, int high, int& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -51,6 +58,7 @@ std::string CoordinateText(const Search::Variant& v, const Search::Move& move) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const Cli::CommandLine cli("draughts-perft", kUsage);
     bool unique = false;
     bool divide = false;
     bool reference = false;
@@ -58,6 +66,7 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (const std::optional<int> done = cli.Standard(arg)) return *done;
         if (arg == "--unique") {
             unique = true;
         } else if (arg == "--divide") {
@@ -66,28 +75,23 @@ int main(int argc, char** argv) {
             reference = true;
         } else if (arg == "--threads") {
             if (i + 1 == argc || !ParseNumber(argv[i + 1], 1, kMaxThreads, threads)) {
-                return Usage("--threads takes a whole number from 1 to 256");
+                return cli.Fail("--threads takes a whole number from 1 to 256");
             }
             ++i;
-        } else if (arg == "--help" || arg == "-h") {
-            Usage(nullptr);
-            return 0;
         } else if (arg.starts_with("-") && arg.size() > 1) {
-            return Usage(("unknown option '" + std::string(arg) + "'").c_str());
+            return cli.UnknownOption(arg);
         } else {
             positional.push_back(arg);
         }
     }
-    if (positional.size() != 2) return Usage("expected a rule id and a depth");
-    if (reference && threads > 1) return Usage("--reference walks on one thread only");
+    if (positional.size() != 2) return cli.Fail("expected a rule id and a depth");
+    if (reference && threads > 1) return cli.Fail("--reference walks on one thread only");
 
     const std::string_view depthText = positional[1];
     int depth = 0;
     if (!ParseNumber(depthText, 1, kMaxDepth, depth)) {
-        std::fprintf(stderr,
-                     "draughts-perft: bad depth '%.*s': expected a whole number from 1 to %d\n",
-                     static_cast<int>(depthText.size()), depthText.data(), kMaxDepth);
-        return 2;
+        return cli.Fail("bad depth '" + std::string(depthText) +
+                        "': expected a whole number from 1 to " + std::to_string(kMaxDepth));
     }
 
     try {

@@ -71,7 +71,7 @@ TEST(ServerOptions, BadValuesAreRefusedWithTheirReason) {
         {{"--turn-seconds", "0.5"}, "--turn-seconds needs a number from 1 to 3600"},
         {{"--turn-seconds", "30s"}, "--turn-seconds needs a number from 1 to 3600"},
         {{"--memory-coins", "-5"}, "--memory-coins needs a number from 0 up"},
-        {{"--verbose"}, "unknown option --verbose"},
+        {{"--verbose"}, "unknown option '--verbose'"},
     };
     for (const auto& [args, message] : cases) {
         std::string error;
