@@ -70,7 +70,7 @@ struct StakeSettlement {
 struct Work {
     Work() = default;
     // The room rules' own answer, for a caller that sends either.
-    Work(RoomRules::Deliveries deliveries) : Deliveries(std::move(deliveries)) {}  // NOLINT: implicit on purpose
+    Work(RoomRules::Deliveries deliveries) : Deliveries(std::move(deliveries)) {}
     RoomRules::Deliveries Deliveries;
     std::vector<StakeHold> Holds;
     std::vector<StakeSettlement> Settlements;
