@@ -78,8 +78,9 @@ Work RoomReferee::RaiseEvent(RoomRules::ClientId client, std::uint8_t code, cons
                              Clock::time_point now, const ReadMove* read) {
     Work work;
     const std::optional<RoomRules::Seat> seat = _lobby.SeatOf(client);
-    const RoomRules::Properties* properties = seat ? _lobby.RoomProperties(seat->Room) : nullptr;
     Table* table = seat ? TableOf(seat->Room) : nullptr;
+    // A room becomes a table with its first colour draw; until then its properties say.
+    const RoomRules::Properties* properties = seat && !table ? _lobby.RoomProperties(seat->Room) : nullptr;
     if (!seat || (!table && !(properties && Refereed(*properties)))) {
         Relay(work, client, code, content);  // the room rules answer what is wrong, if anything
         return work;

@@ -27,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "match_rules/match.h"
@@ -156,8 +157,8 @@ private:
     RoomRules::Lobby& _lobby;
     Catalogue _catalogue;
     MatchRules::Settings _settings;
-    std::map<std::string, Table> _tables;               // by room name
-    std::map<std::string, std::string> _matches;        // match id -> room name
+    std::unordered_map<std::string, Table> _tables;         // by room name
+    std::unordered_map<std::string, std::string> _matches;  // match id -> room name
     std::set<std::pair<Clock::time_point, std::string>> _deadlines;  // running clocks
     std::uint64_t _matchesMade = 0;
     std::string _runStamp;  // keeps match ids apart from one run of the service to the next
