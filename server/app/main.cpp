@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -14,18 +15,79 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "account_rules/account_service.h"
+#include "account_rules/wallet_service.h"
 #include "cli/command_line.h"
+#include "rules/asset/rules_asset.h"
+#include "rules/rules.h"
 #include "server/api/backend_api.h"
+#include "server/api/stake_settlement.h"
 #include "server/http/listener.h"
 #include "server/http/request_log.h"
 #include "server/http/shutdown_hooks.h"
-#include "rules/asset/rules_asset.h"
 #include "server/realtime/match_catalogue.h"
 #include "server/realtime/realtime_service.h"
 #include "server/app/server_options.h"
 #include "server/app/account_store_choice.h"
 
 namespace net = boost::asio;
+
+namespace {
+
+// The realtime service's stakes through the wallet: its answers carry both balances.
+class WalletMatchSettlement : public Server::IMatchSettlement {
+public:
+    explicit WalletMatchSettlement(std::shared_ptr<Server::StakeSettlement> stakes) : _stakes(std::move(stakes)) {}
+
+    void HoldStakes(const std::string& matchId, const std::string& accountA, const std::string& accountB,
+                    std::int64_t stake, const std::string& variant, Server::SettlementDone done) override {
+        {
+            std::lock_guard lock(_lock);
+            _players[matchId] = {accountA, accountB};
+        }
+        _stakes->HoldStakes(
+            matchId, accountA, accountB, stake,
+            [accountA, accountB, done](const AccountRules::BackendResult<AccountRules::HoldAnswer>& answer) {
+                Server::SettlementOutcome outcome;
+                outcome.Ok = answer.Ok();
+                if (answer.Error) outcome.Message = answer.Error->Message;
+                if (outcome.Ok) outcome.Balances = {{accountA, answer.Value.BalanceA}, {accountB, answer.Value.BalanceB}};
+                done(outcome);
+            },
+            variant);
+    }
+    void Settle(const std::string& matchId, const std::string& winner, const std::string& reason,
+                Server::SettlementDone done) override {
+        std::pair<std::string, std::string> players;
+        {
+            std::lock_guard lock(_lock);
+            auto found = _players.find(matchId);
+            if (found != _players.end()) {
+                players = found->second;
+                _players.erase(found);
+            }
+        }
+        _stakes->Settle(matchId, winner, reason,
+                        [done, players](const AccountRules::BackendResult<AccountRules::SettleAnswer>& answer) {
+                            Server::SettlementOutcome outcome;
+                            outcome.Ok = answer.Ok();
+                            if (answer.Error) outcome.Message = answer.Error->Message;
+                            if (outcome.Ok) {
+                                if (!answer.Value.Winner.empty()) outcome.CoinsMoved = answer.Value.Paid;
+                                if (!players.first.empty())
+                                    outcome.Balances = {{players.first, answer.Value.BalanceA},
+                                                        {players.second, answer.Value.BalanceB}};
+                            }
+                            done(outcome);
+                        });
+    }
+
+private:
+    std::shared_ptr<Server::StakeSettlement> _stakes;
+    std::mutex _lock;
+    std::map<std::string, std::pair<std::string, std::string>> _players;  // match id -> accounts A, B
+};
+
+}  // namespace
 
 namespace {
 constexpr std::size_t DATABASE_THREADS = 64;
@@ -46,13 +108,30 @@ int main(int argc, char** argv) {
         // Declared before the threads that use it, so it closes after they have stopped.
         auto store = Server::OpenAccountStore(options);
         auto accounts = std::make_shared<AccountRules::AccountService>(store);
+        // The variants a match against the computer is replayed with; read now, so a server
+        // without its rules file stops at once instead of failing its first match.
+        const Rules& rules = Rules::Default();
+        auto wallet = std::make_shared<AccountRules::WalletService>(
+            store, AccountRules::WalletSettings{},
+            [&rules](const std::string& id) { return rules.Find(id); });
+        // The matches a stopped server could not finish: their stakes go back before anyone
+        // can play again, each refund in the ledger of both players. On a shared PostgreSQL
+        // the open holds may be other nodes' live matches, so only the one-machine file
+        // refunds at start.
+        if (options.PostgresUri.empty()) {
+            auto refunded = wallet->RefundOpenHolds("server_restart");
+            if (!refunded.empty())
+                std::fprintf(stderr,
+                             "draughts-server: refunded the stakes of %zu unfinished matches\n",
+                             refunded.size());
+        }
 
         net::io_context ioc(options.Threads);
         // Database calls wait on commits; they get their own threads so the network ones
         // never block on a disk. Most of them sleep until the group commit that holds their
         // write is done, and the more writes wait, the more one disk flush carries.
         net::thread_pool workers(DATABASE_THREADS);
-        auto api = std::make_shared<Server::BackendApi>(accounts, workers.get_executor());
+        auto api = std::make_shared<Server::BackendApi>(accounts, wallet, workers.get_executor());
         Server::ShutdownHooks shutdown;
 
         auto context = std::make_shared<Server::SessionContext>();
@@ -72,7 +151,11 @@ int main(int argc, char** argv) {
         realtimeSettings.MatchSettings.TurnTime =
             std::chrono::milliseconds(static_cast<long long>(options.TurnSeconds * 1000));
         std::shared_ptr<Server::IMatchSettlement> settlement;
-        if (options.MemoryCoins >= 0) settlement = std::make_shared<Server::MemoryMatchSettlement>(options.MemoryCoins);
+        if (options.MemoryCoins >= 0)
+            settlement = std::make_shared<Server::MemoryMatchSettlement>(options.MemoryCoins);
+        else
+            settlement = std::make_shared<WalletMatchSettlement>(
+                std::make_shared<Server::StakeSettlement>(wallet, workers.get_executor()));
         Server::RealtimeAccounts realtimeAccounts;
         realtimeAccounts.CheckToken = [accounts](const std::string& id, const std::string& token) {
             return accounts->CheckRealtimeToken(id, token);

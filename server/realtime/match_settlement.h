@@ -26,9 +26,9 @@ public:
     virtual ~IMatchSettlement() = default;
     // Takes stake / 2 from each account, both or neither (stake is the whole stake). Refused
     // when either cannot pay. The match id is unique; a repeated hold of the same id changes
-    // nothing the second time.
+    // nothing the second time. variant: the match's rule id (for ratings).
     virtual void HoldStakes(const std::string& matchId, const std::string& accountA, const std::string& accountB,
-                            std::int64_t stake, SettlementDone done) = 0;
+                            std::int64_t stake, const std::string& variant, SettlementDone done) = 0;
     // Pays the held stake to the winner, or back to both halves when the winner is empty (a
     // draw, or a match that cannot be decided). reason is the result's name ("timeUp", ...).
     virtual void Settle(const std::string& matchId, const std::string& winnerAccount, const std::string& reason,
@@ -53,7 +53,7 @@ public:
     }
 
     void HoldStakes(const std::string& matchId, const std::string& accountA, const std::string& accountB,
-                    std::int64_t stake, SettlementDone done) override {
+                    std::int64_t stake, const std::string&, SettlementDone done) override {
         SettlementOutcome outcome;
         {
             std::lock_guard lock(_lock);

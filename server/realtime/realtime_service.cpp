@@ -82,7 +82,7 @@ void RealtimeService::MoveCoins(CoinWork&& coins) {
             CoinsDone(hold.MatchId, true, none);
             continue;
         }
-        _settlement->HoldStakes(hold.MatchId, hold.AccountA, hold.AccountB, hold.Stake,
+        _settlement->HoldStakes(hold.MatchId, hold.AccountA, hold.AccountB, hold.Stake, hold.Variant,
                                 [weak, id = hold.MatchId](const SettlementOutcome& outcome) {
                                     if (auto self = weak.lock()) self->CoinsDone(id, true, outcome);
                                 });

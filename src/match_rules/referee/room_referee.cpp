@@ -209,7 +209,7 @@ bool RoomReferee::NewMatch(Work& work, const std::string& roomName, int blackAct
     _matches[table.MatchId] = roomName;
     table.StartBy = now + _settings.StartWithin;
     TrackDeadline(table);
-    work.Holds.push_back({table.MatchId, table.Accounts[0], table.Accounts[1], table.Stake});
+    work.Holds.push_back({table.MatchId, table.Accounts[0], table.Accounts[1], table.Stake, variantId});
     return true;
 }
 

@@ -60,6 +60,7 @@ struct StakeHold {
     std::string AccountA;
     std::string AccountB;
     std::int64_t Stake = 0;
+    std::string Variant;  // the rule id
 };
 // Pay the held stake to Winner (empty: a draw, both get their half back).
 struct StakeSettlement {
