@@ -26,8 +26,8 @@ const char* const SERVER_USAGE =
     "  --realtime-rate N    messages a second per realtime connection (default 20)\n"
     "  --turn-seconds S     a refereed match's turn, from 1 to 3600 (default 30; the server\n"
     "                       adds 2 s of grace)\n"
-    "  --memory-coins N     move the stakes of refereed matches in memory, every account\n"
-    "                       starting with N coins (for tests; default: no coins move)\n"
+    "  --memory-coins N     move the stakes of refereed matches in memory instead of the\n"
+    "                       wallet, every account starting with N coins (for tests)\n"
     "  --help               this text\n"
     "  --version            the version\n";
 

@@ -17,7 +17,7 @@ struct ServerOptions {
     double RealtimeResumeSeconds = 20;   // how long a dropped realtime seat waits
     int RealtimeMessagesPerSecond = 20;  // per realtime connection
     double TurnSeconds = 30;             // a refereed match's turn
-    long long MemoryCoins = -1;          // >= 0: stakes move in memory, each account starting here
+    long long MemoryCoins = -1;          // >= 0: stakes move in memory (not the wallet), each account starting here
     bool Help = false;
     bool Version = false;
 };

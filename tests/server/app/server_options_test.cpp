@@ -44,7 +44,7 @@ TEST(ServerOptions, DefaultsAndAcceptedValues) {
     EXPECT_EQ(postgres->DatabasePool, 4);
 
     EXPECT_EQ(defaults->TurnSeconds, 30);
-    EXPECT_LT(defaults->MemoryCoins, 0);  // no coins move on the server
+    EXPECT_LT(defaults->MemoryCoins, 0);  // the stakes move through the wallet
     auto refereed = Parse({"--turn-seconds", "2.5", "--memory-coins", "1000"}, error);
     ASSERT_TRUE(refereed) << error;
     EXPECT_EQ(refereed->TurnSeconds, 2.5);

@@ -192,3 +192,41 @@ TEST_F(RefereedMatchTest, RepeatedRefusedMovesLoseTheMatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without --memory-coins the stakes move through the server's own wallet.
+class WalletRefereedMatchTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    ServerProcess server{folder.Path(), {"--realtime-rate", "100000"}};
+    RawClient host{server.Port()}, guest{server.Port()};
+};
+
+TEST_F(WalletRefereedMatchTest, TheWalletHoldsBothHalvesAndPaysTheWholeStakeToTheOneWhoStays) {
+    const Account hostAccount = LogIn(server.Port(), "wallet-host"), guestAccount = LogIn(server.Port(), "wallet-guest");
+    host.Enter(hostAccount);
+    guest.Enter(guestAccount);
+    host.Send(TwoSeatRoom("bench", "american"));
+    ASSERT_TRUE(host.Expect("joinedRoom"));
+    guest.Send(JoinRandom("bench", "american"));
+    ASSERT_TRUE(guest.Expect("joinedRoom"));
+    host.Send({{"op", "raiseEvent"}, {"code", 103}, {"content", MatchReferee::EncodeColourDraw({1, 0})}});
+    auto started = host.Expect("matchStarted");
+    ASSERT_TRUE(started);
+    const std::int64_t hostAfterHold = (*started)["balances"][hostAccount.Id];
+    const std::int64_t guestAfterHold = (*started)["balances"][guestAccount.Id];
+    EXPECT_EQ(hostAfterHold, guestAfterHold);  // both new accounts, both paid 50
+    host.Send({{"op", "raiseEvent"}, {"code", 11}});
+    guest.Send({{"op", "leaveRoom"}});
+    for (RawClient* client : {&host, &guest}) {
+        auto result = client->Expect("matchResult");
+        ASSERT_TRUE(result);
+        EXPECT_EQ((*result)["reason"], "resigned");
+        EXPECT_EQ((*result)["coinsMoved"], 100);
+        EXPECT_EQ((*result)["balances"][hostAccount.Id], hostAfterHold + 100);
+        EXPECT_EQ((*result)["balances"][guestAccount.Id], guestAfterHold);
+    }
+}
+
+}  // namespace
