@@ -5,7 +5,9 @@
 // handshake (101, 102, 103), and then plays a turn a second: the mover raises the move
 // (20), both raise the turn end (21), the master closes the barrier (22). Reports connected
 // clients, matches, relayed events per second, the move's relay latency, and (with
-// --server-pid) the server's resident memory per client.
+// --server-pid) the server's resident memory per client. With --rooms refereed the rooms are of
+// the game's stake groups and a variant, so the server referees them: the master also starts
+// the clock (11) and every move is a legal one of the match, in the game's wire form.
 //
 // Bounded: at most 20,000 clients, every phase has a time limit, and the program refuses
 // any address that is not on the loopback interface.
@@ -20,10 +22,15 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 #include "load_common.h"
+#include "match_rules/match.h"
+#include "match_rules/referee/match_wire.h"
 #include "room_rules/protocol/room_protocol.h"
+#include "rules/rules.h"
 
 namespace {
 
@@ -33,6 +40,7 @@ namespace Protocol = RoomRules::Protocol;
 using nlohmann::json;
 
 constexpr std::uint8_t MATCH_DONE_EVENT = 101, GAME_READY_EVENT = 102, GAME_START_EVENT = 103;
+constexpr std::uint8_t START_ACCEPTED_CODE = 11;
 constexpr std::uint8_t MOVE_CODE = 20, TURN_END_REQUEST_CODE = 21,
                        TURN_END_REQUEST_ACCEPTED_CODE = 22;
 
@@ -51,12 +59,13 @@ struct Options {
     // ended (turn), where matches that started together, or were held up together, stay in
     // step and every move of the run comes in the same few milliseconds.
     bool fixedCadence = false;
+    bool refereed = false;  // --rooms refereed: rooms the server referees, legal moves
 };
 
 const char* const USAGE =
     "Usage: draughts-load [--server HOST:PORT] [--clients N] [--seconds S] [--threads N]\n"
     "                     [--connect-rate N] [--server-pid PID] [--game-version V]\n"
-    "                     [--cadence turn|clock]\n"
+    "                     [--cadence turn|clock] [--rooms plain|refereed]\n"
     "Simulated players log in, connect, pair and play a turn a second against a\n"
     "draughts-server on loopback (default 127.0.0.1:7350, 1000 clients, 20 s of turns).\n"
     "--help prints this text, --version the version.\n";
@@ -72,6 +81,7 @@ struct Stats {
     std::atomic<long> eventsSent{0};
     std::atomic<long> lobbyMessages{0};
     std::atomic<long> errors{0};
+    std::atomic<long> results{0};  // refereed matches that ended
     std::atomic<bool> measuring{false};
     std::mutex mutex;
     std::string firstError;
@@ -142,6 +152,8 @@ private:
     RoomRules::Properties RoomProperties() const {
         // Pairs of consecutive players share a group and a rule; several groups are in play.
         const int group = (_index / 2) % _options.groups;
+        static const char* const stakeGroups[] = {"bench", "cafe", "club", "hall"};
+        if (_options.refereed) return {{"GameRoomGroupId", stakeGroups[group % 4]}, {"BoardSize", "international"}};
         return {{"GameRoomGroupId", std::to_string(group)}, {"BoardSize", "international"}};
     }
     RoomRules::RoomOptions NewRoom() const {
@@ -230,6 +242,10 @@ private:
         if (!_closed && _stats.measuring) _stats.Error("an opponent left mid-match");
     }
     void On(const RoomRules::MasterSwitched& s) { _master = s.ActorNumber == _actor; }
+    void On(const RoomRules::EventRefused& refused) {
+        _stats.Error("event " + std::to_string(refused.Code) + " refused: " + refused.Reason + " " + refused.Message);
+    }
+    void On(const RoomRules::MatchResult&) { ++_stats.results; }
     void On(const RoomRules::EventRaised& event) {
         if (_stats.measuring) ++_stats.eventsReceived;
         switch (event.Code) {
@@ -247,6 +263,11 @@ private:
                     auto sent = json::parse(*text, nullptr, false);
                     if (_stats.measuring && sent.is_object() && sent.contains("sent"))
                         _latencies.push_back(NowMicros() - sent["sent"].get<std::int64_t>());
+                    if (_match) {
+                        auto move = MatchReferee::DecodeMove(*text);
+                        if (!move || !_match->Play(_match->SideToMove(), *move, Clock::now()).Accepted())
+                            _stats.Error("the opponent's move does not fit this match");
+                    }
                 }
                 TurnEnd(event.Sender);
                 break;
@@ -280,6 +301,7 @@ private:
         if (_ready.size() == 2 && _players == 2 && !_started) {
             Raise(GAME_START_EVENT,
                   std::string(json{{"_realtimeId", _actor}, {"_unitType", 0}}.dump()));
+            if (_options.refereed) Raise(START_ACCEPTED_CODE, std::monostate{});
             ++_stats.matches;
             BeginMatch();
         }
@@ -287,6 +309,8 @@ private:
     void BeginMatch() {
         if (_started) return;
         _started = true;
+        // The master plays Black, which moves first: turn 0 is the master's.
+        if (_options.refereed) _match.emplace(*Rules::Default().Find("international"), MatchRules::Settings{}, Clock::now());
         // A fixed spread over the second, the same for every run.
         _startedAt = Clock::now() + std::chrono::microseconds((_index * 7919LL) % 1'000'000);
         _turn = 0;
@@ -303,12 +327,23 @@ private:
             _turnTimer.expires_after(std::chrono::seconds(1));
         _turnTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (ec || self->_closed) return;
-            // A move of the size the game sends, stamped with the time it left.
-            json move = {{"sent", NowMicros()},
-                         {"move",
-                          {{"_unitId", 12},
-                           {"_moveInfo", {{"_x", 3}, {"_y", 4}, {"_cuts", json::array()}}}}}};
-            self->Raise(MOVE_CODE, move.dump());
+            if (self->_match) {
+                // A legal move of the match in the game's wire form, stamped with the time it
+                // left (the referee ignores members it does not know).
+                if (!self->_match->Running()) return;
+                const auto legal = self->_match->LegalMoves();
+                const auto& move = legal[std::size_t(self->_index + self->_turn) % legal.size()];
+                self->_match->Play(self->_match->SideToMove(), move, Clock::now());
+                const std::string text = MatchReferee::EncodeMove(move);
+                self->Raise(MOVE_CODE, "{\"sent\":" + std::to_string(NowMicros()) + "," + text.substr(1));
+            } else {
+                // A move of the size the game sends, stamped with the time it left.
+                json move = {{"sent", NowMicros()},
+                             {"move",
+                              {{"_unitId", 12},
+                               {"_moveInfo", {{"_x", 3}, {"_y", 4}, {"_cuts", json::array()}}}}}};
+                self->Raise(MOVE_CODE, move.dump());
+            }
             self->TurnEnd(self->_actor);
         });
     }
@@ -375,6 +410,7 @@ private:
     int _actor = 0, _players = 0, _turn = 0;
     std::vector<int> _ready, _turnEnds;
     std::vector<std::int64_t> _latencies;
+    std::optional<MatchRules::Match> _match;  // refereed rooms: this player's copy of the match
 };
 
 // Logs every player in and fetches its realtime token, on a few blocking threads.
@@ -427,6 +463,21 @@ long ResidentKiB(int pid) {
     return -1;
 }
 
+// The server's processor time so far (user and system), in seconds, or -1.
+double CpuSeconds(int pid) {
+    if (pid <= 0) return -1;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');  // the name may hold spaces
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stod(field);
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
 bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
     const auto end = Clock::now() + limit;
     while (!done()) {
@@ -462,6 +513,14 @@ Target ReadOptions(int argc, char** argv, Options& options) {
                 return false;
             }
             options.fixedCadence = value == "clock";
+            return true;
+        }
+        if (name == "--rooms") {
+            if (value != "plain" && value != "refereed") {
+                e = "--rooms is plain or refereed, not \"" + value + "\"";
+                return false;
+            }
+            options.refereed = value == "refereed";
             return true;
         }
         if (name == "--game-version") {
@@ -555,8 +614,10 @@ int main(int argc, char** argv) {
 
     stats.measuring = true;
     const auto measureStart = Clock::now();
+    const double cpuBefore = CpuSeconds(options.serverPid);
     std::this_thread::sleep_for(std::chrono::duration<double>(options.seconds));
     stats.measuring = false;
+    const double cpuDuring = CpuSeconds(options.serverPid) - cpuBefore;
     const double measured = std::chrono::duration<double>(Clock::now() - measureStart).count();
     const long rssPlaying = ResidentKiB(options.serverPid);
     const long stillConnected = stats.connected.load();
@@ -584,6 +645,9 @@ int main(int argc, char** argv) {
             "%ld KiB playing (%.1f KiB a client)\n",
             rssBefore, rssIdle, double(rssIdle - rssBefore) / stillConnected, rssPlaying,
             double(rssPlaying - rssBefore) / stillConnected);
+    if (cpuBefore >= 0)
+        std::printf("server CPU during the turns: %.1f%% of one core\n", 100 * cpuDuring / measured);
+    if (options.refereed) std::printf("refereed matches that ended: %ld\n", stats.results.load());
     std::printf("errors: %ld%s%s\n", stats.errors.load(),
                 stats.firstError.empty() ? "" : ", first: ", stats.firstError.c_str());
     return 0;

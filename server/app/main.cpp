@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -27,14 +28,92 @@
 #include "rules/rules.h"
 #include "server/api/backend_api.h"
 #include "server/http/connection_limits.h"
+#include "server/api/stake_settlement.h"
 #include "server/http/listener.h"
 #include "server/http/request_log.h"
 #include "server/http/shutdown_hooks.h"
+#include "server/realtime/match_catalogue.h"
 #include "server/realtime/realtime_service.h"
 #include "server/app/server_options.h"
 #include "server/app/account_store_choice.h"
 
 namespace net = boost::asio;
+
+namespace {
+
+// The realtime service's stakes through the wallet: its answers carry both balances. Both
+// calls run on the database threads, so a match's settlement waits for its hold to finish
+// (a player may leave the moment the match starts).
+class WalletMatchSettlement : public Server::IMatchSettlement {
+public:
+    explicit WalletMatchSettlement(std::shared_ptr<Server::StakeSettlement> stakes) : _stakes(std::move(stakes)) {}
+
+    void HoldStakes(const std::string& matchId, const std::string& accountA, const std::string& accountB,
+                    std::int64_t stake, const std::string& variant, Server::SettlementDone done) override {
+        {
+            std::lock_guard lock(_lock);
+            _matches[matchId] = {{accountA, accountB}, true, {}};
+        }
+        _stakes->HoldStakes(
+            matchId, accountA, accountB, stake,
+            [this, matchId, accountA, accountB, done](const AccountRules::BackendResult<AccountRules::HoldAnswer>& answer) {
+                Server::SettlementOutcome outcome;
+                outcome.Ok = answer.Ok();
+                if (answer.Error) outcome.Message = answer.Error->Message;
+                if (outcome.Ok) outcome.Balances = {{accountA, answer.Value.BalanceA}, {accountB, answer.Value.BalanceB}};
+                done(outcome);
+                std::function<void()> waiting;
+                {
+                    std::lock_guard lock(_lock);
+                    auto& match = _matches[matchId];
+                    match.Holding = false;
+                    waiting = std::move(match.WaitingSettle);
+                }
+                if (waiting) waiting();
+            },
+            variant);
+    }
+    void Settle(const std::string& matchId, const std::string& winner, const std::string& reason,
+                Server::SettlementDone done) override {
+        std::unique_lock lock(_lock);
+        auto found = _matches.find(matchId);
+        if (found != _matches.end() && found->second.Holding) {
+            found->second.WaitingSettle = [this, matchId, winner, reason, done] { Settle(matchId, winner, reason, done); };
+            return;
+        }
+        std::pair<std::string, std::string> players;
+        if (found != _matches.end()) {
+            players = found->second.Players;
+            _matches.erase(found);
+        }
+        lock.unlock();
+        _stakes->Settle(matchId, winner, reason,
+                        [done, players](const AccountRules::BackendResult<AccountRules::SettleAnswer>& answer) {
+                            Server::SettlementOutcome outcome;
+                            outcome.Ok = answer.Ok();
+                            if (answer.Error) outcome.Message = answer.Error->Message;
+                            if (outcome.Ok) {
+                                if (!answer.Value.Winner.empty()) outcome.CoinsMoved = answer.Value.Paid;
+                                if (!players.first.empty())
+                                    outcome.Balances = {{players.first, answer.Value.BalanceA},
+                                                        {players.second, answer.Value.BalanceB}};
+                            }
+                            done(outcome);
+                        });
+    }
+
+private:
+    struct Match {
+        std::pair<std::string, std::string> Players;  // accounts A, B
+        bool Holding = false;                         // the hold has not finished yet
+        std::function<void()> WaitingSettle;          // a settlement asked for meanwhile
+    };
+    std::shared_ptr<Server::StakeSettlement> _stakes;
+    std::mutex _lock;
+    std::map<std::string, Match> _matches;
+};
+
+}  // namespace
 
 namespace {
 constexpr std::size_t DATABASE_THREADS = 64;
@@ -128,6 +207,15 @@ int main(int argc, char** argv) {
         realtimeSettings.ResumeWindow = std::chrono::milliseconds(
             static_cast<long long>(options.RealtimeResumeSeconds * 1000));
         realtimeSettings.MessagesPerSecond = options.RealtimeMessagesPerSecond;
+        realtimeSettings.Matches = Server::LoadMatchCatalogue(AssetsDirectory());
+        realtimeSettings.MatchSettings.TurnTime =
+            std::chrono::milliseconds(static_cast<long long>(options.TurnSeconds * 1000));
+        std::shared_ptr<Server::IMatchSettlement> settlement;
+        if (options.MemoryCoins >= 0)
+            settlement = std::make_shared<Server::MemoryMatchSettlement>(options.MemoryCoins);
+        else
+            settlement = std::make_shared<WalletMatchSettlement>(
+                std::make_shared<Server::StakeSettlement>(wallet, workers.get_executor()));
         Server::RealtimeAccounts realtimeAccounts;
         realtimeAccounts.CheckToken = [accounts](const std::string& id, const std::string& token) {
             return accounts->CheckRealtimeToken(id, token);
@@ -139,7 +227,11 @@ int main(int argc, char** argv) {
                 friends.insert(account->FriendIds.begin(), account->FriendIds.end());
             return friends;
         };
-        auto realtime = std::make_shared<Server::RealtimeService>(ioc, realtimeSettings, realtimeAccounts);
+        realtimeAccounts.OnDatabase = [database = workers.get_executor()](std::function<void()> job) {
+            net::post(database, std::move(job));
+        };
+        auto realtime = std::make_shared<Server::RealtimeService>(ioc, realtimeSettings, realtimeAccounts,
+                                                                 settlement);
         context->Upgrade = realtime->UpgradeHandler();
         realtime->Run();
         shutdown.Add([realtime] { realtime->Stop(); });

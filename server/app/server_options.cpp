@@ -33,6 +33,10 @@ const char* const SERVER_USAGE =
     "                       0: no limit); more logins of new devices answer 429\n"
     "  --logins-per-minute N\n"
     "                       logins of one account, a minute (default 30; 0: no limit)\n"
+    "  --turn-seconds S     a refereed match's turn, from 1 to 3600 (default 30; the server\n"
+    "                       adds 2 s of grace)\n"
+    "  --memory-coins N     move the stakes of refereed matches in memory instead of the\n"
+    "                       wallet, every account starting with N coins (for tests)\n"
     "  --help               this text\n"
     "  --version            the version\n";
 
@@ -153,6 +157,24 @@ std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::stri
                 return std::nullopt;
             }
             options.RealtimeMessagesPerSecond = rate;
+        } else if (arg == "--turn-seconds") {
+            auto text = value();
+            char* end = nullptr;
+            const std::string copy = text ? std::string(*text) : std::string();
+            const double seconds = std::strtod(copy.c_str(), &end);
+            if (!text || copy.empty() || *end != '\0' || !(seconds >= 1 && seconds <= 3600)) {
+                error = "--turn-seconds needs a number from 1 to 3600";
+                return std::nullopt;
+            }
+            options.TurnSeconds = seconds;
+        } else if (arg == "--memory-coins") {
+            auto text = value();
+            int coins = 0;
+            if (!text || !ParseInt(*text, coins) || coins < 0) {
+                error = "--memory-coins needs a number from 0 up";
+                return std::nullopt;
+            }
+            options.MemoryCoins = coins;
         } else {
             error = Cli::UnknownOptionText(arg);
             return std::nullopt;

@@ -21,6 +21,8 @@ struct ServerOptions {
     int MaxConnectionsPerAddress = 256;  // open connections from one client address
     int NewAccountsPerMinute = 30;       // accounts created from one client address
     int LoginsPerMinute = 30;            // logins of one account
+    double TurnSeconds = 30;             // a refereed match's turn
+    long long MemoryCoins = -1;          // >= 0: stakes move in memory (not the wallet), each account starting here
     bool Help = false;
     bool Version = false;
 };

@@ -35,15 +35,91 @@ std::string Loggable(const std::string& text) {
 
 }  // namespace
 
-RealtimeService::RealtimeService(net::io_context& ioc, RealtimeSettings settings, RealtimeAccounts accounts)
+RealtimeService::RealtimeService(net::io_context& ioc, RealtimeSettings settings, RealtimeAccounts accounts,
+                                 std::shared_ptr<IMatchSettlement> settlement)
     : _ioc(ioc),
       _settings(std::move(settings)),
       _accounts(std::move(accounts)),
       _expiry(net::make_strand(ioc)),
-      _lobby(LimitsOf(_settings)) {}
+      _clock(net::make_strand(ioc)),
+      _settlement(std::move(settlement)),
+      _lobby(LimitsOf(_settings)),
+      _referee(_lobby, _settings.Matches, _settings.MatchSettings) {}
 
 void RealtimeService::Run() {
     net::post(_expiry.get_executor(), [self = shared_from_this()] { self->ScheduleExpiry(); });
+    net::post(_clock.get_executor(), [self = shared_from_this()] { self->ScheduleClock(); });
+}
+
+// The clocks are looked at often; a look at no clock that ran out is one comparison.
+void RealtimeService::ScheduleClock() {
+    _clock.expires_after(_settings.ClockPeriod);
+    _clock.async_wait([self = shared_from_this()](boost::system::error_code ec) {
+        if (ec) return;
+        Outbox out;
+        CoinWork coins;
+        {
+            std::lock_guard lock(self->_lock);
+            if (self->_stopped) return;
+            const auto next = self->_referee.NextDeadline();
+            if (next && *next <= Clock::now()) coins = self->CarryLocked(out, self->_referee.Tick(Clock::now()));
+        }
+        Send(out);
+        self->MoveCoins(std::move(coins));
+        self->ScheduleClock();
+    });
+}
+
+RealtimeService::CoinWork RealtimeService::CarryLocked(Outbox& out, MatchReferee::Work&& work) {
+    StampLocked(out, std::move(work.Deliveries));
+    return {std::move(work.Holds), std::move(work.Settlements)};
+}
+
+void RealtimeService::MoveCoins(CoinWork&& coins) {
+    std::weak_ptr<RealtimeService> weak = shared_from_this();
+    for (const MatchReferee::StakeHold& hold : coins.Holds) {
+        if (!_settlement) {
+            SettlementOutcome none;
+            none.Ok = true;
+            CoinsDone(hold.MatchId, true, none);
+            continue;
+        }
+        _settlement->HoldStakes(hold.MatchId, hold.AccountA, hold.AccountB, hold.Stake, hold.Variant,
+                                [weak, id = hold.MatchId](const SettlementOutcome& outcome) {
+                                    if (auto self = weak.lock()) self->CoinsDone(id, true, outcome);
+                                });
+    }
+    for (const MatchReferee::StakeSettlement& settlement : coins.Settlements) {
+        std::fprintf(stderr, "realtime: match %s ends: %s, winner %s\n", Loggable(settlement.MatchId).c_str(),
+                     settlement.Reason.c_str(), settlement.Winner.empty() ? "none" : Loggable(settlement.Winner).c_str());
+        if (!_settlement) {
+            SettlementOutcome none;
+            none.Ok = true;
+            CoinsDone(settlement.MatchId, false, none);
+            continue;
+        }
+        _settlement->Settle(settlement.MatchId, settlement.Winner, settlement.Reason,
+                            [weak, id = settlement.MatchId](const SettlementOutcome& outcome) {
+                                if (auto self = weak.lock()) self->CoinsDone(id, false, outcome);
+                            });
+    }
+}
+
+// Any thread: the settlement's answer goes back to the referee under the lock.
+void RealtimeService::CoinsDone(const std::string& matchId, bool hold, const SettlementOutcome& outcome) {
+    MatchReferee::CoinOutcome told{outcome.Ok, outcome.Message, outcome.CoinsMoved, outcome.Balances};
+    if (!outcome.Ok)
+        std::fprintf(stderr, "realtime: %s of match %s refused: %s\n", hold ? "stake hold" : "settlement",
+                     Loggable(matchId).c_str(), Loggable(outcome.Message).c_str());
+    Outbox out;
+    CoinWork coins;
+    {
+        std::lock_guard lock(_lock);
+        if (_stopped) return;
+        coins = CarryLocked(out, hold ? _referee.StakesHeld(matchId, told) : _referee.Settled(matchId, told));
+    }
+    Send(out);
+    MoveCoins(std::move(coins));
 }
 
 void RealtimeService::ScheduleExpiry() {
@@ -55,12 +131,13 @@ void RealtimeService::ScheduleExpiry() {
     _expiry.async_wait([self = shared_from_this()](boost::system::error_code ec) {
         if (ec) return;
         Outbox out;
+        CoinWork coins;
         RoomRules::LobbyBroadcast broadcast;
         std::vector<std::pair<std::shared_ptr<RealtimeSession>, std::uint64_t>> listeners;
         {
             std::lock_guard lock(self->_lock);
             if (self->_stopped) return;
-            self->StampLocked(out, self->_lobby.Expire(Clock::now()));
+            coins = self->CarryLocked(out, self->_referee.Expire(Clock::now()));
             broadcast = self->_lobby.FlushLobbyUpdates();
             listeners.reserve(broadcast.To.size());
             for (RoomRules::ClientId id : broadcast.To) {
@@ -70,6 +147,7 @@ void RealtimeService::ScheduleExpiry() {
             }
         }
         Send(out);
+        self->MoveCoins(std::move(coins));
         if (!listeners.empty()) {
             // One encoding shared by every session in the lobby.
             auto text = std::make_shared<const std::string>(
@@ -113,6 +191,7 @@ void RealtimeService::Stop() {
                 if (auto session = weak.lock()) sessions.push_back(session);
     }
     net::post(_expiry.get_executor(), [self = shared_from_this()] { self->_expiry.cancel(); });
+    net::post(_clock.get_executor(), [self = shared_from_this()] { self->_clock.cancel(); });
     for (auto& session : sessions) session->Shutdown();
 }
 
@@ -135,38 +214,45 @@ std::optional<Protocol::Refusal> RealtimeService::CheckCredentials(const std::st
     return std::nullopt;
 }
 
-std::optional<Protocol::Refusal> RealtimeService::Connect(const std::shared_ptr<RealtimeSession>& session,
-                                                          const Protocol::ConnectRequest& request) {
-    if (auto refusal = CheckCredentials(request.GameVersion, request.UserId, request.Token)) {
-        std::fprintf(stderr, "realtime: refused %s: %s\n", Loggable(request.UserId).c_str(),
-                     refusal->Cause.c_str());
-        return refusal;
-    }
-    // The others see the account's own display name; the client's nickname only stands in
-    // for an account that has none yet.
-    std::string nickName = request.NickName;
-    if (_accounts.DisplayName)
-        if (auto name = _accounts.DisplayName(request.UserId); name && !name->empty()) nickName = *name;
-    Outbox out;
-    std::shared_ptr<RealtimeSession> replaced;
-    {
-        std::lock_guard lock(_lock);
-        if (_stopped) return Protocol::Refusal{"ServerStopping", "the server is stopping"};
-        // One live session per account: the new one takes over the old one's seat.
-        if (auto held = _lobby.ClientOf(request.UserId)) {
-            auto old = _sessions.find(*held);
-            if (old != _sessions.end()) {
-                replaced = old->second.lock();
-                _sessions.erase(old);
-            }
+void RealtimeService::Connect(const std::shared_ptr<RealtimeSession>& session, const Protocol::ConnectRequest& request,
+                              std::function<void(std::optional<Protocol::Refusal>)> done) {
+    auto job = [self = shared_from_this(), session, request, done = std::move(done)] {
+        if (auto refusal = self->CheckCredentials(request.GameVersion, request.UserId, request.Token)) {
+            std::fprintf(stderr, "realtime: refused %s: %s\n", Loggable(request.UserId).c_str(),
+                         refusal->Cause.c_str());
+            return done(refusal);
         }
-        _unnamed.erase(session->Id());
-        _sessions[session->Id()] = session;
-        StampLocked(out, _lobby.Connect(session->Id(), request.UserId, nickName, request.CustomProperties));
-    }
-    if (replaced) replaced->Replaced();
-    Send(out);
-    return std::nullopt;
+        // The others see the account's own display name; the client's nickname only stands in
+        // for an account that has none yet.
+        std::string nickName = request.NickName;
+        if (self->_accounts.DisplayName)
+            if (auto name = self->_accounts.DisplayName(request.UserId); name && !name->empty()) nickName = *name;
+        Outbox out;
+        std::shared_ptr<RealtimeSession> replaced;
+        {
+            std::lock_guard lock(self->_lock);
+            if (self->_stopped) return done(Protocol::Refusal{"ServerStopping", "the server is stopping"});
+            // One live session per account: the new one takes over the old one's seat.
+            if (auto held = self->_lobby.ClientOf(request.UserId)) {
+                auto old = self->_sessions.find(*held);
+                if (old != self->_sessions.end()) {
+                    replaced = old->second.lock();
+                    self->_sessions.erase(old);
+                }
+            }
+            self->_unnamed.erase(session->Id());
+            self->_sessions[session->Id()] = session;
+            self->StampLocked(out, self->_lobby.Connect(session->Id(), request.UserId, nickName,
+                                                        request.CustomProperties));
+        }
+        if (replaced) replaced->Replaced();
+        Send(out);
+        done(std::nullopt);
+    };
+    if (_accounts.OnDatabase)
+        _accounts.OnDatabase(std::move(job));
+    else
+        job();
 }
 
 std::optional<Protocol::Refusal> RealtimeService::Resume(const std::shared_ptr<RealtimeSession>& session,
@@ -212,6 +298,11 @@ void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request
         }
         if (!userId.empty()) friends = _accounts.FriendsOf(userId);
     }
+    CoinWork coins;
+    // A move is read before the lock: every room waits on it.
+    const auto* raised = std::get_if<Protocol::RaiseEventRequest>(&request);
+    std::optional<MatchReferee::ReadMove> move;
+    if (raised && raised->Code == MatchReferee::MOVE_CODE) move = MatchReferee::ReadMoveContent(raised->Content);
     std::unique_lock lock(_lock);
     if (!_sessions.count(client)) return;
     _lobby.NoteRequest(client);
@@ -226,16 +317,17 @@ void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request
     else if (const auto* r = std::get_if<Protocol::JoinRoomRequest>(&request))
         out = _lobby.Join(client, r->Name);
     else if (std::holds_alternative<Protocol::LeaveRoomRequest>(request))
-        out = _lobby.Leave(client);
+        coins = CarryLocked(sending, _referee.Leave(client));
     else if (const auto* r = std::get_if<Protocol::SetRoomOpenRequest>(&request))
         out = _lobby.SetOpen(client, r->IsOpen);
     else if (const auto* r = std::get_if<Protocol::RaiseEventRequest>(&request))
-        out = _lobby.RaiseEvent(client, r->Code, r->Content);
+        coins = CarryLocked(sending, _referee.RaiseEvent(client, r->Code, r->Content, Clock::now(), move ? &*move : nullptr));
     else if (const auto* r = std::get_if<Protocol::FindFriendsRequest>(&request))
         out = _lobby.FindFriends(client, r->UserIds, friends);
     StampLocked(sending, std::move(out));
     lock.unlock();
     Send(sending);
+    MoveCoins(std::move(coins));
 }
 
 void RealtimeService::CountRequest(RoomRules::ClientId client) {
@@ -250,15 +342,22 @@ void RealtimeService::ClosedUnnamed(RoomRules::ClientId client) {
 
 void RealtimeService::Closed(RoomRules::ClientId client, bool onPurpose, std::uint64_t sentThrough) {
     Outbox out;
+    CoinWork coins;
     {
         std::lock_guard lock(_lock);
         auto found = _sessions.find(client);
         if (found == _sessions.end()) return;  // replaced, or already ended
         _sessions.erase(found);
-        if (!onPurpose) _lobby.Confirm(client, sentThrough);
-        StampLocked(out, onPurpose ? _lobby.Disconnect(client) : _lobby.Drop(client, Clock::now()));
+        // A dropped player's clock keeps running; one who says goodbye leaves the match.
+        if (onPurpose) {
+            coins = CarryLocked(out, _referee.Disconnect(client));
+        } else {
+            _lobby.Confirm(client, sentThrough);
+            StampLocked(out, _lobby.Drop(client, Clock::now()));
+        }
     }
     Send(out);
+    MoveCoins(std::move(coins));
 }
 
 // The tickets are taken under the lock, so each client's frames keep the rules' order; the

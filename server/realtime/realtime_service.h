@@ -1,8 +1,11 @@
 #pragma once
 // The realtime room service of draughts-server: WebSocket sessions at /v1/realtime over the
-// shared room rules (docs/realtime-protocol.md). The rules sit behind one mutex; a session's
-// messages are encoded and queued under it (so each client sees its notices in the rules'
-// order) and written by the session itself, outside it. A timer expires dropped seats.
+// shared room rules (docs/realtime-protocol.md), with the room referee in front of them for
+// the rooms that play a match for a stake. The rules and the referee sit behind one mutex,
+// their single owner; a session's messages are encoded and queued under it (so each client
+// sees its notices in the rules' order) and written by the session itself, outside it. A
+// timer expires dropped seats, another runs the referee's clocks. Coins move through an
+// IMatchSettlement outside the lock.
 //
 // Thread-safe: sessions call in from their strands, the shutdown hook from anywhere.
 #include <chrono>
@@ -18,9 +21,11 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "match_rules/referee/room_referee.h"
 #include "room_rules/lobby.h"
 #include "room_rules/protocol/room_protocol.h"
 #include "server/http/websocket_upgrade.h"
+#include "server/realtime/match_settlement.h"
 
 namespace Server {
 
@@ -36,6 +41,10 @@ struct RealtimeSettings {
     std::chrono::seconds StrikeWindow{10};
     std::chrono::seconds HelloTimeout{10};  // the connect message must come this soon
     std::chrono::milliseconds LobbyUpdatePeriod{1000};  // room list changes go out merged this often
+    // The refereed rooms: their variants and stake groups, and the turn clock.
+    MatchReferee::Catalogue Matches;
+    MatchRules::Settings MatchSettings;
+    std::chrono::milliseconds ClockPeriod{100};  // how often the referee's clocks are looked at
 };
 
 struct RealtimeAccounts {
@@ -45,11 +54,16 @@ struct RealtimeAccounts {
     std::function<std::optional<std::string>(const std::string& accountId)> DisplayName;
     // The account's friends list (the friends lookup tells only friends where one plays).
     std::function<std::set<std::string>(const std::string& accountId)> FriendsOf;
+    // Runs a job on the database's threads (both calls above read the database, which must
+    // not hold up a network thread); null: at once, on the caller's thread.
+    std::function<void(std::function<void()>)> OnDatabase;
 };
 
 class RealtimeService : public std::enable_shared_from_this<RealtimeService> {
 public:
-    RealtimeService(boost::asio::io_context& ioc, RealtimeSettings settings, RealtimeAccounts accounts);
+    // settlement may be null: then no coins move on the server.
+    RealtimeService(boost::asio::io_context& ioc, RealtimeSettings settings, RealtimeAccounts accounts,
+                    std::shared_ptr<IMatchSettlement> settlement = nullptr);
 
     // Starts the expiry timer.
     void Run();
@@ -61,11 +75,11 @@ public:
     const RealtimeSettings& Settings() const { return _settings; }
 
     // --- Called by sessions ------------------------------------------------------------
-    // The first message of a connection. Empty on success (the welcome is queued), else the
-    // refusal to send before closing.
-    std::optional<RoomRules::Protocol::Refusal> Connect(
-        const std::shared_ptr<RealtimeSession>& session,
-        const RoomRules::Protocol::ConnectRequest& request);
+    // The first message of a connection, checked on the database's threads; done gets
+    // nothing on success (the welcome is queued), else the refusal to send before closing.
+    // done may run on any thread.
+    void Connect(const std::shared_ptr<RealtimeSession>& session, const RoomRules::Protocol::ConnectRequest& request,
+                 std::function<void(std::optional<RoomRules::Protocol::Refusal>)> done);
     std::optional<RoomRules::Protocol::Refusal> Resume(
         const std::shared_ptr<RealtimeSession>& session,
         const RoomRules::Protocol::ResumeRequest& request);
@@ -101,14 +115,27 @@ private:
     void StampLocked(Outbox& out, RoomRules::Deliveries&& deliveries);
     static void Send(Outbox& out);
     void ScheduleExpiry();
+    void ScheduleClock();
+    // Under the lock: the referee's notices are stamped, its coin requests kept for after it.
+    struct CoinWork {
+        std::vector<MatchReferee::StakeHold> Holds;
+        std::vector<MatchReferee::StakeSettlement> Settlements;
+    };
+    CoinWork CarryLocked(Outbox& out, MatchReferee::Work&& work);
+    // After the lock: asks the settlement (or, without one, answers at once).
+    void MoveCoins(CoinWork&& coins);
+    void CoinsDone(const std::string& matchId, bool hold, const SettlementOutcome& outcome);
 
     boost::asio::io_context& _ioc;
     RealtimeSettings _settings;
     RealtimeAccounts _accounts;
     boost::asio::steady_timer _expiry;
+    boost::asio::steady_timer _clock;
+    std::shared_ptr<IMatchSettlement> _settlement;
 
     mutable std::mutex _lock;
     RoomRules::Lobby _lobby;
+    MatchReferee::RoomReferee _referee;  // over _lobby
     std::map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _sessions;
     // Connections still waiting for their first message: told too when the server stops.
     std::map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _unnamed;

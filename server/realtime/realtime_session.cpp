@@ -91,10 +91,21 @@ void RealtimeSession::OnRead(beast::error_code ec, std::size_t bytes) {
     if (!_ws.got_text()) {
         if (_authenticated) _service->CountRequest(_id);
         Strike("binary frames are not part of the protocol; send JSON text");
-    } else {
-        HandleText(text);
+    } else if (!HandleText(text)) {
+        return;  // Hello reads on
     }
     Read();
+}
+
+void RealtimeSession::Hello(const std::optional<Protocol::Refusal>& refusal) {
+    if (refusal) {
+        _goodbye = true;
+        CloseAfter(Protocol::EncodeRefusal(*refusal), websocket::close_code::policy_error, refusal->Cause);
+    } else {
+        _authenticated = true;
+        _helloTimer.cancel();
+    }
+    Read();  // the close answer ends the read loop
 }
 
 bool RealtimeSession::TakeToken() {
@@ -121,21 +132,21 @@ void RealtimeSession::Strike(const std::string& message) {
     }
 }
 
-void RealtimeSession::HandleText(const std::string& text) {
-    if (_finished) return;
+bool RealtimeSession::HandleText(const std::string& text) {
+    if (_finished) return true;
     // Every message after the hello is counted; Handle counts it under the same lock as it
     // handles it, the other paths here.
     if (!TakeToken()) {
         if (_authenticated) _service->CountRequest(_id);
         Strike("rate limit: at most " + std::to_string(static_cast<int>(_service->Settings().MessagesPerSecond)) +
                " messages a second; this one was dropped");
-        return;
+        return true;
     }
     auto decoded = Protocol::DecodeRequest(text);
     if (const auto* error = std::get_if<Protocol::ProtocolError>(&decoded)) {
         if (_authenticated) _service->CountRequest(_id);
         Strike(error->Message);
-        return;
+        return true;
     }
     Protocol::Request& request = std::get<Protocol::Request>(decoded);
     const bool hello = std::holds_alternative<Protocol::ConnectRequest>(request) ||
@@ -145,35 +156,35 @@ void RealtimeSession::HandleText(const std::string& text) {
             _goodbye = true;
             CloseAfter(Protocol::EncodeRefusal({"NotConnected", "the first message must be connect or resume"}),
                        websocket::close_code::policy_error, "not connected");
-            return;
+            return true;
         }
-        std::optional<Protocol::Refusal> refusal;
-        if (const auto* connect = std::get_if<Protocol::ConnectRequest>(&request))
-            refusal = _service->Connect(shared_from_this(), *connect);
-        else
-            refusal = _service->Resume(shared_from_this(), std::get<Protocol::ResumeRequest>(request));
-        if (refusal) {
-            _goodbye = true;
-            CloseAfter(Protocol::EncodeRefusal(*refusal), websocket::close_code::policy_error, refusal->Cause);
-            return;
+        if (const auto* connect = std::get_if<Protocol::ConnectRequest>(&request)) {
+            // The credentials are read from the database on its own threads; nothing more is
+            // read from this connection until they are checked.
+            _service->Connect(shared_from_this(), *connect,
+                              [self = shared_from_this()](std::optional<Protocol::Refusal> refusal) {
+                                  net::dispatch(self->_ws.get_executor(),
+                                                [self, refusal = std::move(refusal)] { self->Hello(refusal); });
+                              });
+            return false;
         }
-        _authenticated = true;
-        _helloTimer.cancel();
-        return;
+        Hello(_service->Resume(shared_from_this(), std::get<Protocol::ResumeRequest>(request)));
+        return false;
     }
     if (hello) {
         _service->CountRequest(_id);
         Strike("already connected");
-        return;
+        return true;
     }
     if (std::holds_alternative<Protocol::DisconnectRequest>(request)) {
         _service->CountRequest(_id);
         _goodbye = true;
         CloseAfter({}, websocket::close_code::normal, "goodbye");
         EndSession();
-        return;
+        return true;
     }
     _service->Handle(_id, request);
+    return true;
 }
 
 void RealtimeSession::Enqueue(std::shared_ptr<const std::string> text) {

@@ -19,6 +19,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include "room_rules/protocol/room_protocol.h"
 #include "room_rules/room_notices.h"
 
 namespace Server {
@@ -70,7 +71,9 @@ private:
     void OnAccept(boost::beast::error_code ec);
     void Read();
     void OnRead(boost::beast::error_code ec, std::size_t bytes);
-    void HandleText(const std::string& text);
+    // False while the connect message is being checked: the next read waits for Hello.
+    bool HandleText(const std::string& text);
+    void Hello(const std::optional<RoomRules::Protocol::Refusal>& refusal);
     void Strike(const std::string& message);
     bool TakeToken();
     void QueueLocked(std::unique_lock<std::mutex>& lock, Frame frame);

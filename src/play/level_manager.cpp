@@ -274,6 +274,9 @@ void LevelManager::InitNetworkMatch() {
     network->DrawOffered.Add([self] {
         if (self) self->AskAboutDrawOffer();
     });
+    network->ServerResult.Add([self](const Platform::RealtimeMatchResult& result, bool won) {
+        if (self) self->OnServerResult(result, won);
+    });
     if (_refs.UIManager) {
         auto panel =
             HandleCast<MultiPlayer::GameOverPanel>(_refs.UIManager->MultiPlayerGameOverPanel());
@@ -325,6 +328,32 @@ void LevelManager::OnOpponentPlayerLeft() {
     if (!handler || handler->CurrentState() != GameHandlerState::Playing) return;
     handler->StopTheGame();
     Settle({MatchOutcome::Win, GameOverReason::PlayerLeft});
+}
+
+void LevelManager::OnServerResult(const Platform::RealtimeMatchResult& result, bool won) {
+    if (_cancelled) return;
+    if (_settled) {
+        // This device saw the end itself: the server's word stands where the two differ.
+        if (_won && *_won != won && result.Winner != 0)
+            Platform::LogWarning("This device's result (" + std::string(*_won ? "won" : "lost") +
+                                 ") differs from the server's (" + result.Reason + ", " + (won ? "won" : "lost") +
+                                 "); the server's stands");
+        if (_won && *_won != won && _refs.UIManager)
+            if (auto panel = HandleCast<MultiPlayer::GameOverPanel>(_refs.UIManager->MultiPlayerGameOverPanel()))
+                panel->SetStatus(won ? "The server gave you the match." : "The server gave the match to your opponent.");
+        return;
+    }
+    if (result.Winner == 0) {
+        AbandonOnlineMatch(result.Reason == "stakeRefused"   ? "The stake could not be taken from both players. The match has ended."
+                           : result.Reason == "notStarted" ? "The match did not start. The match has ended."
+                                                           : "The match has ended without a winner.");
+        return;
+    }
+    // A move ends the match on this device by itself, once it has been played out here.
+    if (result.Reason == "noMovesLeft") return;
+    Game::GameHandler* handler = _refs.GameHandler.Get();
+    if (handler) handler->StopTheGame();
+    OverTheGame(won);
 }
 
 void LevelManager::AbandonOnlineMatch(const std::string& message) {
@@ -390,6 +419,7 @@ void LevelManager::Settle(MatchEnd end) {
         dialog && dialog->Showing() && dialog->MViewModel().Title == DRAW_OFFERED_TITLE)
         dialog->Hide(true, nullptr);
     const bool win = end.Outcome == MatchOutcome::Win;
+    if (end.Outcome != MatchOutcome::Draw) _won = win;
 
     if (const Model::PlayerPtr account = Auth::AuthManager::Player();
         account && Model::Player::ServerOwnsWallet()) {

@@ -2,6 +2,7 @@
 // The conductor of the match scene: sets a match up from its start-up record, starts it,
 // settles its result with the account and leads back to the menu.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "account/player.h"
@@ -13,6 +14,7 @@
 #include "match/game_handler.h"
 #include "match/timer.h"
 #include "platform/engine/component.h"
+#include "platform/realtime/realtime_client.h"
 #include "platform/engine/routine.h"
 #include "rules/pdn.h"
 #include "rules/rule.h"
@@ -141,6 +143,9 @@ public:
     // Online: the opponent left the room. A win while the match is being played; nothing
     // in any other state.
     void OnOpponentPlayerLeft();
+    // A refereed match's result from the server: it ends a match still being played here
+    // (the opponent's time, leaving, refusals), and is checked against this device's own end.
+    void OnServerResult(const Platform::RealtimeMatchResult& result, bool won);
     // Online: this device cannot go on (see NetworkLevelManager). The match stops, the room
     // is left (so the other device is not kept waiting), nothing is settled (the stake paid
     // at matchmaking is lost), and the online panel shows the loss with `message`.
@@ -180,6 +185,7 @@ private:
     EventToken _gameOverToken = 0;
     bool _started = false;
     bool _settled = false;    // OverTheGame ran
+    std::optional<bool> _won;  // this device's own view of the ended match
     bool _cancelled = false;  // CancelGame ran
     bool _gameOverAdPending = false;
     std::int32_t _coinsWon = 0;

@@ -98,6 +98,11 @@ void NetworkLevelManager::OnEnable() {
         Platform::Log("The opponent left the room: actor " + std::to_string(who->ActorNumber));
         self->OpponentPlayerLeft.Invoke();
     });
+    _subscription->Add(&Client::MatchEnded, [self](const Platform::RealtimeMatchResult& result) {
+        if (!self || !self->_initialized) return;
+        Platform::Log("The server's result: " + result.Reason + ", winner actor " + std::to_string(result.Winner));
+        self->ServerResult.Invoke(result, result.Winner != 0 && result.Winner == self->LocalActor());
+    });
     _subscription->Add(&Client::Disconnected, [self](Platform::RealtimeDisconnectCause cause) {
         // Leaving on purpose (log-out) is not a lost connection; a short drop never gets
         // here, the client resumes by itself.

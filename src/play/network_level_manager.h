@@ -46,6 +46,9 @@ struct NetworkLevelManagerInitParams {
 //   28 draw accepted / 29 draw declined (the answer to 27)      -> both end drawn on 28
 // Only the opponent's actor number is listened to.
 //
+// In a refereed room the server decides the result and tells both devices (MatchEnded on
+// the realtime client); ServerResult passes it on, with whether this device won.
+//
 // Nothing waits without end: when this device cannot go on with the match -- the other
 // device's move is refused here (bad text, or the boards disagree), the connection is lost
 // for good, or the other device stops answering for WAIT_LIMIT seconds (start, turn end, or
@@ -103,6 +106,8 @@ public:
     Event<> OpponentWantsRematch;
     // The opponent offers a draw: answer it with AnswerDrawOffer.
     Event<> DrawOffered;
+    // The server's result of a refereed match: the notice, and whether this device won.
+    Event<const Platform::RealtimeMatchResult&, bool> ServerResult;
 
     // IInilizable: activates the object, listens to the local player's accepted moves and
     // asks for the start.

@@ -1,20 +1,19 @@
 #pragma once
-// The wire form of a move request between the two devices of an online match (event 20):
-// compact JSON, {"unitId":"..","moves":[{"startCoordinate":{"x":..,"y":..},
-// "endCoordinate":{"x":..,"y":..},"destroyUnitId":".."}, ...]}, one text per whole move.
+// The wire form of a move request between the two devices of an online match (event 20),
+// on this match's pieces and squares. The text itself is written and read by the shared
+// match_rules/referee/match_wire.h, as the server's referee reads it.
 #include <cstddef>
 #include <string>
 
 #include "match/i_checker_board.h"
+#include "match_rules/referee/match_wire.h"
 #include "match/i_game_handler.h"
 #include "match/move_request.h"
 
 namespace Game::MoveUtils {
 
-// What a received text may hold at most; anything longer is refused unread.
-inline constexpr std::size_t MAX_ENCODED_MOVE_LENGTH = 16 * 1024;
-// Steps of one move at most (a capture sequence cannot take more pieces than a side has).
-inline constexpr std::size_t MAX_ENCODED_STEPS = 64;
+inline constexpr std::size_t MAX_ENCODED_MOVE_LENGTH = MatchReferee::MAX_ENCODED_MOVE_LENGTH;
+inline constexpr std::size_t MAX_ENCODED_STEPS = MatchReferee::MAX_ENCODED_STEPS;
 
 // The request as text: unitId = the moving piece's Id, then one entry per step in playing
 // order with its start and end coordinates and the captured piece's Id ("" for none).

@@ -1,12 +1,11 @@
 #include "play/realtime_player_selection_manager.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <utility>
 
 #include "account/auth_manager.h"
 #include "content/resource_manager.h"
+#include "match_rules/referee/match_wire.h"
 #include "platform/engine/runtime.h"
 #include "platform/services/errors.h"
 #include "platform/services/log.h"
@@ -19,28 +18,16 @@ namespace Game {
 // --- 103's content ------------------------------------------------------------------------
 
 std::string RealtimePlayerSelectionManager::GameStartEventData::ToJson() const {
-    nlohmann::ordered_json json;
-    json["_realtimeId"] = _realtimeId;
-    json["_unitType"] = _unitType;
-    return json.dump();
+    return MatchReferee::EncodeColourDraw({_realtimeId, _unitType});
 }
 
 std::optional<RealtimePlayerSelectionManager::GameStartEventData>
 RealtimePlayerSelectionManager::GameStartEventData::FromJson(const std::string& text) {
-    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    const std::optional<MatchReferee::ColourDraw> draw = MatchReferee::DecodeColourDraw(text);
+    if (!draw) return std::nullopt;
     GameStartEventData data;
-    auto read = [&json](const char* name, std::int32_t& into) {
-        auto found = json.find(name);
-        if (found == json.end()) return true;
-        if (!found->is_number_integer()) return false;
-        const auto value = found->get<std::int64_t>();
-        if (value < INT32_MIN || value > INT32_MAX) return false;
-        into = static_cast<std::int32_t>(value);
-        return true;
-    };
-    if (!read("_realtimeId", data._realtimeId) || !read("_unitType", data._unitType))
-        return std::nullopt;
+    data._realtimeId = draw->RealtimeId;
+    data._unitType = draw->UnitType;
     return data;
 }
 

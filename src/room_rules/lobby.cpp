@@ -444,13 +444,40 @@ std::optional<Deliveries> Lobby::Resume(ClientId id, const std::string& userId,
     return out;
 }
 
-Deliveries Lobby::Expire(Clock::time_point now) {
+Deliveries Lobby::Expire(Clock::time_point now, std::vector<Seat>* freed) {
     Deliveries out;
     std::vector<ClientId> gone;
     for (const auto& [id, client] : _clients)
         if (!client->Live && (now >= client->Deadline || client->LostNotices)) gone.push_back(id);
-    for (ClientId id : gone) RemoveClient(out, id);
+    for (ClientId id : gone) {
+        if (freed)
+            if (auto seat = SeatOf(id)) freed->push_back(std::move(*seat));
+        RemoveClient(out, id);
+    }
     return out;
+}
+
+Deliveries Lobby::Notify(ClientId id, Notice notice) {
+    Deliveries out;
+    if (Client* client = Find(id)) Send(out, *client, std::move(notice));
+    return out;
+}
+
+std::optional<Seat> Lobby::SeatOf(ClientId id) const {
+    auto found = _clients.find(id);
+    if (found == _clients.end() || !found->second->Room) return std::nullopt;
+    return Seat{found->second->Room->Name, found->second->Self.ActorNumber};
+}
+
+std::vector<std::pair<ClientId, int>> Lobby::Seats(const std::string& room) const {
+    auto found = _rooms.find(room);
+    if (found == _rooms.end()) return {};
+    return found->second->Seats;
+}
+
+const Properties* Lobby::RoomProperties(const std::string& room) const {
+    auto found = _rooms.find(room);
+    return found == _rooms.end() ? nullptr : &found->second->Options.CustomProperties;
 }
 
 std::optional<std::string> Lobby::CheckProperties(const Properties& properties) const {

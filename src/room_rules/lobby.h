@@ -54,6 +54,12 @@ struct LobbyBroadcast {
     std::vector<ClientId> To;
 };
 
+// Where a client sits: its room and actor number there.
+struct Seat {
+    std::string Room;
+    int ActorNumber = 0;
+};
+
 class Lobby {
 public:
     explicit Lobby(Limits limits = {});
@@ -86,7 +92,8 @@ public:
                                      const std::string& resumeToken, std::uint64_t lastSequence,
                                      Clock::time_point now);
     // Removes dropped clients whose window has passed (the others of the room are told).
-    Deliveries Expire(Clock::time_point now);
+    // freed, when given, gets the seats they held.
+    Deliveries Expire(Clock::time_point now, std::vector<Seat>* freed = nullptr);
     // With BatchLobbyUpdates: one update with every change of the listed rooms since the last
     // flush, for every client in the lobby (none when nothing changed).
     LobbyBroadcast FlushLobbyUpdates();
@@ -114,7 +121,16 @@ public:
     Deliveries FindFriends(ClientId client, const std::vector<std::string>& userIds,
                            const std::set<std::string>& friends);
 
+    // A notice of the service's own (a referee's) for one client, numbered and kept for a
+    // resumption like the rules' own; nothing for an unknown client.
+    Deliveries Notify(ClientId client, Notice notice);
+
     bool Knows(ClientId client) const;
+    std::optional<Seat> SeatOf(ClientId client) const;
+    // The clients seated in a room with their actor numbers, in order of entering.
+    std::vector<std::pair<ClientId, int>> Seats(const std::string& room) const;
+    // A room's custom properties; null when there is no such room.
+    const Properties* RoomProperties(const std::string& room) const;
     // The client that this resume token belongs to now, if any.
     std::optional<ClientId> HolderOf(const std::string& resumeToken) const;
     std::size_t ClientCount() const { return _clients.size(); }

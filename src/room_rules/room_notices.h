@@ -126,9 +126,40 @@ struct Resumed {
     std::uint64_t RequestsReceived = 0;
 };
 
+// --- Refereed rooms (match_rules/referee) ----------------------------------------------
+// An event of the sender's that the referee did not relay; only the sender hears of it.
+struct EventRefused {
+    std::uint8_t Code = 0;
+    std::string Reason;  // a name: "illegalMove", "notYourTurn", ...
+    std::string Message;
+};
+// Account id -> coins after a hold or a settlement.
+using Balances = std::map<std::string, std::int64_t>;
+// The colours are drawn and both halves of the stake are held: the match is on.
+struct MatchStarted {
+    std::string MatchId;
+    int BlackActor = 0;  // Black moves first
+    int WhiteActor = 0;
+    std::int64_t Stake = 0;  // the whole stake, both halves
+    std::int64_t TurnMillis = 0;
+    std::int64_t GraceMillis = 0;
+    RoomRules::Balances Balances;  // empty when the server moves no coins
+};
+// The referee's result of a match, the same for both players.
+struct MatchResult {
+    std::string MatchId;
+    int Winner = 0;  // actor number; 0: none (a draw, or a match that never started)
+    std::string WinnerUserId;
+    std::string Reason;  // "noMovesLeft", "timeUp", "resigned", "opponentLeft", "refusals", ...
+    std::string Detail;
+    std::int64_t CoinsMoved = 0;
+    RoomRules::Balances Balances;
+};
+
 using Notice = std::variant<Welcome, JoinedLobby, RoomList, RoomListUpdate, JoinedRoom,
                             OperationFailed, LeftRoom, PlayerEntered, PlayerLeft, MasterSwitched,
-                            RoomOpenChanged, PropertiesChanged, EventRaised, FriendList, Resumed>;
+                            RoomOpenChanged, PropertiesChanged, EventRaised, FriendList, Resumed,
+                            EventRefused, MatchStarted, MatchResult>;
 
 // One notice for one client. Sequence counts the client's notices from 1 (0 for notices that
 // are not replayed after a resumption: the welcome, the lobby's lists, the resumption itself).

@@ -40,7 +40,7 @@ protected:
         Auth::AuthManager::SetPlayer(nullptr);
         Platform::SetReachability(std::make_shared<Platform::AlwaysOnReachability>());
         Platform::SetGameBackend(std::make_shared<Platform::InProcessBackend>());
-        hub = Platform::InProcessRealtimeHub::Make();
+        hub = Platform::InProcessRealtimeHub::Make(HubSettings());
         me = hub->NewClient();
         peer = hub->NewClient();
         Platform::SetRealtimeClient(me);
@@ -80,12 +80,16 @@ protected:
         Platform::SetReachability(nullptr);
     }
 
+    // The hub's settings; by default it referees no room.
+    virtual Platform::InProcessRealtimeHub::Settings HubSettings() { return {}; }
+
     // The two clients in one two-seat room; the creator is the master client.
-    void MeetInRoom(bool meMaster) {
+    void MeetInRoom(bool meMaster, const Platform::RealtimeProperties& properties = {}) {
         auto& creator = meMaster ? *me : *peer;
         auto& joiner = meMaster ? *peer : *me;
         Platform::RealtimeRoomOptions options;
         options.MaxPlayers = 2;
+        options.CustomProperties = properties;
         ASSERT_TRUE(creator.CreateRoom("", options));
         Frames(2);
         ASSERT_TRUE(creator.InRoom());

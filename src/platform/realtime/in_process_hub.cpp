@@ -9,7 +9,9 @@ std::shared_ptr<InProcessRealtimeHub> InProcessRealtimeHub::Make(Settings settin
 }
 
 InProcessRealtimeHub::InProcessRealtimeHub(Settings settings)
-    : _settings(std::move(settings)), _lobby(_settings.Limits) {}
+    : _settings(std::move(settings)),
+      _lobby(_settings.Limits),
+      _referee(_lobby, _settings.Matches, _settings.MatchSettings) {}
 
 std::shared_ptr<InProcessRealtimeClient> InProcessRealtimeHub::NewClient() {
     return std::make_shared<InProcessRealtimeClient>(shared_from_this());
@@ -22,7 +24,14 @@ RoomRules::ClientId InProcessRealtimeHub::Attach(const std::shared_ptr<InProcess
 }
 
 void InProcessRealtimeHub::ExpireLostSeats() {
-    Dispatch(_lobby.Expire(RoomRules::Clock::now()));
+    Dispatch(_referee.Expire(RoomRules::Clock::now()));
+}
+
+void InProcessRealtimeHub::Dispatch(MatchReferee::Work&& work) {
+    Dispatch(work.Deliveries);
+    for (const MatchReferee::StakeHold& hold : work.Holds) Dispatch(_referee.StakesHeld(hold.MatchId, {}));
+    for (const MatchReferee::StakeSettlement& settlement : work.Settlements)
+        Dispatch(_referee.Settled(settlement.MatchId, {}));
 }
 
 // Each notice reaches its client on a later drain of the main-thread queue, in the order the
@@ -62,7 +71,7 @@ void InProcessRealtimeClient::Send(Request request) {
 InProcessRealtimeClient::~InProcessRealtimeClient() {
     if (_id == 0) return;
     _hub->Detach(_id);
-    _hub->Dispatch(_hub->_lobby.Disconnect(_id));
+    _hub->Dispatch(_hub->_referee.Disconnect(_id));
 }
 
 void InProcessRealtimeClient::Refuse(RealtimeDisconnectCause cause) {
@@ -105,7 +114,7 @@ void InProcessRealtimeClient::Disconnect() {
         // Gone on purpose during a drop: the kept seat goes at once.
         _dropped = false;
         _held.clear();
-        _hub->Dispatch(_hub->_lobby.Disconnect(_droppedId));
+        _hub->Dispatch(_hub->_referee.Disconnect(_droppedId));
         Refuse(RealtimeDisconnectCause::DisconnectByClientLogic);
         return;
     }
@@ -113,7 +122,7 @@ void InProcessRealtimeClient::Disconnect() {
     const RoomRules::ClientId id = _id;
     _id = 0;
     _hub->Detach(id);
-    _hub->Dispatch(_hub->_lobby.Disconnect(id));
+    _hub->Dispatch(_hub->_referee.Disconnect(id));
     Refuse(RealtimeDisconnectCause::DisconnectByClientLogic);
 }
 
@@ -209,7 +218,7 @@ bool InProcessRealtimeClient::JoinRoom(const std::string& roomName) {
 bool InProcessRealtimeClient::LeaveRoom() {
     _hub->ExpireLostSeats();
     if (!InRoom()) return false;
-    Send([this](RoomRules::ClientId id) { return _hub->_lobby.Leave(id); });
+    Send([this](RoomRules::ClientId id) { return _hub->_referee.Leave(id); });
     return true;
 }
 
@@ -223,7 +232,7 @@ bool InProcessRealtimeClient::RaiseEvent(std::uint8_t code, const RealtimeEventC
     _hub->ExpireLostSeats();
     if (!InRoom()) return false;
     Send([this, code, content](RoomRules::ClientId id) {
-        return _hub->_lobby.RaiseEvent(id, code, content);
+        return _hub->_referee.RaiseEvent(id, code, content, RoomRules::Clock::now());
     });
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// An in-process realtime service for tests: one hub runs the room rules, and every client it
+// An in-process realtime service for tests: one hub runs the room rules (with the server's
+// room referee in front of them for the rooms its catalogue names), and every client it
 // makes talks to it directly, so two (or more) clients in one test process can meet, play
 // and leave exactly as through the server. Notifications are posted to Platform::MainThread()
 // and reach the clients when the frame loop (or the test) drains it, as from a real
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "match_rules/referee/room_referee.h"
 #include "platform/realtime/room_client_base.h"
 #include "room_rules/lobby.h"
 
@@ -28,6 +30,10 @@ public:
         // friends only); empty: nobody has friends.
         std::function<std::set<std::string>(const std::string& userId)> FriendsOf;
         RoomRules::Limits Limits;
+        // The refereed rooms, as the server has them; empty: none. No coins move in the hub:
+        // holds and settlements succeed at once without balances.
+        MatchReferee::Catalogue Matches;
+        MatchRules::Settings MatchSettings;
     };
 
     static std::shared_ptr<InProcessRealtimeHub> Make(Settings settings);
@@ -36,8 +42,10 @@ public:
     // A new client of this hub, not yet connected.
     std::shared_ptr<InProcessRealtimeClient> NewClient();
     const RoomRules::Lobby& Rooms() const { return _lobby; }
+    const MatchReferee::RoomReferee& Referee() const { return _referee; }
     // Frees the seats of lost connections whose resume window has passed (the others are
-    // told). Every operation of a client does it too; the hub has no timer of its own.
+    // told) and runs the referee's clocks. Every operation of a client does it too; the hub
+    // has no timer of its own.
     void ExpireLostSeats();
     // Test hook: while down the service cannot be reached (a server stopped or restarting):
     // every Connect ends with ExceptionOnConnect. Connections already made stay; a test
@@ -51,9 +59,12 @@ private:
     RoomRules::ClientId Attach(const std::shared_ptr<InProcessRealtimeClient>& client);
     void Detach(RoomRules::ClientId id) { _clients.erase(id); }
     void Dispatch(const RoomRules::Deliveries& deliveries);
+    // The referee's notices, then its coins answered at once (and what those cause).
+    void Dispatch(MatchReferee::Work&& work);
 
     Settings _settings;
     RoomRules::Lobby _lobby;
+    MatchReferee::RoomReferee _referee;  // over _lobby
     RoomRules::ClientId _lastId = 0;
     bool _down = false;
     std::map<RoomRules::ClientId, std::weak_ptr<InProcessRealtimeClient>> _clients;
@@ -90,7 +101,7 @@ public:
 
 private:
     friend class InProcessRealtimeHub;
-    using Request = std::function<RoomRules::Deliveries(RoomRules::ClientId)>;
+    using Request = std::function<MatchReferee::Work(RoomRules::ClientId)>;
     bool SendProperties(const RealtimeProperties& properties) override;
     void Refuse(RealtimeDisconnectCause cause);
     // Sends a request on the current connection, or holds it while the connection is down.

@@ -18,10 +18,16 @@
 #include <vector>
 
 #include "platform/services/event.h"  // Event: the notifications' callback lists
+#include "room_rules/room_notices.h"     // the refereed rooms' notices
 
 namespace Platform {
 
 using RealtimeProperties = std::map<std::string, std::string>;
+// The notices of a refereed room (docs/realtime-protocol.md): an event of this client's that
+// the service did not relay, the start of a match with its colours and stake, its result.
+using RealtimeEventRefusal = RoomRules::EventRefused;
+using RealtimeMatchStart = RoomRules::MatchStarted;
+using RealtimeMatchResult = RoomRules::MatchResult;
 
 // One participant of a room as the service describes it. The client owns the records and
 // updates their properties; game code holds them through RealtimePlayerHandle.
@@ -256,6 +262,10 @@ public:
     // Code, content, sender's actor number.
     Event<std::uint8_t, const RealtimeEventContent&, int> EventReceived;
     Event<const std::vector<RealtimeFriendInfo>&> FriendListUpdated;
+    // Refereed rooms only.
+    Event<const RealtimeEventRefusal&> EventRefused;
+    Event<const RealtimeMatchStart&> MatchStarted;
+    Event<const RealtimeMatchResult&> MatchEnded;
 };
 
 // The client while the app is not connected to the service (offline play, tests): never in

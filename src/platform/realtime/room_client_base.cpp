@@ -202,6 +202,14 @@ void RoomClientBase::Apply(const RoomRules::Notice& notice) {
         for (const FriendInfo& entry : friends->Friends)
             list.push_back({entry.UserId, entry.IsOnline, !entry.Room.empty(), entry.Room});
         FriendListUpdated.Invoke(list);
+    } else if (const auto* refused = std::get_if<RoomRules::EventRefused>(&notice)) {
+        LogWarning("Realtime: event " + std::to_string(refused->Code) + " refused (" + refused->Reason +
+                   "): " + refused->Message);
+        EventRefused.Invoke(*refused);
+    } else if (const auto* started = std::get_if<RoomRules::MatchStarted>(&notice)) {
+        MatchStarted.Invoke(*started);
+    } else if (const auto* result = std::get_if<RoomRules::MatchResult>(&notice)) {
+        MatchEnded.Invoke(*result);
     }
 }
 

@@ -94,6 +94,18 @@ EventContent ContentOf(const json& object) {
     throw Malformed("\"content\" must be a text, a 32-bit integer or null");
 }
 
+Balances BalancesOf(const json& object) {
+    Balances balances;
+    const json* value = Member(object, "balances");
+    if (!value) return balances;
+    if (!value->is_object()) throw Malformed("\"balances\" must be an object of integers");
+    for (auto it = value->begin(); it != value->end(); ++it) {
+        if (!it.value().is_number_integer()) throw Malformed("\"balances\" must be an object of integers");
+        balances[it.key()] = it.value().get<std::int64_t>();
+    }
+    return balances;
+}
+
 json ParticipantJson(const Participant& participant) {
     return {{"actorNumber", participant.ActorNumber},
             {"userId", participant.UserId},
@@ -214,6 +226,32 @@ struct NoticeWriter {
         out["lastSequence"] = n.LastSequence;
         out["requestsReceived"] = n.RequestsReceived;
     }
+    void operator()(const EventRefused& n) {
+        out["type"] = "eventRefused";
+        out["code"] = n.Code;
+        out["reason"] = n.Reason;
+        out["message"] = n.Message;
+    }
+    void operator()(const MatchStarted& n) {
+        out["type"] = "matchStarted";
+        out["matchId"] = n.MatchId;
+        out["blackActor"] = n.BlackActor;
+        out["whiteActor"] = n.WhiteActor;
+        out["stake"] = n.Stake;
+        out["turnMillis"] = n.TurnMillis;
+        out["graceMillis"] = n.GraceMillis;
+        out["balances"] = n.Balances;
+    }
+    void operator()(const MatchResult& n) {
+        out["type"] = "matchResult";
+        out["matchId"] = n.MatchId;
+        out["winner"] = n.Winner;
+        out["winnerUserId"] = n.WinnerUserId;
+        out["reason"] = n.Reason;
+        out["detail"] = n.Detail;
+        out["coinsMoved"] = n.CoinsMoved;
+        out["balances"] = n.Balances;
+    }
 };
 
 template <class Enum, class Namer>
@@ -285,6 +323,33 @@ Notice NoticeOf(const std::string& type, const json& m) {
             list.Friends.push_back({Text(entry, "userId"), Flag(entry, "isOnline", false), Text(entry, "room")});
         }
         return list;
+    }
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    constexpr int mostActor = std::numeric_limits<int>::max();
+    if (type == "eventRefused")
+        return EventRefused{static_cast<std::uint8_t>(Integer(m, "code", 0, 255, 0, true)), Text(m, "reason"),
+                            Text(m, "message")};
+    if (type == "matchStarted") {
+        MatchStarted started;
+        started.MatchId = Text(m, "matchId", true);
+        started.BlackActor = static_cast<int>(Integer(m, "blackActor", 0, mostActor, 0, true));
+        started.WhiteActor = static_cast<int>(Integer(m, "whiteActor", 0, mostActor, 0, true));
+        started.Stake = Integer(m, "stake", 0, most, 0);
+        started.TurnMillis = Integer(m, "turnMillis", 0, most, 0);
+        started.GraceMillis = Integer(m, "graceMillis", 0, most, 0);
+        started.Balances = BalancesOf(m);
+        return started;
+    }
+    if (type == "matchResult") {
+        MatchResult result;
+        result.MatchId = Text(m, "matchId", true);
+        result.Winner = static_cast<int>(Integer(m, "winner", 0, mostActor, 0));
+        result.WinnerUserId = Text(m, "winnerUserId");
+        result.Reason = Text(m, "reason", true);
+        result.Detail = Text(m, "detail");
+        result.CoinsMoved = Integer(m, "coinsMoved", 0, most, 0);
+        result.Balances = BalancesOf(m);
+        return result;
     }
     if (type == "resumed")
         return Resumed{static_cast<std::uint64_t>(Integer(m, "lastSequence", 0, std::numeric_limits<std::int64_t>::max(), 0)),

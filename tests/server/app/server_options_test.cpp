@@ -56,6 +56,13 @@ TEST(ServerOptions, DefaultsAndAcceptedValues) {
     EXPECT_EQ(postgres->PostgresUri, "postgresql:///d?host=/run/postgresql");
     EXPECT_EQ(postgres->DatabasePool, 4);
 
+    EXPECT_EQ(defaults->TurnSeconds, 30);
+    EXPECT_LT(defaults->MemoryCoins, 0);  // the stakes move through the wallet
+    auto refereed = Parse({"--turn-seconds", "2.5", "--memory-coins", "1000"}, error);
+    ASSERT_TRUE(refereed) << error;
+    EXPECT_EQ(refereed->TurnSeconds, 2.5);
+    EXPECT_EQ(refereed->MemoryCoins, 1000);
+
     ServerOptions paths;
     paths.DataDir = "/srv/d";
     Server::ApplyDefaultPaths(paths);
@@ -76,6 +83,9 @@ TEST(ServerOptions, BadValuesAreRefusedWithTheirReason) {
         {{"--data-dir", ""}, "--data-dir needs a folder"},
         {{"--max-connections", "-3"}, "--max-connections needs a number from 0 to 10000000"},
         {{"--logins-per-minute", "many"}, "--logins-per-minute needs a number from 0 to 10000000"},
+        {{"--turn-seconds", "0.5"}, "--turn-seconds needs a number from 1 to 3600"},
+        {{"--turn-seconds", "30s"}, "--turn-seconds needs a number from 1 to 3600"},
+        {{"--memory-coins", "-5"}, "--memory-coins needs a number from 0 up"},
         {{"--verbose"}, "unknown option '--verbose'"},
     };
     for (const auto& [args, message] : cases) {
