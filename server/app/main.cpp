@@ -1,31 +1,22 @@
 // draughts-server: the game backend over HTTP (accounts, coins, statistics, leaderboards)
 // and the realtime room service over WebSocket, on one address. See docs/backend-api.md.
-#include <condition_variable>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <exception>
+#include <string>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/address.hpp>
-#include <boost/asio/signal_set.hpp>
-#include <boost/asio/thread_pool.hpp>
-
-#include "account_rules/account_service.h"
-#include "server/api/backend_api.h"
-#include "server/http/listener.h"
-#include "server/http/request_log.h"
-#include "server/http/shutdown_hooks.h"
-#include "server/realtime/realtime_service.h"
+#include "server/app/game_server.h"
 #include "server/app/server_options.h"
-#include "server/storage/sqlite_account_store.h"
-
-namespace net = boost::asio;
 
 namespace {
-constexpr std::size_t DATABASE_THREADS = 64;
+
+// The address as the operator reads it back (and scripts parse it): IPv6 in brackets.
+void PrintListening(const boost::asio::ip::tcp::endpoint& bound) {
+    std::string host = bound.address().to_string();
+    if (bound.address().is_v6()) host = "[" + host + "]";
+    std::printf("draughts-server listening on %s:%u\n", host.c_str(), bound.port());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,97 +34,11 @@ int main(int argc, char** argv) {
     Server::ApplyDefaultPaths(options);
 
     try {
-        std::filesystem::create_directories(options.DataDir);
-        // Declared before the threads that use it, so it closes after they have stopped.
-        auto store = std::make_shared<Server::SqliteAccountStore>(options.DatabasePath);
-        auto accounts = std::make_shared<AccountRules::AccountService>(store);
-
-        net::io_context ioc(options.Threads);
-        // Database calls wait on commits; they get their own threads so the network ones
-        // never block on a disk. Most of them sleep until the group commit that holds their
-        // write is done, and the more writes wait, the more one disk flush carries.
-        net::thread_pool workers(DATABASE_THREADS);
-        auto api = std::make_shared<Server::BackendApi>(accounts, workers.get_executor());
-        Server::ShutdownHooks shutdown;
-
-        auto context = std::make_shared<Server::SessionContext>();
-        context->Handler = [api](Server::HttpRequest&& request, Server::Respond respond) {
-            api->Handle(std::move(request), std::move(respond));
-        };
-        context->Log = Server::StandardErrorLog();
-        if (options.RateLimit > 0)
-            context->Limiter = std::make_shared<Server::RateLimiter>(options.RateLimit);
-
-        // realtime service wiring
-        Server::RealtimeSettings realtimeSettings;
-        realtimeSettings.ResumeWindow = std::chrono::milliseconds(
-            static_cast<long long>(options.RealtimeResumeSeconds * 1000));
-        realtimeSettings.MessagesPerSecond = options.RealtimeMessagesPerSecond;
-        Server::RealtimeAccounts realtimeAccounts;
-        realtimeAccounts.CheckToken = [accounts](const std::string& id, const std::string& token) {
-            return accounts->CheckRealtimeToken(id, token);
-        };
-        realtimeAccounts.DisplayName = [accounts](const std::string& id) { return accounts->DisplayNameOf(id); };
-        auto realtime = std::make_shared<Server::RealtimeService>(ioc, realtimeSettings, realtimeAccounts);
-        context->Upgrade = realtime->UpgradeHandler();
-        realtime->Run();
-        shutdown.Add([realtime] { realtime->Stop(); });
-
-        // A name such as "localhost" is looked up; its first address is served.
-        std::shared_ptr<Server::Listener> listener;
-        try {
-            net::ip::tcp::resolver resolver(ioc);
-            net::ip::tcp::endpoint endpoint =
-                resolver
-                    .resolve(options.ListenHost, std::to_string(options.ListenPort),
-                             net::ip::resolver_base::passive |
-                                 net::ip::resolver_base::numeric_service)
-                    ->endpoint();
-            listener = std::make_shared<Server::Listener>(ioc, endpoint, context);
-        } catch (const boost::system::system_error& e) {
-            throw std::runtime_error("cannot listen on " + options.ListenHost + ":" +
-                                     std::to_string(options.ListenPort) + ": " +
-                                     e.code().message());
-        }
-        shutdown.Add([listener] { listener->Stop(); });
-
-        // On a stop signal: stop accepting and let what is in flight finish; whatever has not
-        // finished 10 s later is cut off.
-        std::mutex stopLock;
-        std::condition_variable stopped;
-        bool finished = false;
-        std::thread watchdog;
-        net::signal_set signals(ioc, SIGINT, SIGTERM);
-        signals.async_wait([&](const boost::system::error_code& ec, int) {
-            if (ec) return;
-            std::fprintf(stderr, "draughts-server: stopping\n");
-            shutdown.RunAll();
-            watchdog = std::thread([&] {
-                std::unique_lock lock(stopLock);
-                if (!stopped.wait_for(lock, std::chrono::seconds(10), [&] { return finished; }))
-                    ioc.stop();
-            });
-        });
-
-        listener->Run();
-        auto bound = listener->LocalEndpoint();
-        std::string host = bound.address().to_string();
-        if (bound.address().is_v6()) host = "[" + host + "]";
-        std::printf("draughts-server listening on %s:%u\n", host.c_str(), bound.port());
-        std::fflush(stdout);
-
-        std::vector<std::thread> threads;
-        for (int i = 1; i < options.Threads; ++i) threads.emplace_back([&ioc] { ioc.run(); });
-        ioc.run();
-        for (auto& thread : threads) thread.join();
-        {
-            std::lock_guard lock(stopLock);
-            finished = true;
-        }
-        stopped.notify_all();
-        if (watchdog.joinable()) watchdog.join();
-        workers.join();
-        std::fprintf(stderr, "draughts-server: stopped\n");
+        Server::GameServer server(options);
+        server.StopOnSignals();
+        server.Start();
+        PrintListening(server.LocalEndpoint());
+        server.Run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "draughts-server: %s\n", e.what());
         return 1;

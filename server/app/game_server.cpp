@@ -1,0 +1,149 @@
+#include "server/app/game_server.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "account_rules/account_service.h"
+#include "server/api/backend_api.h"
+#include "server/http/listener.h"
+#include "server/http/request_log.h"
+#include "server/realtime/realtime_service.h"
+#include "server/storage/sqlite_account_store.h"
+
+namespace Server {
+namespace net = boost::asio;
+
+namespace {
+
+constexpr std::size_t DATABASE_THREADS = 64;
+constexpr std::chrono::seconds STOP_GRACE{10};
+
+std::shared_ptr<SqliteAccountStore> OpenStore(const ServerOptions& options) {
+    std::filesystem::create_directories(options.DataDir);
+    return std::make_shared<SqliteAccountStore>(options.DatabasePath);
+}
+
+// A name such as "localhost" is looked up; its first address is served.
+net::ip::tcp::endpoint Resolve(net::io_context& ioc, const ServerOptions& options) {
+    net::ip::tcp::resolver resolver(ioc);
+    return resolver
+        .resolve(options.ListenHost, std::to_string(options.ListenPort),
+                 net::ip::resolver_base::passive | net::ip::resolver_base::numeric_service)
+        ->endpoint();
+}
+
+}  // namespace
+
+GameServer::GameServer(const ServerOptions& options)
+    : _threads(options.Threads),
+      _store(OpenStore(options)),
+      _accounts(std::make_shared<AccountRules::AccountService>(_store)),
+      _ioc(options.Threads),
+      _workers(DATABASE_THREADS),
+      _api(std::make_shared<BackendApi>(_accounts, _workers.get_executor())),
+      _context(std::make_shared<SessionContext>()) {
+    WireHttp(options);
+    WireRealtime(options);
+    Listen(options);
+}
+
+GameServer::~GameServer() {
+    FinishStop();
+}
+
+void GameServer::WireHttp(const ServerOptions& options) {
+    _context->Handler = [api = _api](HttpRequest&& request, Respond respond) {
+        api->Handle(std::move(request), std::move(respond));
+    };
+    _context->Log = StandardErrorLog();
+    if (options.RateLimit > 0) _context->Limiter = std::make_shared<RateLimiter>(options.RateLimit);
+}
+
+void GameServer::WireRealtime(const ServerOptions& options) {
+    RealtimeSettings settings;
+    settings.ResumeWindow = std::chrono::milliseconds(
+        static_cast<long long>(options.RealtimeResumeSeconds * 1000));
+    settings.MessagesPerSecond = options.RealtimeMessagesPerSecond;
+    RealtimeAccounts accounts;
+    accounts.CheckToken = [service = _accounts](const std::string& id, const std::string& token) {
+        return service->CheckRealtimeToken(id, token);
+    };
+    accounts.DisplayName = [service = _accounts](const std::string& id) {
+        return service->DisplayNameOf(id);
+    };
+    _realtime = std::make_shared<RealtimeService>(_ioc, settings, accounts);
+    _context->Upgrade = _realtime->UpgradeHandler();
+    _shutdown.Add([realtime = _realtime] { realtime->Stop(); });
+}
+
+void GameServer::Listen(const ServerOptions& options) {
+    try {
+        _listener = std::make_shared<Listener>(_ioc, Resolve(_ioc, options), _context);
+    } catch (const boost::system::system_error& e) {
+        throw std::runtime_error("cannot listen on " + options.ListenHost + ":" +
+                                 std::to_string(options.ListenPort) + ": " + e.code().message());
+    }
+    _shutdown.Add([listener = _listener] { listener->Stop(); });
+}
+
+void GameServer::StopOnSignals() {
+    _signals.emplace(_ioc, SIGINT, SIGTERM);
+    _signals->async_wait([this](const boost::system::error_code& ec, int) {
+        if (!ec) Stop();
+    });
+}
+
+void GameServer::Start() {
+    _realtime->Run();
+    _listener->Run();
+}
+
+net::ip::tcp::endpoint GameServer::LocalEndpoint() const {
+    return _listener->LocalEndpoint();
+}
+
+void GameServer::Run() {
+    std::vector<std::thread> threads;
+    for (int i = 1; i < _threads; ++i) threads.emplace_back([this] { _ioc.run(); });
+    _ioc.run();
+    for (auto& thread : threads) thread.join();
+    FinishStop();
+    _workers.join();
+    std::fprintf(stderr, "draughts-server: stopped\n");
+}
+
+void GameServer::Stop() {
+    {
+        std::lock_guard lock(_stopLock);
+        if (_stopping || _finished) return;
+        _stopping = true;
+    }
+    // Stop accepting and let what is in flight finish; whatever has not finished in time is
+    // cut off.
+    std::fprintf(stderr, "draughts-server: stopping\n");
+    _shutdown.RunAll();
+    std::lock_guard lock(_stopLock);
+    if (_finished) return;
+    _watchdog = std::thread([this] {
+        std::unique_lock wait(_stopLock);
+        if (!_stopped.wait_for(wait, STOP_GRACE, [this] { return _finished; })) _ioc.stop();
+    });
+}
+
+// The network threads have ended: the watchdog has nothing left to cut off.
+void GameServer::FinishStop() {
+    std::thread watchdog;
+    {
+        std::lock_guard lock(_stopLock);
+        _finished = true;
+        watchdog = std::move(_watchdog);
+    }
+    _stopped.notify_all();
+    if (watchdog.joinable()) watchdog.join();
+}
+
+}  // namespace Server
