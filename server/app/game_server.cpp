@@ -65,8 +65,8 @@ void GameServer::WireHttp(const ServerOptions& options) {
 
 void GameServer::WireRealtime(const ServerOptions& options) {
     RealtimeSettings settings;
-    settings.ResumeWindow = std::chrono::milliseconds(
-        static_cast<long long>(options.RealtimeResumeSeconds * 1000));
+    settings.ResumeWindow =
+        std::chrono::milliseconds(static_cast<long long>(options.RealtimeResumeSeconds * 1000));
     settings.MessagesPerSecond = options.RealtimeMessagesPerSecond;
     RealtimeAccounts accounts;
     accounts.CheckToken = [service = _accounts](const std::string& id, const std::string& token) {
