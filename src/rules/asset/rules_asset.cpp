@@ -105,8 +105,8 @@ struct FieldReader {
     void Names(const char* name, std::vector<Enum>& out) const {
         if (const auto it = entry.find(name); it != entry.end()) {
             if (!it->is_array())
-                where.Fail(name, std::string("expected a list of ") + EnumNames<Enum>::type +
-                                     " names");
+                where.Fail(name,
+                           std::string("expected a list of ") + EnumNames<Enum>::type + " names");
             for (const json& each : *it) out.push_back(ReadEnum<Enum>(each, where, name));
         }
     }
