@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,35 +20,42 @@ int Usage(const std::string& problem) {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
     std::string ruleId;
-    std::string fen;
+    std::string fen;  // empty: the start position
     int depth = 0;
     double seconds = 0;
+};
+
+// The command line; an exit code when the run ends there (a bad line, --help).
+std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--depth") {
             if (!hasValue) return Usage("--depth takes a number");
             const std::string_view text = argv[++i];
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), depth);
-            if (error != std::errc() || end != text.data() + text.size() || depth < 1 || depth > 100) {
+            int& depth = options.depth;
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), depth);
+            if (error != std::errc() || end != text.data() + text.size() || depth < 1 ||
+                depth > 100) {
                 return Usage("--depth takes a whole number from 1 to 100");
             }
         } else if (arg == "--time") {
             if (!hasValue) return Usage("--time takes seconds");
             try {
                 std::size_t used = 0;
-                seconds = std::stod(argv[++i], &used);
-                if (used != std::string_view(argv[i]).size() || !(seconds > 0) || seconds > 3600) throw 0;
+                options.seconds = std::stod(argv[++i], &used);
+                if (used != std::string_view(argv[i]).size() || !(options.seconds > 0) ||
+                    options.seconds > 3600)
+                    throw 0;
             } catch (...) {
                 return Usage("--time takes seconds, more than 0 and at most 3600");
             }
         } else if (arg == "--position") {
             if (!hasValue) return Usage("--position takes a FEN");
-            fen = argv[++i];
+            options.fen = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
             Usage("");
             return 0;
@@ -56,52 +64,66 @@ int main(int argc, char** argv) {
             problem += arg;
             problem += '\'';
             return Usage(problem);
-        } else if (ruleId.empty()) {
-            ruleId = arg;
+        } else if (options.ruleId.empty()) {
+            options.ruleId = arg;
         } else {
             return Usage("expected one rule id");
         }
     }
-    if (ruleId.empty()) return Usage("expected a rule id");
-    if (depth > 0 && seconds > 0) return Usage("give --depth or --time, not both");
-    if (depth == 0 && seconds == 0) seconds = 1;
+    if (options.ruleId.empty()) return Usage("expected a rule id");
+    if (options.depth > 0 && options.seconds > 0) return Usage("give --depth or --time, not both");
+    if (options.depth == 0 && options.seconds == 0) options.seconds = 1;
+    return std::nullopt;
+}
 
+void PrintIteration(const Search::Variant& variant, const Search::Iteration& it) {
+    std::string pv;
+    for (const Search::Move& m : it.pv) {
+        pv += ' ';
+        pv += Search::MoveText(variant, m);
+    }
+    const double nps = it.seconds > 0 ? static_cast<double>(it.nodes) / it.seconds : 0;
+    std::printf("depth %d score %d nodes %llu nps %.0f time %.3f pv%s\n", it.depth, it.score,
+                static_cast<unsigned long long>(it.nodes), nps, it.seconds, pv.c_str());
+    std::fflush(stdout);
+}
+
+// Searches the position, printing every iteration, then the best move.
+void Analyse(const Rule& rule, const Options& options) {
+    const Search::Variant variant(rule);
+    const Search::Position position = options.fen.empty() ? Search::StartPosition(variant)
+                                                          : Search::FromFen(variant, options.fen);
+    std::printf("position %s\n", Search::ToFen(variant, position).c_str());
+    Search::Engine engine(variant);
+    Search::Limits limits;
+    if (options.depth > 0) limits.maxDepth = options.depth;
+    limits.maxSeconds = options.seconds;
+    const Search::Result result =
+        engine.Think(position, limits, {},
+                     [&variant](const Search::Iteration& it) { PrintIteration(variant, it); });
+    if (!result.hasMove) {
+        std::printf("no legal move: the side to move has lost\n");
+        return;
+    }
+    std::printf("bestmove %s score %d\n", Search::MoveText(variant, result.best).c_str(),
+                result.last.score);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (std::optional<int> done = ParseArguments(argc, argv, options)) return *done;
     try {
-        const Rule* rule = Rules::Default().Find(ruleId);
+        const Rule* rule = Rules::Default().Find(options.ruleId);
         if (rule == nullptr) {
             std::string known;
             for (const Rule& r : Rules::Default()) known += (known.empty() ? "" : ", ") + r.Id();
             std::fprintf(stderr, "draughts-analyse: unknown rule id '%s'; known ids: %s\n",
-                         ruleId.c_str(), known.c_str());
+                         options.ruleId.c_str(), known.c_str());
             return 1;
         }
-        const Search::Variant variant(*rule);
-        const Search::Position position =
-            fen.empty() ? Search::StartPosition(variant) : Search::FromFen(variant, fen);
-        std::printf("position %s\n", Search::ToFen(variant, position).c_str());
-        Search::Engine engine(variant);
-        Search::Limits limits;
-        if (depth > 0) limits.maxDepth = depth;
-        limits.maxSeconds = seconds;
-        const Search::Result result = engine.Think(
-            position, limits, {}, [&variant](const Search::Iteration& it) {
-                std::string pv;
-                for (const Search::Move& m : it.pv) {
-                    pv += ' ';
-                    pv += Search::MoveText(variant, m);
-                }
-                const double nps = it.seconds > 0 ? static_cast<double>(it.nodes) / it.seconds : 0;
-                std::printf("depth %d score %d nodes %llu nps %.0f time %.3f pv%s\n", it.depth,
-                            it.score, static_cast<unsigned long long>(it.nodes), nps, it.seconds,
-                            pv.c_str());
-                std::fflush(stdout);
-            });
-        if (!result.hasMove) {
-            std::printf("no legal move: the side to move has lost\n");
-            return 0;
-        }
-        std::printf("bestmove %s score %d\n", Search::MoveText(variant, result.best).c_str(),
-                    result.last.score);
+        Analyse(*rule, options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "draughts-analyse: %s\n", e.what());
         return 1;

@@ -129,8 +129,7 @@ Counts Count(const Rule& rule, const Options& options) {
     }
     const Search::Variant variant(rule);
     const Search::Position start = Search::StartPosition(variant);
-    counts.perDepth =
-        Search::Perft(variant, start, options.depth, options.unique, options.threads);
+    counts.perDepth = Search::Perft(variant, start, options.depth, options.unique, options.threads);
     if (options.divide) {
         for (const Search::Division& d :
              Search::Divide(variant, start, options.depth, options.unique, options.threads)) {
@@ -167,9 +166,9 @@ int main(int argc, char** argv) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         Print(counts, options);
         // Timing goes to stderr so the counts can be compared as they are.
-        std::fprintf(stderr, "%.3f s, %.1f M leaves/s\n", seconds,
-                     seconds > 0 ? static_cast<double>(counts.perDepth.back()) / seconds / 1e6
-                                 : 0.0);
+        std::fprintf(
+            stderr, "%.3f s, %.1f M leaves/s\n", seconds,
+            seconds > 0 ? static_cast<double>(counts.perDepth.back()) / seconds / 1e6 : 0.0);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "draughts-perft: %s\n", e.what());
         return 1;
