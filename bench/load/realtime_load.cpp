@@ -493,6 +493,72 @@ void RaiseFileLimit(long needed) {
                      long(limit.rlim_cur), needed);
 }
 
+using Players = std::vector<std::shared_ptr<Player>>;
+
+// Connects every player to the realtime service, paced so the server's accept backlog is
+// not flooded, and waits (at most a minute) until each is connected or refused.
+Players ConnectAll(asio::io_context& io, const Target& target, const Options& options, Stats& stats,
+                   std::vector<Account>& accounts) {
+    Players players;
+    const auto connectStart = Clock::now();
+    for (int i = 0; i < options.clients; ++i) {
+        players.push_back(
+            std::make_shared<Player>(io, target, options, stats, accounts[std::size_t(i)], i));
+        players.back()->Start();
+        const auto due =
+            connectStart + std::chrono::microseconds(1'000'000LL * (i + 1) / options.connectRate);
+        std::this_thread::sleep_until(due);
+    }
+    const bool allConnected = WaitUntil(
+        [&] { return stats.connected + stats.failedConnects + stats.refused >= options.clients; },
+        std::chrono::seconds(60));
+    std::printf("connected: %ld of %d in %.1f s (failed %ld, refused %ld)%s\n",
+                stats.connected.load(), options.clients,
+                std::chrono::duration<double>(Clock::now() - connectStart).count(),
+                stats.failedConnects.load(), stats.refused.load(),
+                allConnected ? "" : " - gave up waiting");
+    return players;
+}
+
+// Everyone searches at once: each search joins a waiting room of its group or opens one.
+void MatchAll(const Players& players, Stats& stats) {
+    const auto searchStart = Clock::now();
+    for (auto& player : players) player->Search();
+    const bool allMatched = WaitForCount(stats.matches, [&] { return stats.connected / 2; });
+    std::printf("rooms created: %ld; matches started: %ld in %.1f s%s\n", stats.roomsCreated.load(),
+                stats.matches.load(),
+                std::chrono::duration<double>(Clock::now() - searchStart).count(),
+                allMatched ? "" : " - gave up waiting");
+}
+
+// The server's resident memory at three moments, in KiB (0 without its process id).
+struct Memory {
+    long before = 0, idle = 0, playing = 0;
+};
+
+void Report(const Players& players, const Stats& stats, double measured, long stillConnected,
+            const Memory& memory) {
+    Latencies latencies;
+    for (auto& player : players)
+        latencies.samples.insert(latencies.samples.end(), player->Latencies().begin(),
+                                 player->Latencies().end());
+    std::printf("connected clients: %ld   matches: %ld   lobby messages: %ld\n", stillConnected,
+                stats.matches.load(), stats.lobbyMessages.load());
+    std::printf("events relayed: %.0f/s (sent %.0f/s) over %.1f s\n",
+                stats.eventsReceived / measured, stats.eventsSent / measured, measured);
+    std::printf("move relay latency: p50 %.2f ms  p99 %.2f ms  max %.2f ms  (%zu moves)\n",
+                latencies.Quantile(0.5), latencies.Quantile(0.99), latencies.Max(),
+                latencies.samples.size());
+    if (memory.before > 0 && stillConnected > 0)
+        std::printf(
+            "server memory: %ld KiB before, %ld KiB idle connected (%.1f KiB a client), "
+            "%ld KiB playing (%.1f KiB a client)\n",
+            memory.before, memory.idle, double(memory.idle - memory.before) / stillConnected,
+            memory.playing, double(memory.playing - memory.before) / stillConnected);
+    std::printf("errors: %ld%s%s\n", stats.errors.load(),
+                stats.firstError.empty() ? "" : ", first: ", stats.firstError.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -513,7 +579,8 @@ int main(int argc, char** argv) {
     }
     std::printf("logins and tokens: %d in %.1f s\n", options.clients,
                 std::chrono::duration<double>(Clock::now() - loginStart).count());
-    const long rssBefore = ResidentKiB(options.serverPid);
+    Memory memory;
+    memory.before = ResidentKiB(options.serverPid);
 
     Stats stats;
     asio::io_context io;
@@ -521,43 +588,17 @@ int main(int argc, char** argv) {
     std::vector<std::thread> threads;
     for (int t = 0; t < options.threads; ++t) threads.emplace_back([&io] { io.run(); });
 
-    std::vector<std::shared_ptr<Player>> players;
-    const auto connectStart = Clock::now();
-    for (int i = 0; i < options.clients; ++i) {
-        players.push_back(
-            std::make_shared<Player>(io, target, options, stats, accounts[std::size_t(i)], i));
-        players.back()->Start();
-        // Paced, so the server's accept backlog is not flooded.
-        const auto due =
-            connectStart + std::chrono::microseconds(1'000'000LL * (i + 1) / options.connectRate);
-        std::this_thread::sleep_until(due);
-    }
-    const bool allConnected = WaitUntil(
-        [&] { return stats.connected + stats.failedConnects + stats.refused >= options.clients; },
-        std::chrono::seconds(60));
-    std::printf("connected: %ld of %d in %.1f s (failed %ld, refused %ld)%s\n",
-                stats.connected.load(), options.clients,
-                std::chrono::duration<double>(Clock::now() - connectStart).count(),
-                stats.failedConnects.load(), stats.refused.load(),
-                allConnected ? "" : " - gave up waiting");
+    const Players players = ConnectAll(io, target, options, stats, accounts);
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const long rssIdle = ResidentKiB(options.serverPid);
-
-    // Everyone searches at once: each search joins a waiting room of its group or opens one.
-    const auto searchStart = Clock::now();
-    for (auto& player : players) player->Search();
-    const bool allMatched = WaitForCount(stats.matches, [&] { return stats.connected / 2; });
-    std::printf("rooms created: %ld; matches started: %ld in %.1f s%s\n", stats.roomsCreated.load(),
-                stats.matches.load(),
-                std::chrono::duration<double>(Clock::now() - searchStart).count(),
-                allMatched ? "" : " - gave up waiting");
+    memory.idle = ResidentKiB(options.serverPid);
+    MatchAll(players, stats);
 
     stats.measuring = true;
     const auto measureStart = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(options.seconds));
     stats.measuring = false;
     const double measured = std::chrono::duration<double>(Clock::now() - measureStart).count();
-    const long rssPlaying = ResidentKiB(options.serverPid);
+    memory.playing = ResidentKiB(options.serverPid);
     const long stillConnected = stats.connected.load();
 
     for (auto& player : players) player->Stop();
@@ -565,25 +606,6 @@ int main(int argc, char** argv) {
     work.reset();
     io.stop();
     for (auto& thread : threads) thread.join();
-
-    Latencies latencies;
-    for (auto& player : players)
-        latencies.samples.insert(latencies.samples.end(), player->Latencies().begin(),
-                                 player->Latencies().end());
-    std::printf("connected clients: %ld   matches: %ld   lobby messages: %ld\n", stillConnected,
-                stats.matches.load(), stats.lobbyMessages.load());
-    std::printf("events relayed: %.0f/s (sent %.0f/s) over %.1f s\n",
-                stats.eventsReceived / measured, stats.eventsSent / measured, measured);
-    std::printf("move relay latency: p50 %.2f ms  p99 %.2f ms  max %.2f ms  (%zu moves)\n",
-                latencies.Quantile(0.5), latencies.Quantile(0.99), latencies.Max(),
-                latencies.samples.size());
-    if (rssBefore > 0 && stillConnected > 0)
-        std::printf(
-            "server memory: %ld KiB before, %ld KiB idle connected (%.1f KiB a client), "
-            "%ld KiB playing (%.1f KiB a client)\n",
-            rssBefore, rssIdle, double(rssIdle - rssBefore) / stillConnected, rssPlaying,
-            double(rssPlaying - rssBefore) / stillConnected);
-    std::printf("errors: %ld%s%s\n", stats.errors.load(),
-                stats.firstError.empty() ? "" : ", first: ", stats.firstError.c_str());
+    Report(players, stats, measured, stillConnected, memory);
     return 0;
 }
