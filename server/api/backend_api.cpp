@@ -332,6 +332,10 @@ void BackendApi::Handle(HttpRequest&& request, Respond respond) {
         HttpResponse response;
         try {
             response = Answer(request);
+        } catch (const AccountRules::StoreUnavailable&) {
+            response = ErrorResponse(http::status::service_unavailable, "database_unavailable",
+                                     "The database cannot be reached; try again shortly",
+                                     request.version(), request.keep_alive());
         } catch (const std::exception&) {
             response = ErrorResponse(http::status::internal_server_error, "The server failed",
                                      request.version(), request.keep_alive());

@@ -9,10 +9,10 @@
 
 #include "account_rules/account_service.h"
 #include "server/api/backend_api.h"
+#include "server/app/account_store_choice.h"
 #include "server/http/listener.h"
 #include "server/http/request_log.h"
 #include "server/realtime/realtime_service.h"
-#include "server/storage/sqlite_account_store.h"
 
 namespace Server {
 namespace net = boost::asio;
@@ -22,9 +22,9 @@ namespace {
 constexpr std::size_t DATABASE_THREADS = 64;
 constexpr std::chrono::seconds STOP_GRACE{10};
 
-std::shared_ptr<SqliteAccountStore> OpenStore(const ServerOptions& options) {
+std::shared_ptr<AccountRules::AccountStore> OpenStore(const ServerOptions& options) {
     std::filesystem::create_directories(options.DataDir);
-    return std::make_shared<SqliteAccountStore>(options.DatabasePath);
+    return OpenAccountStore(options);
 }
 
 // A name such as "localhost" is looked up; its first address is served.

@@ -1,10 +1,10 @@
 #pragma once
-// draughts-server as one object: the SQLite store and the account rules over it, the HTTP
-// API, the realtime service and the listener, wired on one io_context. The constructor opens
-// the database and binds the address (either may throw std::runtime_error); Start begins
-// accepting, Run serves on the network threads until the server has stopped, and Stop, from
-// any thread or a signal, stops accepting and lets what is in flight finish, cutting off
-// whatever is still running 10 s later.
+// draughts-server as one object: the account store (SQLite or PostgreSQL, as --db says) and
+// the account rules over it, the HTTP API, the realtime service and the listener, wired on one
+// io_context. The constructor opens the database and binds the address (either may throw
+// std::runtime_error); Start begins accepting, Run serves on the network threads until the
+// server has stopped, and Stop, from any thread or a signal, stops accepting and lets what is
+// in flight finish, cutting off whatever is still running 10 s later.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -22,14 +22,14 @@
 
 namespace AccountRules {
 class AccountService;
-}
+class AccountStore;
+}  // namespace AccountRules
 
 namespace Server {
 
 class BackendApi;
 class Listener;
 class RealtimeService;
-class SqliteAccountStore;
 
 class GameServer {
 public:
@@ -59,7 +59,7 @@ private:
 
     const int _threads;
     // Declared before the threads that use it, so it closes after they have stopped.
-    std::shared_ptr<SqliteAccountStore> _store;
+    std::shared_ptr<AccountRules::AccountStore> _store;
     std::shared_ptr<AccountRules::AccountService> _accounts;
     boost::asio::io_context _ioc;
     // Database calls wait on commits; they get their own threads so the network ones never

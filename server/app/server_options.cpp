@@ -13,6 +13,9 @@ const char* const SERVER_USAGE =
     "                       (default $XDG_DATA_HOME/draughts-server, else\n"
     "                       ~/.local/share/draughts-server)\n"
     "  --db sqlite:PATH     the database file (default DATA_DIR/accounts.sqlite3)\n"
+    "  --db postgresql://USER@HOST:PORT/DATABASE\n"
+    "                       keep the accounts on a PostgreSQL server instead (any libpq URI)\n"
+    "  --db-pool N          PostgreSQL connections kept open (default 16)\n"
     "  --threads N          network threads (default 2)\n"
     "  --rate-limit N       HTTP requests a second per client address, bursts of 2N\n"
     "                       (default 0: no limit)\n"
@@ -69,11 +72,23 @@ std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::stri
         } else if (arg == "--db") {
             auto text = value();
             constexpr std::string_view scheme = "sqlite:";
+            if (text && (text->starts_with("postgresql://") || text->starts_with("postgres://"))) {
+                options.PostgresUri = std::string(*text);
+                continue;
+            }
             if (!text || !text->starts_with(scheme) || text->size() == scheme.size()) {
-                error = "--db needs sqlite:PATH";
+                error = "--db needs sqlite:PATH or postgresql://...";
                 return std::nullopt;
             }
             options.DatabasePath = std::string(text->substr(scheme.size()));
+        } else if (arg == "--db-pool") {
+            auto text = value();
+            int pool = 0;
+            if (!text || !ParseInt(*text, pool) || pool < 1 || pool > 1000) {
+                error = "--db-pool needs a number from 1 to 1000";
+                return std::nullopt;
+            }
+            options.DatabasePool = pool;
         } else if (arg == "--threads") {
             auto text = value();
             int threads = 0;

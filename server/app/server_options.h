@@ -10,6 +10,8 @@ struct ServerOptions {
     unsigned short ListenPort = 7350;  // 0: any free port (the chosen one is printed)
     std::string DataDir;               // default $XDG_DATA_HOME/draughts-server
     std::string DatabasePath;          // default DATA_DIR/accounts.sqlite3
+    std::string PostgresUri;           // set: the accounts live on this PostgreSQL server
+    int DatabasePool = 16;             // PostgreSQL connections kept open
     int Threads = 2;
     int RateLimit = 0;  // HTTP requests a second per client address; 0: no limit
     double RealtimeResumeSeconds = 20;   // how long a dropped realtime seat waits

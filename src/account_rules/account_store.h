@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@
 namespace AccountRules {
 
 using Clock = std::chrono::system_clock;
+
+// Thrown by a store whose database cannot be reached at the moment (a database server down or
+// restarting): nothing was changed, and the same call may succeed later.
+struct StoreUnavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // What the service holds for one account.
 struct StoredAccount {

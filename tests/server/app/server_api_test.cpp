@@ -1,16 +1,17 @@
-// Every call of the backend API against the real server: the happy paths of a new account's
-// life, what one account may not do to another, and the leaderboard's order and limits.
+// Every call of the backend API against the real server, on each store (the SQLite file and
+// PostgreSQL): the happy paths of a new account's life, what one account may not do to
+// another, and the leaderboard's order and limits.
 #include <algorithm>
 
-#include "server_fixture.h"
+#include "both_stores.h"
 
 namespace {
 
 using namespace ServerTests;
 
-using ServerApiTest = ServerFixture;
+using ServerApiTest = BothStores;
 
-TEST_F(ServerApiTest, ANewAccountIsCreatedWrittenAndReadBackThroughEveryCall) {
+TEST_P(ServerApiTest, ANewAccountIsCreatedWrittenAndReadBackThroughEveryCall) {
     Reply health = Call(http::verb::get, "/v1/health");
     Expect200(health);
     EXPECT_EQ(health.Body, (json{{"status", "ok"}}));
@@ -94,7 +95,7 @@ TEST_F(ServerApiTest, ANewAccountIsCreatedWrittenAndReadBackThroughEveryCall) {
     EXPECT_EQ(friends.Body, (json{{"friends", json::array()}}));
 }
 
-TEST_F(ServerApiTest, AnAccountReadsAndWritesOnlyItsOwnData) {
+TEST_P(ServerApiTest, AnAccountReadsAndWritesOnlyItsOwnData) {
     Login alice = LogIn("alice");
     Expect200(Call(http::verb::put, "/v1/user-data", {{"data", {{"Coins", "1000"}}}}, alice.Ticket));
     Login mallory = LogIn("mallory");
@@ -126,7 +127,7 @@ TEST_F(ServerApiTest, AnAccountReadsAndWritesOnlyItsOwnData) {
     EXPECT_EQ(unknown.Status, 404u);
 }
 
-TEST_F(ServerApiTest, EveryCallButLoginAndHealthNeedsALiveTicket) {
+TEST_P(ServerApiTest, EveryCallButLoginAndHealthNeedsALiveTicket) {
     struct Case {
         http::verb method;
         std::string target;
@@ -145,7 +146,7 @@ TEST_F(ServerApiTest, EveryCallButLoginAndHealthNeedsALiveTicket) {
         {http::verb::get, "/v1/friends", nullptr},
     };
     LogIn("device-a");
-    const std::string before = DumpDatabase(DatabasePath());
+    const std::string before = DumpStore();
     for (const auto& c : cases) {
         for (const std::string& ticket :
              std::vector<std::string>{"", "0123456789abcdef", std::string(64, 'a')}) {
@@ -154,10 +155,10 @@ TEST_F(ServerApiTest, EveryCallButLoginAndHealthNeedsALiveTicket) {
             EXPECT_EQ(reply.ErrorCode(), "not_logged_in") << c.target;
         }
     }
-    EXPECT_EQ(DumpDatabase(DatabasePath()), before);
+    EXPECT_EQ(DumpStore(), before);
 }
 
-TEST_F(ServerApiTest, TheLeaderboardRanksByValueThenAgeAndHoldsAtMostAHundred) {
+TEST_P(ServerApiTest, TheLeaderboardRanksByValueThenAgeAndHoldsAtMostAHundred) {
     // 105 accounts, created in order; values repeat so that ties are common. The last five
     // never write the statistic and stand at 0 behind everyone with more.
     std::vector<Login> players;
@@ -218,5 +219,8 @@ TEST_F(ServerApiTest, TheLeaderboardRanksByValueThenAgeAndHoldsAtMostAHundred) {
     EXPECT_EQ(bottom.Body["entries"][0]["position"], 100);
     EXPECT_EQ(bottom.Body["entries"][4]["account_id"], last);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServerApiTest, ::testing::Values("Sqlite", "Postgres"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace

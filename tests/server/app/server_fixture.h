@@ -127,10 +127,9 @@ struct Login {
 // A server on a fresh data folder, and helpers for the common calls.
 class ServerFixture : public ::testing::Test {
 protected:
-    void SetUp() override { server = std::make_unique<ServerProcess>(data.Path()); }
+    void SetUp() override { server = std::make_unique<ServerProcess>(data.Path(), serverOptions); }
 
     std::string DatabasePath() const { return data.Path() + "/accounts.sqlite3"; }
-
     Reply Call(http::verb method, const std::string& target, const json& body = nullptr,
                const std::string& ticket = "") {
         return Send(server->Port(), method, target, body.is_null() ? "" : body.dump(), ticket);
@@ -148,6 +147,7 @@ protected:
     void Expect200(const Reply& reply) { EXPECT_EQ(reply.Status, 200u) << reply.Raw; }
 
     TempFolder data;
+    std::vector<std::string> serverOptions;  // appended to the server's command line
     std::unique_ptr<ServerProcess> server;
 };
 

@@ -36,6 +36,12 @@ TEST(ServerOptions, DefaultsAndAcceptedValues) {
     EXPECT_EQ(set->DatabasePath, "/tmp/a.db");
     EXPECT_EQ(set->Threads, 4);
     EXPECT_EQ(set->RateLimit, 50);
+    EXPECT_TRUE(set->PostgresUri.empty());
+
+    auto postgres = Parse({"--db", "postgresql:///d?host=/run/postgresql", "--db-pool", "4"}, error);
+    ASSERT_TRUE(postgres) << error;
+    EXPECT_EQ(postgres->PostgresUri, "postgresql:///d?host=/run/postgresql");
+    EXPECT_EQ(postgres->DatabasePool, 4);
 
     ServerOptions paths;
     paths.DataDir = "/srv/d";
@@ -48,8 +54,9 @@ TEST(ServerOptions, BadValuesAreRefusedWithTheirReason) {
         {{"--listen", "7350"}, "--listen needs HOST:PORT"},
         {{"--listen", "127.0.0.1:70000"}, "--listen needs HOST:PORT"},
         {{"--listen"}, "--listen needs HOST:PORT"},
-        {{"--db", "postgres://x"}, "--db needs sqlite:PATH"},
-        {{"--db", "sqlite:"}, "--db needs sqlite:PATH"},
+        {{"--db", "mysql://x"}, "--db needs sqlite:PATH or postgresql://..."},
+        {{"--db", "sqlite:"}, "--db needs sqlite:PATH or postgresql://..."},
+        {{"--db-pool", "0"}, "--db-pool needs a number from 1 to 1000"},
         {{"--threads", "0"}, "--threads needs a number from 1 to 256"},
         {{"--threads", "two"}, "--threads needs a number from 1 to 256"},
         {{"--rate-limit", "-1"}, "--rate-limit needs a number from 0 to 1000000"},

@@ -1,6 +1,7 @@
 // The store contract, run against every store so that the in-process backend and the server
 // cannot drift apart: device logins, the leaderboard order and positions, the user-data
-// merge and its cap, statistics in order, friends; and for SQLite, a reopened file.
+// merge and its cap, statistics in order, friends; and for SQLite and PostgreSQL, a reopened
+// store. PostgreSQL runs on a throw-away cluster; where it cannot start, its cases skip.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,9 +10,13 @@
 #include <memory>
 #include <ostream>
 
+#include <map>
+
 #include "account_rules/memory_account_store.h"
 #ifdef DRAUGHTS_WITH_SQLITE_STORE
+#include "server/storage/postgres_account_store.h"
 #include "server/storage/sqlite_account_store.h"
+#include "support/postgres/postgres_cluster.h"
 #endif
 
 namespace {
@@ -24,6 +29,8 @@ struct StoreMaker {
     // store keeps any).
     std::function<std::shared_ptr<AccountStore>(const std::string& folder)> make;
     bool persistent;
+    // Why the store cannot be had on this machine; empty when it can.
+    std::function<std::string()> unavailable = [] { return std::string(); };
 };
 
 // Names the store in test output instead of dumping its bytes.
@@ -42,6 +49,15 @@ std::vector<StoreMaker> Stores() {
                                                                               "/accounts.sqlite3");
                       },
                       true});
+    stores.push_back({"Postgres",
+                      [](const std::string& folder) {
+                          // One database per test folder, so a reopened store finds its data.
+                          static std::map<std::string, std::string> databases;
+                          auto& uri = databases[folder];
+                          if (uri.empty()) uri = TestSupport::PostgresCluster::Shared().NewDatabase();
+                          return std::make_shared<Server::PostgresAccountStore>(uri, 4);
+                      },
+                      true, [] { return TestSupport::PostgresCluster::Shared().Reason(); }});
 #endif
     return stores;
 }
@@ -53,6 +69,7 @@ protected:
             (std::filesystem::temp_directory_path() / "draughts-store-XXXXXX").string();
         ASSERT_TRUE(mkdtemp(pattern.data()));
         folder = pattern;
+        if (auto why = GetParam().unavailable(); !why.empty()) GTEST_SKIP() << why;
         store = GetParam().make(folder);
     }
     void TearDown() override {

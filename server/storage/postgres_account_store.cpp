@@ -1,0 +1,469 @@
+#include "server/storage/postgres_account_store.h"
+
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+
+namespace Server {
+
+using namespace AccountRules;
+
+namespace {
+
+// Each entry brings the schema from the version before it to its own number.
+const char* const MIGRATIONS[] = {
+    // 1: accounts, their user data and statistics, sessions, realtime tokens, friends.
+    R"sql(
+    CREATE TABLE accounts (
+        seq BIGSERIAL PRIMARY KEY,           -- creation order: breaks leaderboard ties
+        id TEXT NOT NULL UNIQUE,
+        device_id TEXT NOT NULL UNIQUE,
+        display_name TEXT NOT NULL DEFAULT '',
+        avatar_url TEXT NOT NULL DEFAULT '',
+        last_login_ms BIGINT NOT NULL DEFAULT 0
+    );
+    CREATE TABLE user_data (
+        account_seq BIGINT NOT NULL REFERENCES accounts(seq),
+        key TEXT NOT NULL,
+        value TEXT NOT NULL,
+        PRIMARY KEY (account_seq, key)
+    );
+    -- written = false: a ranked statistic's starting zero, on the leaderboard but not shown
+    -- as written by the account.
+    CREATE TABLE statistics (
+        account_seq BIGINT NOT NULL REFERENCES accounts(seq),
+        name TEXT NOT NULL,
+        value BIGINT NOT NULL,
+        written BOOLEAN NOT NULL,
+        PRIMARY KEY (account_seq, name)
+    );
+    CREATE INDEX statistics_rank ON statistics (name, value DESC, account_seq);
+    CREATE TABLE sessions (
+        ticket_hash TEXT PRIMARY KEY,        -- SHA-256 of the ticket, never the ticket
+        account_seq BIGINT NOT NULL REFERENCES accounts(seq),
+        expires_ms BIGINT NOT NULL
+    );
+    CREATE INDEX sessions_expiry ON sessions (expires_ms);
+    CREATE TABLE realtime_tokens (
+        account_seq BIGINT PRIMARY KEY REFERENCES accounts(seq),
+        token_hash TEXT NOT NULL,
+        expires_ms BIGINT NOT NULL
+    );
+    CREATE INDEX realtime_tokens_expiry ON realtime_tokens (expires_ms);
+    CREATE TABLE friends (
+        account_seq BIGINT NOT NULL REFERENCES accounts(seq),
+        friend_seq BIGINT NOT NULL REFERENCES accounts(seq),
+        PRIMARY KEY (account_seq, friend_seq)
+    );
+    )sql",
+};
+static_assert(std::size(MIGRATIONS) == PostgresAccountStore::SCHEMA_VERSION);
+
+// Any number: it only has to be the same on every node.
+constexpr std::int64_t MIGRATION_LOCK = 0x64726175676874;
+constexpr int MAX_ATTEMPTS = 5;
+
+std::int64_t ToMs(Clock::time_point time) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+}
+
+Clock::time_point FromMs(std::int64_t ms) {
+    return Clock::time_point(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(ms)));
+}
+
+std::optional<std::int64_t> SeqOf(PostgresConnection& db, const std::string& accountId,
+                                  bool lock = false) {
+    auto rows = db.Run(lock ? "SELECT seq FROM accounts WHERE id = $1 FOR UPDATE"
+                            : "SELECT seq FROM accounts WHERE id = $1",
+                       {accountId});
+    if (rows.Empty()) return std::nullopt;
+    return rows.Integer(0, 0);
+}
+
+std::optional<StoredAccount> ReadAccount(PostgresConnection& db, bool byDevice,
+                                         const std::string& key) {
+    auto rows = db.Run(byDevice ? "SELECT seq, id, device_id, display_name, avatar_url, "
+                                  "last_login_ms FROM accounts WHERE device_id = $1"
+                                : "SELECT seq, id, device_id, display_name, avatar_url, "
+                                  "last_login_ms FROM accounts WHERE id = $1",
+                       {key});
+    if (rows.Empty()) return std::nullopt;
+    StoredAccount account;
+    std::int64_t seq = rows.Integer(0, 0);
+    account.Id = rows.Text(0, 1);
+    account.DeviceId = rows.Text(0, 2);
+    account.DisplayName = rows.Text(0, 3);
+    account.AvatarUrl = rows.Text(0, 4);
+    account.LastLogin = FromMs(rows.Integer(0, 5));
+    auto data = db.Run("SELECT key, value FROM user_data WHERE account_seq = $1", {seq});
+    for (int i = 0; i < data.Rows(); ++i) account.UserData[data.Text(i, 0)] = data.Text(i, 1);
+    auto stats =
+        db.Run("SELECT name, value FROM statistics WHERE account_seq = $1 AND written", {seq});
+    for (int i = 0; i < stats.Rows(); ++i)
+        account.Statistics[stats.Text(i, 0)] = static_cast<std::int32_t>(stats.Integer(i, 1));
+    auto friends = db.Run(
+        "SELECT a.id FROM friends f JOIN accounts a ON a.seq = f.friend_seq "
+        "WHERE f.account_seq = $1 ORDER BY f.friend_seq",
+        {seq});
+    for (int i = 0; i < friends.Rows(); ++i) account.FriendIds.push_back(friends.Text(i, 0));
+    return account;
+}
+
+bool Retryable(const PostgresError& error) {
+    return error.SqlState == "40001" || error.SqlState == "40P01";
+}
+
+}  // namespace
+
+PostgresAccountStore::PostgresAccountStore(const std::string& uri, std::size_t poolSize)
+    : _uri(uri), _poolSize(poolSize == 0 ? 1 : poolSize) {
+    auto first = std::make_unique<PostgresConnection>(_uri);
+    Migrate(*first);
+    _open = 1;
+    _idle.push_back(std::move(first));
+}
+
+PostgresAccountStore::~PostgresAccountStore() = default;
+
+void PostgresAccountStore::Migrate(PostgresConnection& db) {
+    db.Execute("BEGIN");
+    try {
+        db.Run("SELECT pg_advisory_xact_lock($1)", {MIGRATION_LOCK});
+        db.Execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+        auto rows = db.Run("SELECT version FROM schema_version");
+        int version = rows.Empty() ? 0 : static_cast<int>(rows.Integer(0, 0));
+        if (version > SCHEMA_VERSION)
+            throw PostgresError("the database has schema version " + std::to_string(version) +
+                                ", newer than this server's " + std::to_string(SCHEMA_VERSION));
+        if (rows.Empty()) db.Execute("INSERT INTO schema_version VALUES (0)");
+        for (; version < SCHEMA_VERSION; ++version) {
+            db.Execute(MIGRATIONS[version]);
+            db.Run("UPDATE schema_version SET version = $1", {version + 1});
+        }
+        db.Execute("COMMIT");
+    } catch (...) {
+        if (db.Healthy()) db.Execute("ROLLBACK");
+        throw;
+    }
+}
+
+std::unique_ptr<PostgresConnection> PostgresAccountStore::Borrow() {
+    {
+        std::unique_lock lock(_poolLock);
+        _poolFree.wait(lock, [this] { return !_idle.empty() || _open < _poolSize; });
+        if (!_idle.empty()) {
+            auto connection = std::move(_idle.back());
+            _idle.pop_back();
+            if (connection->Healthy()) return connection;
+            // A connection the server dropped is replaced below.
+        } else {
+            ++_open;
+        }
+    }
+    try {
+        return std::make_unique<PostgresConnection>(_uri);
+    } catch (const PostgresError& error) {
+        {
+            std::lock_guard lock(_poolLock);
+            --_open;
+        }
+        _poolFree.notify_one();
+        throw StoreUnavailable(error.what());
+    }
+}
+
+void PostgresAccountStore::GiveBack(std::unique_ptr<PostgresConnection> connection) {
+    {
+        std::lock_guard lock(_poolLock);
+        if (connection && connection->Healthy())
+            _idle.push_back(std::move(connection));
+        else
+            --_open;
+    }
+    _poolFree.notify_one();
+}
+
+template <class Work>
+auto PostgresAccountStore::InTransaction(Work work) {
+    for (int attempt = 1;; ++attempt) {
+        auto connection = Borrow();
+        try {
+            connection->Execute("BEGIN");
+            if constexpr (std::is_void_v<decltype(work(*connection))>) {
+                work(*connection);
+                connection->Execute("COMMIT");
+                GiveBack(std::move(connection));
+                return;
+            } else {
+                auto result = work(*connection);
+                connection->Execute("COMMIT");
+                GiveBack(std::move(connection));
+                return result;
+            }
+        } catch (const PostgresError& error) {
+            const bool lost = !connection->Healthy();
+            if (!lost) {
+                try {
+                    connection->Execute("ROLLBACK");
+                } catch (...) {
+                }
+            }
+            GiveBack(std::move(connection));
+            if (lost) throw StoreUnavailable(error.what());
+            if (!Retryable(error) || attempt == MAX_ATTEMPTS) throw;
+        } catch (...) {
+            if (connection->Healthy()) {
+                try {
+                    connection->Execute("ROLLBACK");
+                } catch (...) {
+                }
+            }
+            GiveBack(std::move(connection));
+            throw;
+        }
+    }
+}
+
+template <class Work>
+auto PostgresAccountStore::InStatement(Work work) {
+    auto connection = Borrow();
+    struct GiveBackAfter {
+        PostgresAccountStore* store;
+        std::unique_ptr<PostgresConnection>& connection;
+        ~GiveBackAfter() { store->GiveBack(std::move(connection)); }
+    } giveBack{this, connection};
+    try {
+        return work(*connection);
+    } catch (const PostgresError& error) {
+        if (!connection->Healthy()) throw StoreUnavailable(error.what());
+        throw;
+    }
+}
+
+std::optional<DeviceLoginOutcome> PostgresAccountStore::LoginDevice(const NewAccount& fresh,
+                                                                    bool create,
+                                                                    const NewSession& session,
+                                                                    Clock::time_point now) {
+    return InTransaction([&](PostgresConnection& db) -> std::optional<DeviceLoginOutcome> {
+        DeviceLoginOutcome result;
+        std::int64_t seq = 0;
+        if (create) {
+            // Two first logins of one device at once: one inserts, the other finds its row.
+            auto inserted = db.Run(
+                "INSERT INTO accounts (id, device_id, last_login_ms) VALUES ($1, $2, $3) "
+                "ON CONFLICT (device_id) DO NOTHING RETURNING seq",
+                {fresh.Id, fresh.DeviceId, ToMs(now)});
+            if (!inserted.Empty()) {
+                seq = inserted.Integer(0, 0);
+                for (const auto& statistic : fresh.RankedStatistics)
+                    db.Run("INSERT INTO statistics (account_seq, name, value, written) "
+                           "VALUES ($1, $2, 0, false)",
+                           {seq, statistic});
+                result = {fresh.Id, true};
+            }
+        }
+        if (!result.NewlyCreated) {
+            auto found = db.Run(
+                "UPDATE accounts SET last_login_ms = $2 WHERE device_id = $1 RETURNING seq, id",
+                {fresh.DeviceId, ToMs(now)});
+            if (found.Empty()) return std::nullopt;
+            seq = found.Integer(0, 0);
+            result = {found.Text(0, 1), false};
+        }
+        db.Run("INSERT INTO sessions (ticket_hash, account_seq, expires_ms) VALUES ($1, $2, $3)",
+               {session.TicketHash, seq, ToMs(session.ExpiresAt)});
+        return result;
+    });
+}
+
+std::optional<SessionRecord> PostgresAccountStore::FindSession(const std::string& ticketHash) {
+    return InStatement([&](PostgresConnection& db) -> std::optional<SessionRecord> {
+        auto rows = db.Run(
+            "SELECT a.id, s.expires_ms FROM sessions s JOIN accounts a ON a.seq = s.account_seq "
+            "WHERE s.ticket_hash = $1",
+            {ticketHash});
+        if (rows.Empty()) return std::nullopt;
+        return SessionRecord{rows.Text(0, 0), FromMs(rows.Integer(0, 1))};
+    });
+}
+
+void PostgresAccountStore::RemoveAllSessions() {
+    InStatement([](PostgresConnection& db) { db.Run("DELETE FROM sessions"); });
+}
+
+void PostgresAccountStore::RemoveExpiredSessions(Clock::time_point now) {
+    InTransaction([&](PostgresConnection& db) {
+        db.Run("DELETE FROM sessions WHERE expires_ms <= $1", {ToMs(now)});
+        db.Run("DELETE FROM realtime_tokens WHERE expires_ms <= $1", {ToMs(now)});
+    });
+}
+
+void PostgresAccountStore::PutRealtimeToken(const std::string& accountId,
+                                            const RealtimeTokenRecord& token) {
+    InStatement([&](PostgresConnection& db) {
+        db.Run(
+            "INSERT INTO realtime_tokens (account_seq, token_hash, expires_ms) "
+            "SELECT seq, $2, $3 FROM accounts WHERE id = $1 ON CONFLICT (account_seq) DO UPDATE "
+            "SET token_hash = excluded.token_hash, expires_ms = excluded.expires_ms",
+            {accountId, token.TokenHash, ToMs(token.ExpiresAt)});
+    });
+}
+
+std::optional<RealtimeTokenRecord> PostgresAccountStore::FindRealtimeToken(
+    const std::string& accountId) {
+    return InStatement([&](PostgresConnection& db) -> std::optional<RealtimeTokenRecord> {
+        auto rows = db.Run(
+            "SELECT t.token_hash, t.expires_ms FROM realtime_tokens t "
+            "JOIN accounts a ON a.seq = t.account_seq WHERE a.id = $1",
+            {accountId});
+        if (rows.Empty()) return std::nullopt;
+        return RealtimeTokenRecord{rows.Text(0, 0), FromMs(rows.Integer(0, 1))};
+    });
+}
+
+std::optional<StoredAccount> PostgresAccountStore::FindAccount(const std::string& accountId) {
+    // REPEATABLE READ: the account's rows are read from one snapshot.
+    return InTransaction([&](PostgresConnection& db) {
+        db.Execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        return ReadAccount(db, false, accountId);
+    });
+}
+
+std::optional<StoredAccount> PostgresAccountStore::FindAccountByDevice(
+    const std::string& deviceId) {
+    return InTransaction([&](PostgresConnection& db) {
+        db.Execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        return ReadAccount(db, true, deviceId);
+    });
+}
+
+std::size_t PostgresAccountStore::AccountCount() {
+    return InStatement([](PostgresConnection& db) {
+        return static_cast<std::size_t>(db.Run("SELECT COUNT(*) FROM accounts").Integer(0, 0));
+    });
+}
+
+bool PostgresAccountStore::MergeUserData(const std::string& accountId, const UserDataMap& data,
+                                         std::size_t maxKeys) {
+    // The pairs travel as one JSON parameter, so a merge is two statements whatever its size.
+    const std::string pairs = nlohmann::json(data).dump();
+    return InTransaction([&](PostgresConnection& db) {
+        // The account row is locked first, so two merges at once cannot both pass the cap; the
+        // keys are counted after the lock, in a statement of their own, so the count sees
+        // what the merge before this one committed.
+        auto seq = SeqOf(db, accountId, true);
+        if (!seq) return false;
+        auto counts = db.Run(
+            "SELECT COUNT(*), COUNT(*) FILTER (WHERE key IN (SELECT jsonb_object_keys($2::jsonb))) "
+            "FROM user_data WHERE account_seq = $1",
+            {*seq, pairs});
+        const auto total = static_cast<std::size_t>(counts.Integer(0, 0) - counts.Integer(0, 1)) +
+                           data.size();
+        if (total > maxKeys) return false;
+        db.Run(
+            "INSERT INTO user_data (account_seq, key, value) SELECT $1, key, value "
+            "FROM jsonb_each_text($2::jsonb) "
+            "ON CONFLICT (account_seq, key) DO UPDATE SET value = excluded.value",
+            {*seq, pairs});
+        return true;
+    });
+}
+
+void PostgresAccountStore::SetStatistics(const std::string& accountId,
+                                         const std::vector<StatisticUpdate>& updates) {
+    InTransaction([&](PostgresConnection& db) {
+        auto seq = SeqOf(db, accountId, true);
+        if (!seq) return;
+        for (const auto& update : updates)
+            db.Run(
+                "INSERT INTO statistics (account_seq, name, value, written) "
+                "VALUES ($1, $2, $3, true) ON CONFLICT (account_seq, name) DO UPDATE SET "
+                "value = excluded.value, written = true",
+                {*seq, update.Name, std::int64_t(update.Value)});
+    });
+}
+
+void PostgresAccountStore::SetDisplayName(const std::string& accountId, const std::string& name) {
+    InStatement([&](PostgresConnection& db) {
+        db.Run("UPDATE accounts SET display_name = $2 WHERE id = $1", {accountId, name});
+    });
+}
+
+void PostgresAccountStore::SetAvatarUrl(const std::string& accountId, const std::string& url) {
+    InStatement([&](PostgresConnection& db) {
+        db.Run("UPDATE accounts SET avatar_url = $2 WHERE id = $1", {accountId, url});
+    });
+}
+
+std::vector<LeaderboardEntry> PostgresAccountStore::LeaderboardSlice(const std::string& statistic,
+                                                                     std::int64_t start,
+                                                                     std::size_t count) {
+    return InTransaction([&](PostgresConnection& db) {
+        db.Execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        std::vector<LeaderboardEntry> entries;
+        std::unordered_map<std::int64_t, std::size_t> indexOf;
+        auto page = db.Run(
+            "SELECT s.value, a.id, a.display_name, a.avatar_url, a.seq FROM statistics s "
+            "JOIN accounts a ON a.seq = s.account_seq WHERE s.name = $1 "
+            "ORDER BY s.value DESC, s.account_seq LIMIT $2 OFFSET $3",
+            {statistic, std::int64_t(count), start});
+        for (int i = 0; i < page.Rows(); ++i) {
+            LeaderboardEntry entry;
+            entry.Position = static_cast<std::int32_t>(start + i);
+            entry.Value = static_cast<std::int32_t>(page.Integer(i, 0));
+            entry.Profile = {page.Text(i, 1), page.Text(i, 2), page.Text(i, 3)};
+            indexOf[page.Integer(i, 4)] = entries.size();
+            entries.push_back(std::move(entry));
+        }
+        auto written = db.Run(
+            "SELECT st.account_seq, st.name, st.value FROM (SELECT account_seq FROM statistics "
+            "WHERE name = $1 ORDER BY value DESC, account_seq LIMIT $2 OFFSET $3) page "
+            "JOIN statistics st ON st.account_seq = page.account_seq AND st.written",
+            {statistic, std::int64_t(count), start});
+        for (int i = 0; i < written.Rows(); ++i) {
+            auto it = indexOf.find(written.Integer(i, 0));
+            if (it != indexOf.end())
+                entries[it->second].Statistics[written.Text(i, 1)] =
+                    static_cast<std::int32_t>(written.Integer(i, 2));
+        }
+        return entries;
+    });
+}
+
+std::optional<std::int64_t> PostgresAccountStore::LeaderboardPosition(
+    const std::string& statistic, const std::string& accountId) {
+    return InTransaction([&](PostgresConnection& db) -> std::optional<std::int64_t> {
+        db.Execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        auto own = db.Run(
+            "SELECT s.account_seq, s.value FROM statistics s JOIN accounts a "
+            "ON a.seq = s.account_seq WHERE a.id = $1 AND s.name = $2",
+            {accountId, statistic});
+        if (own.Empty()) return std::nullopt;
+        std::int64_t seq = own.Integer(0, 0), value = own.Integer(0, 1);
+        // Everyone with more, and the older ones level: two range counts on the rank index.
+        auto before = db.Run(
+            "SELECT (SELECT COUNT(*) FROM statistics WHERE name = $1 AND value > $2) + "
+            "(SELECT COUNT(*) FROM statistics WHERE name = $1 AND value = $2 AND account_seq < $3)",
+            {statistic, value, seq});
+        return before.Integer(0, 0);
+    });
+}
+
+bool PostgresAccountStore::MakeFriends(const std::string& accountId, const std::string& otherId) {
+    return InTransaction([&](PostgresConnection& db) {
+        // Both rows locked in seq order, so two friendships made at once cannot deadlock.
+        auto rows = db.Run(
+            "SELECT seq, id FROM accounts WHERE id = $1 OR id = $2 ORDER BY seq FOR UPDATE",
+            {accountId, otherId});
+        if (rows.Rows() != 2) return false;
+        std::int64_t one = rows.Integer(0, 0), other = rows.Integer(1, 0);
+        for (auto [from, to] : {std::pair{one, other}, std::pair{other, one}})
+            db.Run(
+                "INSERT INTO friends (account_seq, friend_seq) VALUES ($1, $2) "
+                "ON CONFLICT DO NOTHING",
+                {from, to});
+        return true;
+    });
+}
+
+}  // namespace Server
