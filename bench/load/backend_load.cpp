@@ -32,7 +32,8 @@ const char* const USAGE =
     "Usage: draughts-backend-load [--server HOST:PORT] [--clients N] [--seconds S]\n"
     "                             [--max-requests N] [--phases login,write,leaderboard]\n"
     "Runs each phase for S seconds against a draughts-server on loopback (default\n"
-    "127.0.0.1:7350, 32 clients, 5 s) and prints requests/s and latency per phase.\n";
+    "127.0.0.1:7350, 32 clients, 5 s) and prints requests/s and latency per phase.\n"
+    "--help prints this text, --version the version.\n";
 
 struct PhaseResult {
     long ok = 0;
@@ -125,7 +126,7 @@ Target ReadOptions(int argc, char** argv, Options& options) {
         if (name == "--seconds") return ReadNumber(name, value, options.seconds, 0.1, 120.0, e);
         if (name == "--max-requests")
             return ReadNumber(name, value, options.maxRequests, 1L, 100'000'000L, e);
-        e = "unknown option " + name;
+        e = Cli::UnknownOptionText(name);
         return false;
     };
     return ReadCommandLine(argc, argv, "draughts-backend-load", USAGE, options.server, option);

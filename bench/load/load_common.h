@@ -17,6 +17,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "cli/command_line.h"
+
 namespace Load {
 
 namespace asio = boost::asio;
@@ -158,17 +160,21 @@ struct Latencies {
     }
 };
 
-// A command line of "--name value" pairs, and --help (which prints the usage and exits).
-// `option` takes one pair and returns false with the error set for a bad value or name.
+// A command line of "--name value" pairs, with --help and --version (which print their
+// text and end the program). The options are those the usage lists, so a name it does not
+// list is refused before any value is looked for; `option` takes one pair and returns false
+// with the error set for a bad value.
 using OptionHandler =
     std::function<bool(const std::string& name, const std::string& value, std::string& error)>;
-inline bool ParseOptionPairs(int argc, char** argv, const char* usage, const OptionHandler& option,
-                             std::string& error) {
+inline bool ParseOptionPairs(int argc, char** argv, const Cli::CommandLine& cli,
+                             const OptionHandler& option, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
-        if (name == "--help") {
-            std::fputs(usage, stdout);
-            std::exit(0);
+        if (const std::optional<int> done = cli.Standard(name)) std::exit(*done);
+        if (!name.starts_with("--") || cli.Usage().find("[" + name + " ") == std::string::npos) {
+            error = name.starts_with("-") ? Cli::UnknownOptionText(name)
+                                          : "unexpected argument '" + name + "'";
+            return false;
         }
         if (i + 1 >= argc) {
             error = name + " needs a value";
@@ -197,19 +203,17 @@ bool ReadNumber(const std::string& name, const std::string& value, T& out,
 // "PROGRAM: error" (and the usage after a bad option) and ends the program with status 2.
 inline Target ReadCommandLine(int argc, char** argv, const char* program, const char* usage,
                               std::string& server, const OptionHandler& option) {
+    const Cli::CommandLine cli(program, usage);
     std::string error;
     const bool parsed = ParseOptionPairs(
-        argc, argv, usage,
+        argc, argv, cli,
         [&](const std::string& name, const std::string& value, std::string& e) {
             if (name != "--server") return option(name, value, e);
             server = value;
             return true;
         },
         error);
-    if (!parsed) {
-        std::fprintf(stderr, "%s: %s\n%s", program, error.c_str(), usage);
-        std::exit(2);
-    }
+    if (!parsed) std::exit(cli.Fail(error));
     auto target = ResolveLoopback(server, error);
     if (!target) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());

@@ -58,7 +58,8 @@ const char* const USAGE =
     "                     [--connect-rate N] [--server-pid PID] [--game-version V]\n"
     "                     [--cadence turn|clock]\n"
     "Simulated players log in, connect, pair and play a turn a second against a\n"
-    "draughts-server on loopback (default 127.0.0.1:7350, 1000 clients, 20 s of turns).\n";
+    "draughts-server on loopback (default 127.0.0.1:7350, 1000 clients, 20 s of turns).\n"
+    "--help prints this text, --version the version.\n";
 
 // Totals across players.
 struct Stats {
@@ -474,7 +475,7 @@ Target ReadOptions(int argc, char** argv, Options& options) {
             return ReadNumber(name, value, options.connectRate, 10, 100000, e);
         if (name == "--server-pid")
             return ReadNumber(name, value, options.serverPid, 1, 1 << 30, e);
-        e = "unknown option " + name;
+        e = Cli::UnknownOptionText(name);
         return false;
     };
     return ReadCommandLine(argc, argv, "draughts-load", USAGE, options.server, option);

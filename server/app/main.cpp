@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "cli/command_line.h"
 #include "server/app/game_server.h"
 #include "server/app/server_options.h"
 
@@ -20,17 +21,13 @@ void PrintListening(const boost::asio::ip::tcp::endpoint& bound) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const Cli::CommandLine cli("draughts-server", Server::SERVER_USAGE);
     std::string error;
     auto parsed = Server::ParseServerOptions(argc, argv, error);
-    if (!parsed) {
-        std::fprintf(stderr, "draughts-server: %s\n%s", error.c_str(), Server::SERVER_USAGE);
-        return 2;
-    }
+    if (!parsed) return cli.Fail(error);
     Server::ServerOptions options = *parsed;
-    if (options.Help) {
-        std::fputs(Server::SERVER_USAGE, stdout);
-        return 0;
-    }
+    if (options.Help) return cli.Help();
+    if (options.Version) return cli.ShowVersion();
     Server::ApplyDefaultPaths(options);
 
     try {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/command_line.h"
+
 namespace Server {
 
 const char* const SERVER_USAGE =
@@ -24,7 +26,8 @@ const char* const SERVER_USAGE =
     "  --realtime-resume-seconds S\n"
     "                       how long a dropped realtime connection keeps its seat (default 20)\n"
     "  --realtime-rate N    messages a second per realtime connection (default 20)\n"
-    "  --help               this text\n";
+    "  --help               this text\n"
+    "  --version            the version\n";
 
 namespace {
 
@@ -83,6 +86,8 @@ std::string ReadOption(std::string_view arg, const std::function<Value()>& value
                        ServerOptions& options) {
     if (arg == "--help" || arg == "-h") {
         options.Help = true;
+    } else if (arg == "--version") {
+        options.Version = true;
     } else if (arg == "--listen") {
         const Value text = value();
         if (!text || !ParseListen(*text, options)) return "--listen needs HOST:PORT";
@@ -108,7 +113,7 @@ std::string ReadOption(std::string_view arg, const std::function<Value()>& value
         if (!ReadInt(value(), 1, 100000, options.RealtimeMessagesPerSecond))
             return "--realtime-rate needs a number from 1 to 100000";
     } else {
-        return "unknown option " + std::string(arg);
+        return Cli::UnknownOptionText(arg);
     }
     return {};
 }

@@ -17,6 +17,7 @@ struct ServerOptions {
     double RealtimeResumeSeconds = 20;   // how long a dropped realtime seat waits
     int RealtimeMessagesPerSecond = 20;  // per realtime connection
     bool Help = false;
+    bool Version = false;
 };
 
 // Parses the command line; on a bad option sets `error` and returns none.

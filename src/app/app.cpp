@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/script.h"
+#include "cli/command_line.h"
 #include "platform/engine/backend.h"
 #include "platform/engine/runtime.h"
 #include "platform/render/fonts.h"
@@ -213,14 +214,10 @@ std::optional<int> App::ReadCommandLine(const std::string& program,
                                         const std::vector<std::string>& args, AppOptions& options) {
     OptionParser parser(options);
     RegisterOptions(parser);
-    if (ParseResult parsed = parser.Parse(args); !parsed.ok) {
-        std::cerr << program << ": " << parsed.error << "\n\n" << parser.Usage(program);
-        return 2;
-    }
-    if (options.help) {
-        std::cout << parser.Usage(program);
-        return 0;
-    }
+    const Cli::CommandLine cli(program, parser.Usage(program));
+    if (ParseResult parsed = parser.Parse(args); !parsed.ok) return cli.Fail(parsed.error);
+    if (options.help) return cli.Help();
+    if (options.version) return cli.ShowVersion();
     return std::nullopt;
 }
 

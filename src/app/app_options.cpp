@@ -5,6 +5,8 @@
 #include <limits>
 #include <sstream>
 
+#include "cli/command_line.h"
+
 namespace Program {
 namespace {
 
@@ -80,6 +82,7 @@ OptionParser::OptionParser(AppOptions& o) {
                  return std::string();
              });
     AddFlag("--help", "show this help", [&o] { o.help = true; });
+    AddFlag("--version", "show the version", [&o] { o.version = true; });
 }
 
 void OptionParser::AddFlag(const std::string& name, const std::string& help,
@@ -110,7 +113,7 @@ ParseResult OptionParser::Parse(const std::vector<std::string>& args) {
         const Option* option = Find(name);
         if (!option) {
             if (name.rfind("-", 0) != 0) return {false, "unexpected argument " + Quoted(args[i])};
-            return {false, "unknown option " + Quoted(name)};
+            return {false, Cli::UnknownOptionText(name)};
         }
         if (option->onFlag) {
             if (value) return {false, name + " takes no value"};

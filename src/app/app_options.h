@@ -21,6 +21,7 @@ struct AppOptions {
     std::string script;
     std::string fontPath, boldFontPath;  // empty: the DejaVu defaults
     bool help = false;
+    bool version = false;
 };
 
 struct ParseResult {

@@ -1,6 +1,6 @@
 #pragma once
 // Where a program finds its data: the assets folder in the layout `cmake --install` makes,
-// <prefix>/bin/<program> beside <prefix>/share/draughts/, which the build tree mirrors
+// <prefix>/games/<program> beside <prefix>/share/draughts/, which the build tree mirrors
 // (build/bin, build/share/draughts). Found from the program's own location, so an installed
 // or moved build runs; no absolute path is compiled in. Standard library only.
 #include <filesystem>

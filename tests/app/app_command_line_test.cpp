@@ -63,7 +63,7 @@ TEST(OptionParserTest, RejectsBadInputWithAMessageNamingTheProblem) {
         Args args;
         std::string fragment;
     } cases[] = {
-        {{"--bogus"}, "unknown option \"--bogus\""},
+        {{"--bogus"}, "unknown option '--bogus'"},
         {{"stray"}, "unexpected argument \"stray\""},
         {{"--frames"}, "--frames needs a value (N)"},
         {{"--frames", "0"}, "--frames needs a whole number above 0"},

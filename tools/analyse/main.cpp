@@ -8,17 +8,20 @@
 #include <string>
 #include <string_view>
 
+#include "cli/command_line.h"
 #include "rules/asset/rules_asset.h"
 #include "search/engine.h"
 
 namespace {
 
-int Usage(const std::string& problem) {
-    if (!problem.empty()) std::fprintf(stderr, "draughts-analyse: %s\n", problem.c_str());
-    std::fprintf(stderr,
-                 "usage: draughts-analyse RULE_ID [--depth D | --time S] [--position FEN]\n");
-    return 2;
-}
+constexpr const char* kUsage =
+    "Usage: draughts-analyse RULE_ID [--depth D | --time S] [--position FEN]\n"
+    "Searches one position and prints every iteration, then the best move.\n"
+    "  --depth D        search to depth D (1 to 100)\n"
+    "  --time S         search for S seconds (more than 0, at most 3600; default 1)\n"
+    "  --position FEN   the position, such as B:W1,2,K3:B31,K45 (default: the start)\n"
+    "  --help           this text\n"
+    "  --version        the version\n";
 
 struct Options {
     std::string ruleId;
@@ -28,22 +31,24 @@ struct Options {
 };
 
 // The command line; an exit code when the run ends there (a bad line, --help).
-std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
+std::optional<int> ParseArguments(const Cli::CommandLine& cli, int argc, char** argv,
+                                  Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (const std::optional<int> done = cli.Standard(arg)) return *done;
         if (arg == "--depth") {
-            if (!hasValue) return Usage("--depth takes a number");
+            if (!hasValue) return cli.Fail("--depth takes a number");
             const std::string_view text = argv[++i];
             int& depth = options.depth;
             const auto [end, error] =
                 std::from_chars(text.data(), text.data() + text.size(), depth);
             if (error != std::errc() || end != text.data() + text.size() || depth < 1 ||
                 depth > 100) {
-                return Usage("--depth takes a whole number from 1 to 100");
+                return cli.Fail("--depth takes a whole number from 1 to 100");
             }
         } else if (arg == "--time") {
-            if (!hasValue) return Usage("--time takes seconds");
+            if (!hasValue) return cli.Fail("--time takes seconds");
             try {
                 std::size_t used = 0;
                 options.seconds = std::stod(argv[++i], &used);
@@ -51,27 +56,22 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
                     options.seconds > 3600)
                     throw 0;
             } catch (...) {
-                return Usage("--time takes seconds, more than 0 and at most 3600");
+                return cli.Fail("--time takes seconds, more than 0 and at most 3600");
             }
         } else if (arg == "--position") {
-            if (!hasValue) return Usage("--position takes a FEN");
+            if (!hasValue) return cli.Fail("--position takes a FEN");
             options.fen = argv[++i];
-        } else if (arg == "--help" || arg == "-h") {
-            Usage("");
-            return 0;
         } else if (arg.starts_with("-")) {
-            std::string problem = "unknown option '";
-            problem += arg;
-            problem += '\'';
-            return Usage(problem);
+            return cli.UnknownOption(arg);
         } else if (options.ruleId.empty()) {
             options.ruleId = arg;
         } else {
-            return Usage("expected one rule id");
+            return cli.Fail("expected one rule id");
         }
     }
-    if (options.ruleId.empty()) return Usage("expected a rule id");
-    if (options.depth > 0 && options.seconds > 0) return Usage("give --depth or --time, not both");
+    if (options.ruleId.empty()) return cli.Fail("expected a rule id");
+    if (options.depth > 0 && options.seconds > 0)
+        return cli.Fail("give --depth or --time, not both");
     if (options.depth == 0 && options.seconds == 0) options.seconds = 1;
     return std::nullopt;
 }
@@ -112,8 +112,9 @@ void Analyse(const Rule& rule, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const Cli::CommandLine cli("draughts-analyse", kUsage);
     Options options;
-    if (std::optional<int> done = ParseArguments(argc, argv, options)) return *done;
+    if (std::optional<int> done = ParseArguments(cli, argc, argv, options)) return *done;
     try {
         const Rule* rule = Rules::Default().Find(options.ruleId);
         if (rule == nullptr) {

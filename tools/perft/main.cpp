@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "perft.h"
 #include "rules/asset/rules_asset.h"
 #include "search/board_conversion.h"
@@ -20,13 +21,18 @@ namespace {
 constexpr int kMaxDepth = 64;
 constexpr int kMaxThreads = 256;
 
-int Usage(const char* problem) {
-    if (problem != nullptr) std::fprintf(stderr, "draughts-perft: %s\n", problem);
-    std::fprintf(stderr,
-                 "usage: draughts-perft [--unique] [--divide] [--reference] [--threads N] "
-                 "RULE_ID DEPTH\n");
-    return 2;
-}
+constexpr const char* kUsage =
+    "Usage: draughts-perft [--unique] [--divide] [--reference] [--threads N] RULE_ID DEPTH\n"
+    "Counts the move sequences of DEPTH plies from the start position of a rule variant.\n"
+    "  --unique      count once the captures that move the same piece to the same square\n"
+    "                taking the same pieces\n"
+    "  --divide      the count below each first move as well\n"
+    "  --reference   walk the board model's move generator instead of the fast one\n"
+    "  --threads N   share the first moves out between N threads (1 to 256)\n"
+    "  --help        this text\n"
+    "  --version     the version\n"
+    "RULE_ID: american, international, canadian, brazilian, portuguese, italian, english or\n"
+    "czech. The time and the leaves per second go to standard error.\n";
 
 bool ParseNumber(std::string_view text, int low, int high, int& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -59,10 +65,12 @@ struct Options {
 };
 
 // The command line; an exit code when the run ends there (a bad line, --help).
-std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
+std::optional<int> ParseArguments(const Cli::CommandLine& cli, int argc, char** argv,
+                                  Options& options) {
     std::vector<std::string_view> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (const std::optional<int> done = cli.Standard(arg)) return *done;
         if (arg == "--unique") {
             options.unique = true;
         } else if (arg == "--divide") {
@@ -71,29 +79,24 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
             options.reference = true;
         } else if (arg == "--threads") {
             if (i + 1 == argc || !ParseNumber(argv[i + 1], 1, kMaxThreads, options.threads)) {
-                return Usage("--threads takes a whole number from 1 to 256");
+                return cli.Fail("--threads takes a whole number from 1 to 256");
             }
             ++i;
-        } else if (arg == "--help" || arg == "-h") {
-            Usage(nullptr);
-            return 0;
         } else if (arg.starts_with("-") && arg.size() > 1) {
-            return Usage(("unknown option '" + std::string(arg) + "'").c_str());
+            return cli.UnknownOption(arg);
         } else {
             positional.push_back(arg);
         }
     }
-    if (positional.size() != 2) return Usage("expected a rule id and a depth");
+    if (positional.size() != 2) return cli.Fail("expected a rule id and a depth");
     if (options.reference && options.threads > 1)
-        return Usage("--reference walks on one thread only");
+        return cli.Fail("--reference walks on one thread only");
 
     options.ruleId = positional[0];
     const std::string_view depthText = positional[1];
     if (!ParseNumber(depthText, 1, kMaxDepth, options.depth)) {
-        std::fprintf(stderr,
-                     "draughts-perft: bad depth '%.*s': expected a whole number from 1 to %d\n",
-                     static_cast<int>(depthText.size()), depthText.data(), kMaxDepth);
-        return 2;
+        return cli.Fail("bad depth '" + std::string(depthText) +
+                        "': expected a whole number from 1 to " + std::to_string(kMaxDepth));
     }
     return std::nullopt;
 }
@@ -155,8 +158,9 @@ void Print(const Counts& counts, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const Cli::CommandLine cli("draughts-perft", kUsage);
     Options options;
-    if (std::optional<int> done = ParseArguments(argc, argv, options)) return *done;
+    if (std::optional<int> done = ParseArguments(cli, argc, argv, options)) return *done;
     try {
         const Rule* rule = FindRule(options.ruleId);
         if (rule == nullptr) return 1;

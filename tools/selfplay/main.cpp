@@ -15,17 +15,28 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "platform/services/log.h"
 #include "self_play.h"
 
 namespace {
 
+const Cli::CommandLine kCli(
+    "draughts-selfplay",
+    "Usage: draughts-selfplay RULE_ID GAMES [--seed N] [--player LEVEL] [--opponent LEVEL|random]\n"
+    "                         [--opening N]\n"
+    "Plays GAMES headless matches of the computer at the player's level, as Black and White in\n"
+    "turn, and prints one line per game and the wins, losses and unfinished games.\n"
+    "  --seed N                  the seed of the games (default: a random one, printed)\n"
+    "  --player LEVEL            the level counted for (default easy)\n"
+    "  --opponent LEVEL|random   the other side (default random: a random mover)\n"
+    "  --opening N               the first N moves of each game at random\n"
+    "  --help                    this text\n"
+    "  --version                 the version\n"
+    "LEVEL: easy, medium, hard or expert (computer: easy)\n");
+
 int Usage(const std::string& error) {
-    std::cerr << "draughts-selfplay: " << error << "\n\n"
-              << "usage: draughts-selfplay RULE_ID GAMES [--seed N] [--player LEVEL]"
-                 " [--opponent LEVEL|random] [--opening N]\n"
-                 "LEVEL: easy, medium, hard or expert (computer: easy)\n";
-    return 2;
+    return kCli.Fail(error);
 }
 
 template <class T>
@@ -54,6 +65,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (const std::optional<int> done = kCli.Standard(arg)) return *done;
         if (arg == "--seed" || arg == "--opponent" || arg == "--player" || arg == "--opening") {
             if (i + 1 >= args.size()) return Usage(arg + " needs a value");
             const std::string& value = args[++i];
@@ -78,8 +90,8 @@ int main(int argc, char** argv) {
                 return Usage("--opponent: expected random, easy, medium, hard or expert, not " +
                              value);
             }
-        } else if (arg.rfind("--", 0) == 0) {
-            return Usage("unknown option " + arg);
+        } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
+            return kCli.UnknownOption(arg);
         } else {
             positional.push_back(arg);
         }

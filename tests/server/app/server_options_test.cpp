@@ -61,7 +61,7 @@ TEST(ServerOptions, BadValuesAreRefusedWithTheirReason) {
         {{"--threads", "two"}, "--threads needs a number from 1 to 256"},
         {{"--rate-limit", "-1"}, "--rate-limit needs a number from 0 to 1000000"},
         {{"--data-dir", ""}, "--data-dir needs a folder"},
-        {{"--verbose"}, "unknown option --verbose"},
+        {{"--verbose"}, "unknown option '--verbose'"},
     };
     for (const auto& [args, message] : cases) {
         std::string error;
