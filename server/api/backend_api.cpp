@@ -20,9 +20,31 @@ http::status StatusFor(BackendErrorCode code) {
         case BackendErrorCode::AccessDenied: return http::status::forbidden;
         case BackendErrorCode::InvalidRequest: return http::status::bad_request;
         case BackendErrorCode::NotFound: return http::status::not_found;
+        case BackendErrorCode::ServerOwned: return http::status::forbidden;
+        case BackendErrorCode::NotEnoughCoins:
+        case BackendErrorCode::AlreadyDone:
+        case BackendErrorCode::TooEarly:
+        case BackendErrorCode::LimitReached: return http::status::conflict;
+        case BackendErrorCode::ResultRefused: return http::status::unprocessable_entity;
+        case BackendErrorCode::PurchaseRefused: return http::status::payment_required;
         case BackendErrorCode::ServiceError: break;
     }
     return http::status::internal_server_error;
+}
+
+// The error code text of the answer; the status alone does not tell the wallet's refusals
+// apart.
+const char* CodeTextFor(BackendErrorCode code) {
+    switch (code) {
+        case BackendErrorCode::ServerOwned: return "server_owned";
+        case BackendErrorCode::NotEnoughCoins: return "not_enough_coins";
+        case BackendErrorCode::AlreadyDone: return "already_done";
+        case BackendErrorCode::TooEarly: return "too_early";
+        case BackendErrorCode::LimitReached: return "limit_reached";
+        case BackendErrorCode::ResultRefused: return "result_refused";
+        case BackendErrorCode::PurchaseRefused: return "purchase_refused";
+        default: return ErrorCodeFor(StatusFor(code));
+    }
 }
 
 json StatisticsJson(const StatisticsMap& statistics) {
@@ -60,8 +82,8 @@ json LeaderboardJson(const LeaderboardAnswer& answer, const std::vector<std::str
 // One request on its way through the API: what it asked for and how to answer it.
 class Call {
 public:
-    Call(const HttpRequest& request, AccountService& service)
-        : _request(request), _service(service) {
+    Call(const HttpRequest& request, AccountService& service, WalletService& wallet)
+        : _request(request), _service(service), _wallet(wallet) {
         std::string_view target = request.target();
         auto question = target.find('?');
         _path = target.substr(0, question);
@@ -112,6 +134,21 @@ private:
         if (is({"v1", "leaderboards", "*", "around", "*"}))
             return Only(http::verb::get, [&] { return AroundPlayer(segments[2], segments[4]); });
         if (is({"v1", "friends"})) return Only(http::verb::get, [&] { return Friends(); });
+        if (is({"v1", "wallet"})) return Only(http::verb::get, [&] { return Wallet(); });
+        if (is({"v1", "daily-reward"}))
+            return Only(http::verb::get, [&] { return DailyReward(); });
+        if (is({"v1", "daily-reward", "collect"}))
+            return Only(http::verb::post, [&] { return CollectDailyReward(); });
+        if (is({"v1", "rewarded-video", "start"}))
+            return Only(http::verb::post, [&] { return StartRewardedVideo(); });
+        if (is({"v1", "rewarded-video", "complete"}))
+            return Only(http::verb::post, [&] { return CompleteRewardedVideo(); });
+        if (is({"v1", "coin-packs", "purchase"}))
+            return Only(http::verb::post, [&] { return BuyCoinPack(); });
+        if (is({"v1", "computer-matches"}))
+            return Only(http::verb::post, [&] { return OpenComputerMatch(); });
+        if (is({"v1", "computer-matches", "*", "result"}))
+            return Only(http::verb::post, [&] { return FinishComputerMatch(segments[2]); });
         return NotFound();
     }
 
@@ -289,6 +326,130 @@ private:
         });
     }
 
+    // The wallet ---------------------------------------------------------------------------
+
+    HttpResponse Wallet() {
+        std::string account;
+        if (auto refused = RequireSession(account)) return *refused;
+        return Reply(_wallet.GetWallet(account), [](const WalletAnswer& answer) {
+            json entries = json::array();
+            for (const auto& entry : answer.Entries)
+                entries.push_back({{"id", entry.Id},
+                                   {"change", entry.Change},
+                                   {"balance_after", entry.BalanceAfter},
+                                   {"cause", entry.Cause},
+                                   {"reference", entry.Reference},
+                                   {"time_ms", std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   entry.Time.time_since_epoch())
+                                                   .count()}});
+            return json{{"balance", answer.Balance}, {"entries", std::move(entries)}};
+        });
+    }
+
+    static json CoinsJson(const CoinsAnswer& coins) {
+        return {{"change", coins.Change}, {"balance", coins.Balance}, {"repeated", coins.Repeated}};
+    }
+
+    HttpResponse DailyReward() {
+        std::string account;
+        if (auto refused = RequireSession(account)) return *refused;
+        return Reply(_wallet.GetDailyReward(account), [](const DailyRewardStatus& status) {
+            return json{{"day", status.Day},
+                        {"collectable", status.Collectable},
+                        {"last_collected_day", status.LastCollectedDay},
+                        {"rewards", status.Rewards}};
+        });
+    }
+
+    HttpResponse CollectDailyReward() {
+        std::string account;
+        if (auto refused = RequireSession(account)) return *refused;
+        json body = JsonObjectBody(_request.body());
+        return Reply(_wallet.CollectDailyReward(account, TextField(body, "request_id")),
+                     [](const DailyRewardAnswer& answer) {
+                         json reply = CoinsJson(answer.Coins);
+                         reply["day"] = answer.Day;
+                         return reply;
+                     });
+    }
+
+    HttpResponse StartRewardedVideo() {
+        std::string account;
+        if (auto refused = RequireSession(account)) return *refused;
+        json body = JsonObjectBody(_request.body());
+        return Reply(_wallet.StartRewardedVideo(account, TextField(body, "request_id")),
+                     [](const RewardedVideoTicket& ticket) {
+                         return json{{"reward_token", ticket.RewardToken},
+                                     {"coins", ticket.Coins},
+                                     {"video_seconds", ticket.VideoLength.count()},
+                                     {"repeated", ticket.Repeated}};
+                     });
+    }
+
+    HttpResponse CompleteRewardedVideo() {
+        std::string account;
+        if (auto refused = RequireSession(account)) return *refused;
+        json body = JsonObjectBody(_request.body());
+        return Reply(_wallet.CompleteRewardedVideo(account, TextField(body, "reward_token"),
+                                                   TextField(body, "request_id")),
+                     CoinsJson);
+    }
+
+    HttpResponse BuyCoinPack() {
+        std::string account;
+        if (auto refused = RequireSession(account)) return *refused;
+        json body = JsonObjectBody(_request.body());
+        return Reply(_wallet.BuyCoinPack(account, Int32Field(body, "product_id"),
+                                         TextField(body, "purchase_token"),
+                                         TextField(body, "request_id")),
+                     CoinsJson);
+    }
+
+    HttpResponse OpenComputerMatch() {
+        std::string account;
+        if (auto refused = RequireSession(account)) return *refused;
+        json body = JsonObjectBody(_request.body());
+        return Reply(_wallet.OpenComputerMatch(account, TextField(body, "rule"),
+                                               Int32Field(body, "stake"),
+                                               TextField(body, "request_id")),
+                     [](const ComputerMatchTicket& ticket) {
+                         json reply = CoinsJson(ticket.Coins);
+                         reply["match_id"] = ticket.MatchId;
+                         reply["stake"] = ticket.Stake;
+                         return reply;
+                     });
+    }
+
+    HttpResponse FinishComputerMatch(const std::string& matchId) {
+        std::string account;
+        if (auto refused = RequireSession(account)) return *refused;
+        json body = JsonObjectBody(_request.body());
+        ComputerMatchResult result;
+        result.MatchId = matchId;
+        const std::string outcome = TextField(body, "outcome");
+        if (outcome != "won" && outcome != "lost")
+            throw RequestError("\"outcome\" must be \"won\" or \"lost\"");
+        result.Outcome = outcome == "won" ? ClaimedOutcome::Won : ClaimedOutcome::Lost;
+        const std::string side = TextField(body, "player");
+        if (side != "white" && side != "black")
+            throw RequestError("\"player\" must be \"white\" or \"black\"");
+        result.PlayerIsWhite = side == "white";
+        auto moves = body.find("moves");
+        if (moves == body.end() || !moves->is_array())
+            throw RequestError("\"moves\" must be a list of move texts");
+        for (const auto& move : *moves) {
+            if (!move.is_string()) throw RequestError("\"moves\" must be a list of move texts");
+            result.Moves.push_back(move.get<std::string>());
+        }
+        return Reply(_wallet.FinishComputerMatch(account, result),
+                     [](const ComputerMatchAnswer& answer) {
+                         return json{{"outcome", answer.Outcome == ClaimedOutcome::Won ? "won" : "lost"},
+                                     {"paid", answer.Paid},
+                                     {"balance", answer.Balance},
+                                     {"repeated", answer.Repeated}};
+                     });
+    }
+
     static json Empty(const BackendDone&) { return json::object(); }
 
     template <class T, class ToJson>
@@ -298,7 +459,8 @@ private:
     }
 
     HttpResponse Failure(const BackendError& error) {
-        return Error(StatusFor(error.Code), error.Message);
+        return ErrorResponse(StatusFor(error.Code), CodeTextFor(error.Code), error.Message,
+                             _request.version(), _request.keep_alive());
     }
 
     HttpResponse Json(const json& body) {
@@ -315,6 +477,7 @@ private:
 
     const HttpRequest& _request;
     AccountService& _service;
+    WalletService& _wallet;
     std::string_view _path;
     std::string_view _query;
     std::string _ticket;
@@ -323,8 +486,9 @@ private:
 }  // namespace
 
 BackendApi::BackendApi(std::shared_ptr<AccountService> service,
+                       std::shared_ptr<WalletService> wallet,
                        boost::asio::any_io_executor workers)
-    : _service(std::move(service)), _workers(std::move(workers)) {}
+    : _service(std::move(service)), _wallet(std::move(wallet)), _workers(std::move(workers)) {}
 
 void BackendApi::Handle(HttpRequest&& request, Respond respond) {
     boost::asio::post(_workers, [this, request = std::move(request),
@@ -345,7 +509,7 @@ void BackendApi::Handle(HttpRequest&& request, Respond respond) {
 }
 
 HttpResponse BackendApi::Answer(const HttpRequest& request) {
-    return Call(request, *_service).Answer();
+    return Call(request, *_service, *_wallet).Answer();
 }
 
 }  // namespace Server

@@ -8,6 +8,7 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "account_rules/account_service.h"
+#include "account_rules/wallet_service.h"
 #include "server/http/http_types.h"
 
 namespace Server {
@@ -16,6 +17,7 @@ class BackendApi {
 public:
     // `workers` runs the service calls (a thread pool's executor).
     BackendApi(std::shared_ptr<AccountRules::AccountService> service,
+               std::shared_ptr<AccountRules::WalletService> wallet,
                boost::asio::any_io_executor workers);
 
     // The request handler of the HTTP sessions.
@@ -26,6 +28,7 @@ public:
 
 private:
     std::shared_ptr<AccountRules::AccountService> _service;
+    std::shared_ptr<AccountRules::WalletService> _wallet;
     boost::asio::any_io_executor _workers;
 };
 

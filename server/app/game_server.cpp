@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "account_rules/account_service.h"
+#include "account_rules/wallet_service.h"
+#include "rules/asset/rules_asset.h"
+#include "rules/rules.h"
 #include "server/api/backend_api.h"
 #include "server/app/account_store_choice.h"
 #include "server/http/listener.h"
@@ -27,6 +30,25 @@ std::shared_ptr<AccountRules::AccountStore> OpenStore(const ServerOptions& optio
     return OpenAccountStore(options);
 }
 
+// The wallet, with the variants a match against the computer is replayed with: read now, so
+// a server without its rules file stops at once instead of failing its first match.
+std::shared_ptr<AccountRules::WalletService> OpenWallet(
+    const ServerOptions& options, std::shared_ptr<AccountRules::AccountStore> store) {
+    auto wallet = std::make_shared<AccountRules::WalletService>(
+        std::move(store), AccountRules::WalletSettings{},
+        [rules = &Rules::Default()](const std::string& id) { return rules->Find(id); });
+    // The matches a stopped server could not finish: their stakes go back before anyone can
+    // play again, each refund in the ledger of both players. On a shared PostgreSQL the open
+    // holds may be other nodes' live matches, so only the one-machine file refunds at start.
+    if (options.PostgresUri.empty()) {
+        auto refunded = wallet->RefundOpenHolds("server_restart");
+        if (!refunded.empty())
+            std::fprintf(stderr, "draughts-server: refunded the stakes of %zu unfinished matches\n",
+                         refunded.size());
+    }
+    return wallet;
+}
+
 // A name such as "localhost" is looked up; its first address is served.
 net::ip::tcp::endpoint Resolve(net::io_context& ioc, const ServerOptions& options) {
     net::ip::tcp::resolver resolver(ioc);
@@ -42,9 +64,10 @@ GameServer::GameServer(const ServerOptions& options)
     : _threads(options.Threads),
       _store(OpenStore(options)),
       _accounts(std::make_shared<AccountRules::AccountService>(_store)),
+      _wallet(OpenWallet(options, _store)),
       _ioc(options.Threads),
       _workers(DATABASE_THREADS),
-      _api(std::make_shared<BackendApi>(_accounts, _workers.get_executor())),
+      _api(std::make_shared<BackendApi>(_accounts, _wallet, _workers.get_executor())),
       _context(std::make_shared<SessionContext>()) {
     WireHttp(options);
     WireRealtime(options);

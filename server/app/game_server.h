@@ -1,7 +1,8 @@
 #pragma once
-// draughts-server as one object: the account store (SQLite or PostgreSQL, as --db says) and
-// the account rules over it, the HTTP API, the realtime service and the listener, wired on one
-// io_context. The constructor opens the database and binds the address (either may throw
+// draughts-server as one object: the account store (SQLite or PostgreSQL, as --db says), the
+// account rules and the wallet over it, the HTTP API, the realtime service and the listener,
+// wired on one io_context. The constructor opens the database (refunding the stakes of matches
+// a stopped server left open, on SQLite) and binds the address (either may throw
 // std::runtime_error); Start begins accepting, Run serves on the network threads until the
 // server has stopped, and Stop, from any thread or a signal, stops accepting and lets what is
 // in flight finish, cutting off whatever is still running 10 s later.
@@ -23,6 +24,7 @@
 namespace AccountRules {
 class AccountService;
 class AccountStore;
+class WalletService;
 }  // namespace AccountRules
 
 namespace Server {
@@ -61,6 +63,7 @@ private:
     // Declared before the threads that use it, so it closes after they have stopped.
     std::shared_ptr<AccountRules::AccountStore> _store;
     std::shared_ptr<AccountRules::AccountService> _accounts;
+    std::shared_ptr<AccountRules::WalletService> _wallet;
     boost::asio::io_context _ioc;
     // Database calls wait on commits; they get their own threads so the network ones never
     // block on a disk. Most of them sleep until the group commit that holds their write is

@@ -55,8 +55,63 @@ const char* const MIGRATIONS[] = {
         PRIMARY KEY (account_seq, friend_seq)
     );
     )sql",
+    // 2: the server-owned wallet; each account's "Coins" user data becomes its balance with a
+    // ledger row saying so (a value that is not a whole number counts as 0), and leaves the
+    // user data: "Coins" now reads the balance.
+    R"sql(
+    CREATE TABLE wallets (
+        account_seq BIGINT PRIMARY KEY REFERENCES accounts(seq),
+        balance BIGINT NOT NULL CHECK (balance >= 0)
+    );
+    CREATE TABLE ledger (
+        id BIGSERIAL PRIMARY KEY,
+        account_seq BIGINT NOT NULL REFERENCES accounts(seq),
+        change BIGINT NOT NULL,
+        balance_after BIGINT NOT NULL CHECK (balance_after >= 0),
+        cause TEXT NOT NULL,
+        reference TEXT NOT NULL,
+        time_ms BIGINT NOT NULL
+    );
+    CREATE INDEX ledger_account ON ledger (account_seq, id);
+    CREATE TABLE wallet_texts (
+        account_seq BIGINT NOT NULL REFERENCES accounts(seq),
+        kind TEXT NOT NULL,
+        key TEXT NOT NULL,
+        value TEXT NOT NULL,
+        PRIMARY KEY (account_seq, kind, key)
+    );
+    -- state: 0 held, 1 settled, 2 refunded. account_b NULL: a match against the computer.
+    CREATE TABLE stake_holds (
+        match_id TEXT PRIMARY KEY,
+        account_a BIGINT NOT NULL REFERENCES accounts(seq),
+        account_b BIGINT REFERENCES accounts(seq),
+        rule_id TEXT NOT NULL,
+        stake BIGINT NOT NULL,
+        state INTEGER NOT NULL,
+        winner BIGINT REFERENCES accounts(seq),
+        reason TEXT NOT NULL,
+        opened_ms BIGINT NOT NULL
+    );
+    CREATE INDEX stake_holds_open ON stake_holds (state) WHERE state = 0;
+    INSERT INTO wallets (account_seq, balance)
+        SELECT a.seq, COALESCE((
+            SELECT CASE WHEN u.value ~ '^[0-9]+$'
+                        THEN CASE WHEN length(u.value) > 10 THEN 2147483647
+                                  ELSE LEAST(u.value::BIGINT, 2147483647) END
+                        ELSE 0 END
+            FROM user_data u WHERE u.account_seq = a.seq AND u.key = 'Coins'), 0)
+        FROM accounts a;
+    INSERT INTO ledger (account_seq, change, balance_after, cause, reference, time_ms)
+        SELECT account_seq, balance, balance, 'migration', 'user data "Coins"',
+               (EXTRACT(EPOCH FROM clock_timestamp()) * 1000)::BIGINT
+        FROM wallets ORDER BY account_seq;
+    DELETE FROM user_data WHERE key = 'Coins';
+    )sql",
 };
 static_assert(std::size(MIGRATIONS) == PostgresAccountStore::SCHEMA_VERSION);
+
+// Wallet transactions take this lock first, so they never overlap, whichever node runs them.
+constexpr std::int64_t WALLET_LOCK = 0x77616c6c6574;
 
 // Any number: it only has to be the same on every node.
 constexpr std::int64_t MIGRATION_LOCK = 0x64726175676874;
@@ -106,8 +161,147 @@ std::optional<StoredAccount> ReadAccount(PostgresConnection& db, bool byDevice,
         "WHERE f.account_seq = $1 ORDER BY f.friend_seq",
         {seq});
     for (int i = 0; i < friends.Rows(); ++i) account.FriendIds.push_back(friends.Text(i, 0));
+    auto wallet = db.Run("SELECT balance FROM wallets WHERE account_seq = $1", {seq});
+    if (!wallet.Empty()) account.Coins = wallet.Integer(0, 0);
     return account;
 }
+
+std::optional<StakeHold> ReadHold(PostgresConnection& db, const std::string& matchId,
+                                  bool lock = false) {
+    auto rows = db.Run(
+        lock ? "SELECT a.id, COALESCE(b.id, ''), h.rule_id, h.stake, h.state, COALESCE(w.id, ''), "
+               "h.reason, h.opened_ms FROM stake_holds h JOIN accounts a ON a.seq = h.account_a "
+               "LEFT JOIN accounts b ON b.seq = h.account_b LEFT JOIN accounts w ON "
+               "w.seq = h.winner WHERE h.match_id = $1 FOR UPDATE OF h"
+             : "SELECT a.id, COALESCE(b.id, ''), h.rule_id, h.stake, h.state, COALESCE(w.id, ''), "
+               "h.reason, h.opened_ms FROM stake_holds h JOIN accounts a ON a.seq = h.account_a "
+               "LEFT JOIN accounts b ON b.seq = h.account_b LEFT JOIN accounts w ON "
+               "w.seq = h.winner WHERE h.match_id = $1",
+        {matchId});
+    if (rows.Empty()) return std::nullopt;
+    StakeHold hold;
+    hold.MatchId = matchId;
+    hold.AccountA = rows.Text(0, 0);
+    hold.AccountB = rows.Text(0, 1);
+    hold.RuleId = rows.Text(0, 2);
+    hold.Stake = rows.Integer(0, 3);
+    hold.State = static_cast<HoldState>(rows.Integer(0, 4));
+    hold.Winner = rows.Text(0, 5);
+    hold.Reason = rows.Text(0, 6);
+    hold.OpenedAt = FromMs(rows.Integer(0, 7));
+    return hold;
+}
+
+// The wallet's transaction on one connection, inside the store's transaction.
+class PostgresWalletTransaction : public WalletTransaction {
+public:
+    explicit PostgresWalletTransaction(PostgresConnection& db) : _db(db) {}
+
+    bool HasAccount(const std::string& accountId) override { return Seq(accountId).has_value(); }
+
+    std::int64_t Balance(const std::string& accountId) override {
+        auto seq = Seq(accountId);
+        return seq ? BalanceOf(*seq) : 0;
+    }
+
+    std::int64_t Move(const std::string& accountId, std::int64_t change, std::string_view cause,
+                      std::string_view reference, Clock::time_point time) override {
+        auto seq = Seq(accountId);
+        if (!seq) throw WalletRefusal{{BackendErrorCode::NotFound, "Unknown account id"}};
+        const std::int64_t after = BalanceOf(*seq) + change;
+        if (after < 0)
+            throw WalletRefusal{{BackendErrorCode::NotEnoughCoins,
+                                 "Not enough coins: the balance would go below 0"}};
+        if (after > MAX_BALANCE)
+            throw WalletRefusal{{BackendErrorCode::InvalidRequest,
+                                 "The balance would pass the highest balance an account holds"}};
+        _db.Run("INSERT INTO wallets (account_seq, balance) VALUES ($1, $2) "
+                "ON CONFLICT (account_seq) DO UPDATE SET balance = excluded.balance",
+                {*seq, after});
+        _db.Run("INSERT INTO ledger (account_seq, change, balance_after, cause, reference, "
+                "time_ms) VALUES ($1, $2, $3, $4, $5, $6)",
+                {*seq, change, after, cause, reference, ToMs(time)});
+        return after;
+    }
+
+    std::optional<std::string> Get(const std::string& accountId, std::string_view kind,
+                                   std::string_view key) override {
+        auto seq = Seq(accountId);
+        if (!seq) return std::nullopt;
+        auto rows = _db.Run(
+            "SELECT value FROM wallet_texts WHERE account_seq = $1 AND kind = $2 AND key = $3",
+            {*seq, kind, key});
+        if (rows.Empty()) return std::nullopt;
+        return rows.Text(0, 0);
+    }
+
+    void Put(const std::string& accountId, std::string_view kind, std::string_view key,
+             std::string_view value) override {
+        auto seq = Seq(accountId);
+        if (!seq) throw WalletRefusal{{BackendErrorCode::NotFound, "Unknown account id"}};
+        _db.Run("INSERT INTO wallet_texts (account_seq, kind, key, value) VALUES ($1, $2, $3, $4) "
+                "ON CONFLICT (account_seq, kind, key) DO UPDATE SET value = excluded.value",
+                {*seq, kind, key, value});
+    }
+
+    std::optional<StakeHold> FindHold(const std::string& matchId) override {
+        return ReadHold(_db, matchId, true);
+    }
+
+    void PutHold(const StakeHold& hold) override {
+        auto a = Seq(hold.AccountA);
+        if (!a) throw WalletRefusal{{BackendErrorCode::NotFound, "Unknown account id"}};
+        std::optional<std::int64_t> b, winner;
+        if (!hold.AccountB.empty()) b = Seq(hold.AccountB);
+        if (!hold.Winner.empty()) winner = Seq(hold.Winner);
+        _db.Run("INSERT INTO stake_holds (match_id, account_a, account_b, rule_id, stake, state, "
+                "winner, reason, opened_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) "
+                "ON CONFLICT (match_id) DO UPDATE SET state = excluded.state, "
+                "winner = excluded.winner, reason = excluded.reason",
+                {hold.MatchId, *a, b ? PostgresValue(*b) : PostgresValue::Null(), hold.RuleId,
+                 hold.Stake, std::int64_t(static_cast<int>(hold.State)),
+                 winner ? PostgresValue(*winner) : PostgresValue::Null(), hold.Reason,
+                 ToMs(hold.OpenedAt)});
+    }
+
+    std::vector<StakeHold> OpenMatchHolds() override {
+        auto rows = _db.Run(
+            "SELECT match_id FROM stake_holds WHERE state = 0 AND account_b IS NOT NULL "
+            "ORDER BY opened_ms, match_id");
+        std::vector<StakeHold> holds;
+        for (int i = 0; i < rows.Rows(); ++i)
+            if (auto hold = ReadHold(_db, rows.Text(i, 0))) holds.push_back(std::move(*hold));
+        return holds;
+    }
+
+    void AddStatistic(const std::string& accountId, std::string_view name,
+                      std::int32_t delta) override {
+        auto seq = Seq(accountId);
+        if (!seq) return;
+        _db.Run("INSERT INTO statistics (account_seq, name, value, written) "
+                "VALUES ($1, $2, $3, true) ON CONFLICT (account_seq, name) DO UPDATE SET "
+                "value = GREATEST(-2147483648, LEAST(2147483647, statistics.value + $3)), "
+                "written = true",
+                {*seq, name, std::int64_t(delta)});
+    }
+
+private:
+    std::optional<std::int64_t> Seq(const std::string& accountId) {
+        auto known = _seqs.find(accountId);
+        if (known != _seqs.end()) return known->second;
+        auto seq = SeqOf(_db, accountId);
+        if (seq) _seqs.emplace(accountId, *seq);
+        return seq;
+    }
+
+    std::int64_t BalanceOf(std::int64_t seq) {
+        auto rows = _db.Run("SELECT balance FROM wallets WHERE account_seq = $1", {seq});
+        return rows.Empty() ? 0 : rows.Integer(0, 0);
+    }
+
+    PostgresConnection& _db;
+    std::unordered_map<std::string, std::int64_t> _seqs;
+};
 
 bool Retryable(const PostgresError& error) {
     return error.SqlState == "40001" || error.SqlState == "40P01";
@@ -259,6 +453,12 @@ std::optional<DeviceLoginOutcome> PostgresAccountStore::LoginDevice(const NewAcc
                     db.Run("INSERT INTO statistics (account_seq, name, value, written) "
                            "VALUES ($1, $2, 0, false)",
                            {seq, statistic});
+                db.Run("INSERT INTO wallets (account_seq, balance) VALUES ($1, $2)",
+                       {seq, fresh.StartingCoins});
+                if (fresh.StartingCoins > 0)
+                    db.Run("INSERT INTO ledger (account_seq, change, balance_after, cause, "
+                           "reference, time_ms) VALUES ($1, $2, $2, $3, '', $4)",
+                           {seq, fresh.StartingCoins, LedgerCause::Welcome, ToMs(now)});
                 result = {fresh.Id, true};
             }
         }
@@ -464,6 +664,45 @@ bool PostgresAccountStore::MakeFriends(const std::string& accountId, const std::
                 {from, to});
         return true;
     });
+}
+
+void PostgresAccountStore::Transact(const std::function<void(WalletTransaction&)>& work) {
+    InTransaction([&](PostgresConnection& db) {
+        db.Run("SELECT pg_advisory_xact_lock($1)", {WALLET_LOCK});
+        PostgresWalletTransaction transaction(db);
+        work(transaction);
+    });
+}
+
+std::optional<std::int64_t> PostgresAccountStore::Balance(const std::string& accountId) {
+    return InStatement([&](PostgresConnection& db) -> std::optional<std::int64_t> {
+        auto rows = db.Run(
+            "SELECT COALESCE(w.balance, 0) FROM accounts a LEFT JOIN wallets w "
+            "ON w.account_seq = a.seq WHERE a.id = $1",
+            {accountId});
+        if (rows.Empty()) return std::nullopt;
+        return rows.Integer(0, 0);
+    });
+}
+
+std::vector<LedgerEntry> PostgresAccountStore::Ledger(const std::string& accountId,
+                                                      std::size_t count) {
+    return InStatement([&](PostgresConnection& db) {
+        auto rows = db.Run(
+            "SELECT l.id, l.change, l.balance_after, l.cause, l.reference, l.time_ms "
+            "FROM ledger l JOIN accounts a ON a.seq = l.account_seq WHERE a.id = $1 "
+            "ORDER BY l.id DESC LIMIT $2",
+            {accountId, std::int64_t(count)});
+        std::vector<LedgerEntry> entries;
+        for (int i = 0; i < rows.Rows(); ++i)
+            entries.push_back({rows.Integer(i, 0), rows.Integer(i, 1), rows.Integer(i, 2),
+                               rows.Text(i, 3), rows.Text(i, 4), FromMs(rows.Integer(i, 5))});
+        return entries;
+    });
+}
+
+std::optional<StakeHold> PostgresAccountStore::FindHold(const std::string& matchId) {
+    return InStatement([&](PostgresConnection& db) { return ReadHold(db, matchId); });
 }
 
 }  // namespace Server

@@ -27,7 +27,7 @@ public:
     PostgresAccountStore(const std::string& uri, std::size_t poolSize);
     ~PostgresAccountStore() override;
 
-    static constexpr int SCHEMA_VERSION = 1;
+    static constexpr int SCHEMA_VERSION = 2;
 
     std::optional<AccountRules::DeviceLoginOutcome> LoginDevice(
         const AccountRules::NewAccount& fresh, bool create,
@@ -55,6 +55,12 @@ public:
     std::optional<std::int64_t> LeaderboardPosition(const std::string& statistic,
                                                     const std::string& accountId) override;
     bool MakeFriends(const std::string& accountId, const std::string& otherId) override;
+    // Under one advisory lock held to the commit: wallet transactions of every node take turns.
+    void Transact(const std::function<void(AccountRules::WalletTransaction&)>& work) override;
+    std::optional<std::int64_t> Balance(const std::string& accountId) override;
+    std::vector<AccountRules::LedgerEntry> Ledger(const std::string& accountId,
+                                                  std::size_t count) override;
+    std::optional<AccountRules::StakeHold> FindHold(const std::string& matchId) override;
 
 private:
     void Migrate(PostgresConnection& db);

@@ -56,6 +56,59 @@ const char* const MIGRATIONS[] = {
         PRIMARY KEY (account_seq, friend_seq)
     ) WITHOUT ROWID;
     )sql",
+    // 2: the server-owned wallet. Each account's "Coins" user data becomes its balance, with
+    // a ledger row saying so (a value that is not a whole number counts as 0, as the game
+    // has always read it), and leaves the user data: "Coins" now reads the balance.
+    R"sql(
+    CREATE TABLE wallets (
+        account_seq INTEGER PRIMARY KEY REFERENCES accounts(seq),
+        balance INTEGER NOT NULL CHECK (balance >= 0)
+    );
+    CREATE TABLE ledger (
+        id INTEGER PRIMARY KEY,
+        account_seq INTEGER NOT NULL REFERENCES accounts(seq),
+        change INTEGER NOT NULL,
+        balance_after INTEGER NOT NULL CHECK (balance_after >= 0),
+        cause TEXT NOT NULL,
+        reference TEXT NOT NULL,
+        time_ms INTEGER NOT NULL
+    );
+    CREATE INDEX ledger_account ON ledger (account_seq, id);
+    -- Request ids and their answers, and the values the wallet's rules carry per account.
+    CREATE TABLE wallet_texts (
+        account_seq INTEGER NOT NULL REFERENCES accounts(seq),
+        kind TEXT NOT NULL,
+        key TEXT NOT NULL,
+        value TEXT NOT NULL,
+        PRIMARY KEY (account_seq, kind, key)
+    ) WITHOUT ROWID;
+    -- state: 0 held, 1 settled, 2 refunded. account_b NULL: a match against the computer.
+    CREATE TABLE stake_holds (
+        match_id TEXT PRIMARY KEY,
+        account_a INTEGER NOT NULL REFERENCES accounts(seq),
+        account_b INTEGER REFERENCES accounts(seq),
+        rule_id TEXT NOT NULL,
+        stake INTEGER NOT NULL,
+        state INTEGER NOT NULL,
+        winner INTEGER REFERENCES accounts(seq),
+        reason TEXT NOT NULL,
+        opened_ms INTEGER NOT NULL
+    ) WITHOUT ROWID;
+    CREATE INDEX stake_holds_open ON stake_holds (state) WHERE state = 0;
+    INSERT INTO wallets (account_seq, balance)
+        SELECT a.seq, COALESCE((
+            SELECT CASE WHEN u.value <> '' AND u.value NOT GLOB '*[^0-9]*'
+                        THEN CASE WHEN length(u.value) > 10 THEN 2147483647
+                                  ELSE MIN(CAST(u.value AS INTEGER), 2147483647) END
+                        ELSE 0 END
+            FROM user_data u WHERE u.account_seq = a.seq AND u.key = 'Coins'), 0)
+        FROM accounts a;
+    INSERT INTO ledger (account_seq, change, balance_after, cause, reference, time_ms)
+        SELECT account_seq, balance, balance, 'migration', 'user data "Coins"',
+               CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER)
+        FROM wallets ORDER BY account_seq;
+    DELETE FROM user_data WHERE key = 'Coins';
+    )sql",
 };
 static_assert(std::size(MIGRATIONS) == SqliteAccountStore::SCHEMA_VERSION);
 
@@ -118,8 +171,172 @@ std::optional<StoredAccount> ReadAccount(SqliteConnection& db, const char* where
         query.Bind(1, seq);
         while (query.Step()) account.FriendIds.push_back(query.Text(0));
     }
+    {
+        auto query = db.Prepare("SELECT balance FROM wallets WHERE account_seq = ?1");
+        query.Bind(1, seq);
+        if (query.Step()) account.Coins = query.Integer(0);
+    }
     return account;
 }
+
+std::optional<StakeHold> ReadHold(SqliteConnection& db, const std::string& matchId) {
+    auto query = db.Prepare(
+        "SELECT a.id, COALESCE(b.id, ''), h.rule_id, h.stake, h.state, COALESCE(w.id, ''), "
+        "h.reason, h.opened_ms FROM stake_holds h JOIN accounts a ON a.seq = h.account_a "
+        "LEFT JOIN accounts b ON b.seq = h.account_b LEFT JOIN accounts w ON w.seq = h.winner "
+        "WHERE h.match_id = ?1");
+    query.Bind(1, matchId);
+    if (!query.Step()) return std::nullopt;
+    StakeHold hold;
+    hold.MatchId = matchId;
+    hold.AccountA = query.Text(0);
+    hold.AccountB = query.Text(1);
+    hold.RuleId = query.Text(2);
+    hold.Stake = query.Integer(3);
+    hold.State = static_cast<HoldState>(query.Integer(4));
+    hold.Winner = query.Text(5);
+    hold.Reason = query.Text(6);
+    hold.OpenedAt = FromMs(query.Integer(7));
+    return hold;
+}
+
+
+// The wallet's transaction over the writer connection, inside the savepoint of one write.
+class SqliteWalletTransaction : public WalletTransaction {
+public:
+    explicit SqliteWalletTransaction(SqliteConnection& db) : _db(db) {}
+
+    bool HasAccount(const std::string& accountId) override { return Seq(accountId).has_value(); }
+
+    std::int64_t Balance(const std::string& accountId) override {
+        auto seq = Seq(accountId);
+        if (!seq) return 0;
+        return BalanceOf(*seq);
+    }
+
+    std::int64_t Move(const std::string& accountId, std::int64_t change, std::string_view cause,
+                      std::string_view reference, Clock::time_point time) override {
+        auto seq = Seq(accountId);
+        if (!seq) throw WalletRefusal{{BackendErrorCode::NotFound, "Unknown account id"}};
+        const std::int64_t after = BalanceOf(*seq) + change;
+        if (after < 0)
+            throw WalletRefusal{{BackendErrorCode::NotEnoughCoins,
+                                 "Not enough coins: the balance would go below 0"}};
+        if (after > MAX_BALANCE)
+            throw WalletRefusal{{BackendErrorCode::InvalidRequest,
+                                 "The balance would pass the highest balance an account holds"}};
+        _db.Prepare("INSERT INTO wallets (account_seq, balance) VALUES (?1, ?2) "
+                    "ON CONFLICT (account_seq) DO UPDATE SET balance = excluded.balance")
+            .Bind(1, *seq)
+            .Bind(2, after)
+            .Run();
+        _db.Prepare("INSERT INTO ledger (account_seq, change, balance_after, cause, reference, "
+                    "time_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+            .Bind(1, *seq)
+            .Bind(2, change)
+            .Bind(3, after)
+            .Bind(4, cause)
+            .Bind(5, reference)
+            .Bind(6, ToMs(time))
+            .Run();
+        return after;
+    }
+
+    std::optional<std::string> Get(const std::string& accountId, std::string_view kind,
+                                   std::string_view key) override {
+        auto seq = Seq(accountId);
+        if (!seq) return std::nullopt;
+        auto query = _db.Prepare(
+            "SELECT value FROM wallet_texts WHERE account_seq = ?1 AND kind = ?2 AND key = ?3");
+        query.Bind(1, *seq).Bind(2, kind).Bind(3, key);
+        if (!query.Step()) return std::nullopt;
+        return query.Text(0);
+    }
+
+    void Put(const std::string& accountId, std::string_view kind, std::string_view key,
+             std::string_view value) override {
+        auto seq = Seq(accountId);
+        if (!seq) throw WalletRefusal{{BackendErrorCode::NotFound, "Unknown account id"}};
+        _db.Prepare("INSERT INTO wallet_texts (account_seq, kind, key, value) "
+                    "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (account_seq, kind, key) "
+                    "DO UPDATE SET value = excluded.value")
+            .Bind(1, *seq)
+            .Bind(2, kind)
+            .Bind(3, key)
+            .Bind(4, value)
+            .Run();
+    }
+
+    std::optional<StakeHold> FindHold(const std::string& matchId) override {
+        return ReadHold(_db, matchId);
+    }
+
+    void PutHold(const StakeHold& hold) override {
+        auto a = Seq(hold.AccountA);
+        if (!a) throw WalletRefusal{{BackendErrorCode::NotFound, "Unknown account id"}};
+        std::optional<std::int64_t> b, winner;
+        if (!hold.AccountB.empty()) b = Seq(hold.AccountB);
+        if (!hold.Winner.empty()) winner = Seq(hold.Winner);
+        auto statement = _db.Prepare(
+            "INSERT INTO stake_holds (match_id, account_a, account_b, rule_id, stake, state, "
+            "winner, reason, opened_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) "
+            "ON CONFLICT (match_id) DO UPDATE SET state = excluded.state, "
+            "winner = excluded.winner, reason = excluded.reason");
+        statement.Bind(1, hold.MatchId).Bind(2, *a);
+        if (b) statement.Bind(3, *b);
+        statement.Bind(4, hold.RuleId)
+            .Bind(5, hold.Stake)
+            .Bind(6, std::int64_t(static_cast<int>(hold.State)));
+        if (winner) statement.Bind(7, *winner);
+        statement.Bind(8, hold.Reason).Bind(9, ToMs(hold.OpenedAt));
+        statement.Run();
+    }
+
+    std::vector<StakeHold> OpenMatchHolds() override {
+        std::vector<std::string> ids;
+        {
+            auto query = _db.Prepare(
+                "SELECT match_id FROM stake_holds WHERE state = 0 AND account_b IS NOT NULL "
+                "ORDER BY opened_ms, match_id");
+            while (query.Step()) ids.push_back(query.Text(0));
+        }
+        std::vector<StakeHold> holds;
+        for (const auto& id : ids)
+            if (auto hold = ReadHold(_db, id)) holds.push_back(std::move(*hold));
+        return holds;
+    }
+
+    void AddStatistic(const std::string& accountId, std::string_view name,
+                      std::int32_t delta) override {
+        auto seq = Seq(accountId);
+        if (!seq) return;
+        _db.Prepare("INSERT INTO statistics (account_seq, name, value, written) "
+                    "VALUES (?1, ?2, ?3, 1) ON CONFLICT (account_seq, name) DO UPDATE SET "
+                    "value = MAX(-2147483648, MIN(2147483647, value + ?3)), written = 1")
+            .Bind(1, *seq)
+            .Bind(2, name)
+            .Bind(3, std::int64_t(delta))
+            .Run();
+    }
+
+private:
+    std::optional<std::int64_t> Seq(const std::string& accountId) {
+        auto known = _seqs.find(accountId);
+        if (known != _seqs.end()) return known->second;
+        auto seq = SeqOf(_db, accountId);
+        if (seq) _seqs.emplace(accountId, *seq);
+        return seq;
+    }
+
+    std::int64_t BalanceOf(std::int64_t seq) {
+        auto query = _db.Prepare("SELECT balance FROM wallets WHERE account_seq = ?1");
+        query.Bind(1, seq);
+        return query.Step() ? query.Integer(0) : 0;
+    }
+
+    SqliteConnection& _db;
+    std::unordered_map<std::string, std::int64_t> _seqs;
+};
 
 }  // namespace
 
@@ -298,6 +515,18 @@ std::optional<DeviceLoginOutcome> SqliteAccountStore::LoginDevice(const NewAccou
                            "VALUES (?1, ?2, 0, 0)")
                     .Bind(1, seq)
                     .Bind(2, statistic)
+                    .Run();
+            db.Prepare("INSERT INTO wallets (account_seq, balance) VALUES (?1, ?2)")
+                .Bind(1, seq)
+                .Bind(2, fresh.StartingCoins)
+                .Run();
+            if (fresh.StartingCoins > 0)
+                db.Prepare("INSERT INTO ledger (account_seq, change, balance_after, cause, "
+                           "reference, time_ms) VALUES (?1, ?2, ?2, ?3, '', ?4)")
+                    .Bind(1, seq)
+                    .Bind(2, fresh.StartingCoins)
+                    .Bind(3, LedgerCause::Welcome)
+                    .Bind(4, ToMs(now))
                     .Run();
             result.AccountId = fresh.Id;
             result.NewlyCreated = true;
@@ -529,6 +758,44 @@ bool SqliteAccountStore::MakeFriends(const std::string& accountId, const std::st
         made = true;
     });
     return made;
+}
+
+void SqliteAccountStore::Transact(const std::function<void(WalletTransaction&)>& work) {
+    RunWrite([&](SqliteConnection& db) {
+        SqliteWalletTransaction transaction(db);
+        work(transaction);
+    });
+}
+
+std::optional<std::int64_t> SqliteAccountStore::Balance(const std::string& accountId) {
+    return RunRead([&](SqliteConnection& db) -> std::optional<std::int64_t> {
+        auto query = db.Prepare(
+            "SELECT COALESCE(w.balance, 0) FROM accounts a LEFT JOIN wallets w "
+            "ON w.account_seq = a.seq WHERE a.id = ?1");
+        query.Bind(1, accountId);
+        if (!query.Step()) return std::nullopt;
+        return query.Integer(0);
+    });
+}
+
+std::vector<LedgerEntry> SqliteAccountStore::Ledger(const std::string& accountId,
+                                                    std::size_t count) {
+    return RunRead([&](SqliteConnection& db) {
+        std::vector<LedgerEntry> entries;
+        auto query = db.Prepare(
+            "SELECT l.id, l.change, l.balance_after, l.cause, l.reference, l.time_ms "
+            "FROM ledger l JOIN accounts a ON a.seq = l.account_seq WHERE a.id = ?1 "
+            "ORDER BY l.id DESC LIMIT ?2");
+        query.Bind(1, accountId).Bind(2, std::int64_t(count));
+        while (query.Step())
+            entries.push_back({query.Integer(0), query.Integer(1), query.Integer(2),
+                               query.Text(3), query.Text(4), FromMs(query.Integer(5))});
+        return entries;
+    });
+}
+
+std::optional<StakeHold> SqliteAccountStore::FindHold(const std::string& matchId) {
+    return RunRead([&](SqliteConnection& db) { return ReadHold(db, matchId); });
 }
 
 }  // namespace Server

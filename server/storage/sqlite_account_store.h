@@ -31,7 +31,7 @@ public:
     ~SqliteAccountStore() override;
 
     // The schema version this program writes.
-    static constexpr int SCHEMA_VERSION = 1;
+    static constexpr int SCHEMA_VERSION = 2;
 
     std::optional<AccountRules::DeviceLoginOutcome> LoginDevice(
         const AccountRules::NewAccount& fresh, bool create,
@@ -59,6 +59,13 @@ public:
     std::optional<std::int64_t> LeaderboardPosition(const std::string& statistic,
                                                     const std::string& accountId) override;
     bool MakeFriends(const std::string& accountId, const std::string& otherId) override;
+    // A wallet transaction is one write: it shares the group's commit in a savepoint of its
+    // own, so a refused one undoes only itself.
+    void Transact(const std::function<void(AccountRules::WalletTransaction&)>& work) override;
+    std::optional<std::int64_t> Balance(const std::string& accountId) override;
+    std::vector<AccountRules::LedgerEntry> Ledger(const std::string& accountId,
+                                                  std::size_t count) override;
+    std::optional<AccountRules::StakeHold> FindHold(const std::string& matchId) override;
 
 private:
     // A write runs on the writer connection inside the group's transaction (in a savepoint

@@ -225,6 +225,9 @@ void AuthManager::RunLoad(std::shared_ptr<LoadState> state) {
                 Complete(state->completion, std::move(error));
                 return;
             }
+            // The server's wallet gives a new account its first coins itself.
+            if (state->newlyCreated && Model::Player::ServerOwnsWallet())
+                state->newlyCreated = false;
             if (state->newlyCreated) {
                 profile->UpdatePlayerData(Model::PlayerData{INITIAL_COINS},
                                           [state](const BackendErrorOpt& writeError) {

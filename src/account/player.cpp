@@ -1,6 +1,8 @@
 #include "account/player.h"
 
+#include <algorithm>
 #include <limits>
+#include <random>
 
 #include "sound/audio_manager.h"
 #include "platform/backend/backend_access.h"
@@ -16,6 +18,41 @@ bool FitsInt32(std::int64_t value) {
 }
 
 }  // namespace
+
+bool Player::ServerOwnsWallet() {
+    // The offline player has no session: its coins stay on the device, as they always have.
+    const Platform::BackendClient& backend = Platform::GameBackend();
+    return backend.ServerOwnsWallet() && backend.HasSession();
+}
+
+std::string Player::NewRequestId() {
+    static std::random_device device;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 4; ++i)
+        for (std::uint32_t word = device(), k = 0; k < 8; ++k, word >>= 4) id += kHex[word & 0xF];
+    return id;
+}
+
+void Player::ShowBalance(std::int64_t balance) {
+    Model::PlayerData data = _playerData;
+    data.Coins = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(balance, 0, std::numeric_limits<std::int32_t>::max()));
+    SetPlayerData(data);
+}
+
+void Player::Refresh(TaskActionPtr<BackendErrorOpt> completion) {
+    auto self = shared_from_this();
+    Platform::GameBackend().GetAccountInfo(
+        _id, [self, completion = std::move(completion)](
+                 const Platform::BackendResult<Platform::AccountInfo>& result) {
+            if (result.Ok()) {
+                self->SetPlayerData(Model::PlayerData::FromDict(result.Value.UserData));
+                self->SetPlayerStatics(Model::PlayerStatics::FromDict(result.Value.Statistics));
+            }
+            if (completion) completion->Invoke(result.Error);
+        });
+}
 
 void Player::SetPlayerData(const Model::PlayerData& data) {
     _playerData = data;

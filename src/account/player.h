@@ -55,6 +55,18 @@ public:
 
     std::int32_t Coins() const { return _playerData.Coins; }
 
+    // Whether the game backend keeps the coins and the match statistics itself (the server's
+    // wallet, with a session: not for the offline player): then the game asks it to move coins
+    // (the wallet's calls, each with a request id) and shows the balances it answers, instead
+    // of writing them.
+    static bool ServerOwnsWallet();
+    // A fresh request id for one of the wallet's calls (random, 32 hex digits).
+    static std::string NewRequestId();
+    // Shows a balance the server answered (kept within 32 bits); writes nothing.
+    void ShowBalance(std::int64_t balance);
+    // Reads the balance and the statistics again, after the server has moved them.
+    void Refresh(TaskActionPtr<BackendErrorOpt> completion = nullptr);
+
     // Spends coins when the balance allows it (Coins - amount >= 0); otherwise completes with
     // false at once, changing and sending nothing. The sign of amount is not checked.
     void ConsumeCoins(std::int32_t amount, TaskActionPtr<bool> completion = nullptr);

@@ -24,6 +24,14 @@ enum class BackendErrorCode : std::int32_t {
     AccessDenied = 2,    // the session's account may not touch the data asked for
     InvalidRequest = 3,  // a value broke the service's limits
     NotFound = 4,        // no such account
+    // The wallet's refusals:
+    ServerOwned = 5,      // a client wrote a value only the server writes (coins, statistics)
+    NotEnoughCoins = 6,   // the balance would go below 0
+    AlreadyDone = 7,      // the reward, token, purchase or match has been paid or ended already
+    TooEarly = 8,         // a rewarded video completed before it could have played
+    LimitReached = 9,     // the day's number of rewarded videos is used up
+    ResultRefused = 10,   // a match's moves are not legal or do not end as claimed
+    PurchaseRefused = 11, // the store did not confirm the purchase
 };
 
 // An error answer of the game backend, with a message text fit for the log.

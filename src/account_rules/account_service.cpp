@@ -25,6 +25,11 @@ AccountProfile ProfileOf(const StoredAccount& account) {
     return AccountProfile{account.Id, account.DisplayName, account.AvatarUrl};
 }
 
+BackendError ServerOwned(const std::string& name) {
+    return BackendError{BackendErrorCode::ServerOwned,
+                        "\"" + name + "\" is kept by the server: no client writes it"};
+}
+
 }  // namespace
 
 AccountService::AccountService(std::shared_ptr<AccountStore> store, AccountServiceSettings settings,
@@ -48,7 +53,8 @@ BackendResult<LoginAnswer> AccountService::LoginWithDevice(const DeviceLoginRequ
     if (auto error = ValidateDeviceLogin(request)) return Result::Failure(*error);
     Clock::time_point now = _clock();
     std::string ticket = RandomHex(_random, SECRET_BYTES);
-    NewAccount fresh{_newAccountId(), request.DeviceId, _settings.RankedStatistics};
+    NewAccount fresh{_newAccountId(), request.DeviceId, _settings.RankedStatistics,
+                     _settings.ServerOwnedWallet ? _settings.StartingCoins : 0};
     auto outcome = _store->LoginDevice(fresh, request.CreateAccount,
                                        NewSession{Sha256Hex(ticket), now + _settings.SessionLifetime},
                                        now);
@@ -90,6 +96,7 @@ BackendResult<AccountInfo> AccountService::GetAccountInfo(const std::string& tic
     if (accountId != account.Value) return Result::Failure(AccessDenied());
     auto stored = _store->FindAccount(accountId);
     if (!stored) return Fail<AccountInfo>(BackendErrorCode::NotFound, "Unknown account id");
+    ShowBalance(*stored);
     return Result::Success(AccountInfo{ProfileOf(*stored), stored->UserData, stored->Statistics});
 }
 
@@ -102,6 +109,7 @@ BackendResult<UserDataMap> AccountService::GetUserData(const std::string& ticket
     if (auto error = ValidateUserDataKeys(request.Keys)) return Result::Failure(*error);
     auto stored = _store->FindAccount(request.AccountId);
     if (!stored) return Fail<UserDataMap>(BackendErrorCode::NotFound, "Unknown account id");
+    ShowBalance(*stored);
     if (request.Keys.empty()) return Result::Success(std::move(stored->UserData));
     UserDataMap picked;
     for (const auto& key : request.Keys) {
@@ -116,6 +124,9 @@ BackendResult<BackendDone> AccountService::UpdateUserData(const std::string& tic
     using Result = BackendResult<BackendDone>;
     auto account = Authenticate(ticket);
     if (!account.Ok()) return Result::Failure(*account.Error);
+    if (_settings.ServerOwnedWallet)
+        for (const auto& entry : data)
+            if (IsServerOwnedUserDataKey(entry.first)) return Result::Failure(ServerOwned(entry.first));
     if (auto error = ValidateUserDataUpdate(data)) return Result::Failure(*error);
     if (!_store->MergeUserData(account.Value, data, BackendLimits::MAX_USER_DATA_KEYS_PER_ACCOUNT))
         return Fail<BackendDone>(
@@ -130,6 +141,9 @@ BackendResult<BackendDone> AccountService::UpdateStatistics(
     using Result = BackendResult<BackendDone>;
     auto account = Authenticate(ticket);
     if (!account.Ok()) return Result::Failure(*account.Error);
+    if (_settings.ServerOwnedWallet)
+        for (const auto& update : updates)
+            if (IsServerOwnedStatistic(update.Name)) return Result::Failure(ServerOwned(update.Name));
     if (auto error = ValidateStatisticUpdates(updates)) return Result::Failure(*error);
     _store->SetStatistics(account.Value, updates);
     return Result::Success({});
@@ -204,6 +218,10 @@ BackendResult<FriendsAnswer> AccountService::GetFriends(const std::string& ticke
             if (auto other = _store->FindAccount(id))
                 friends.Friends.push_back(FriendEntry{ProfileOf(*other), other->LastLogin});
     return Result::Success(std::move(friends));
+}
+
+void AccountService::ShowBalance(StoredAccount& account) const {
+    if (_settings.ServerOwnedWallet) account.UserData[COINS_KEY] = std::to_string(account.Coins);
 }
 
 bool AccountService::CheckRealtimeToken(const std::string& accountId, const std::string& token) {

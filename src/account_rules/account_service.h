@@ -3,7 +3,7 @@
 // the game's in-process backend: device login with account creation, session tickets and
 // their expiry, the realtime token, access rights (an account reads and writes only its own
 // data), validation, the user-data merge, statistics in order, leaderboards and friends.
-// Everything stored goes through an AccountStore.
+// Everything stored goes through an AccountStore. The coins themselves are WalletService's.
 //
 // Every call but the login names the session ticket it was made with; a call that fails
 // leaves the store as it was. Thread-safe (the store is, and the service's own state is one
@@ -31,6 +31,12 @@ struct AccountServiceSettings {
     std::vector<std::string> RankedStatistics = {"Experience"};
     // Every this many logins, expired sessions and tokens are swept from the store.
     std::uint64_t SweepEveryLogins = 1000;
+    // On: coins and the match statistics belong to the server (WalletService moves them, a
+    // client write is refused with ServerOwned, "Coins" reads as the wallet's balance) and a
+    // new account starts with StartingCoins. Off (the game's in-process stand-in): they are
+    // plain user data and statistics that the client writes, as before there was a wallet.
+    bool ServerOwnedWallet = true;
+    std::int64_t StartingCoins = 1000;
 };
 
 class AccountService {
@@ -78,6 +84,9 @@ public:
     AccountStore& Store() { return *_store; }
 
 private:
+    // With a server-owned wallet, "Coins" in the user data is the balance.
+    void ShowBalance(StoredAccount& account) const;
+
     std::shared_ptr<AccountStore> _store;
     AccountServiceSettings _settings;
     RandomSource _random;

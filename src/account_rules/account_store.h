@@ -13,12 +13,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "account_rules/account_records.h"
+#include "account_rules/wallet_store.h"
 
 namespace AccountRules {
 
@@ -40,12 +42,14 @@ struct StoredAccount {
     StatisticsMap Statistics;  // the statistics the account wrote (not the ranked zeros)
     std::vector<std::string> FriendIds;
     Clock::time_point LastLogin;
+    std::int64_t Coins = 0;  // the wallet's balance
 };
 
 struct NewAccount {
     std::string Id;
     std::string DeviceId;
     std::vector<std::string> RankedStatistics;  // each starts at 0 on its leaderboard
+    std::int64_t StartingCoins = 0;  // the first balance, with a LedgerCause::Welcome row
 };
 
 struct NewSession {
@@ -113,6 +117,14 @@ public:
 
     // Both accounts list each other; false when either is unknown or they are the same.
     virtual bool MakeFriends(const std::string& accountId, const std::string& otherId) = 0;
+
+    // The wallet (wallet_store.h): runs the work as one transaction, after every other.
+    virtual void Transact(const std::function<void(WalletTransaction&)>& work) = 0;
+    // None for an unknown account.
+    virtual std::optional<std::int64_t> Balance(const std::string& accountId) = 0;
+    // The account's last `count` ledger rows, newest first.
+    virtual std::vector<LedgerEntry> Ledger(const std::string& accountId, std::size_t count) = 0;
+    virtual std::optional<StakeHold> FindHold(const std::string& matchId) = 0;
 };
 
 }  // namespace AccountRules

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 namespace AccountRules {
 
@@ -37,6 +38,12 @@ std::optional<DeviceLoginOutcome> MemoryAccountStore::LoginDevice(const NewAccou
         _byId.emplace(fresh.Id, index);
         it = _byDevice.emplace(fresh.DeviceId, index).first;
         for (const auto& statistic : fresh.RankedStatistics) SetRanked(index, statistic, 0);
+        if (fresh.StartingCoins > 0) {
+            Account& made = _accounts[index];
+            made.Stored.Coins = fresh.StartingCoins;
+            made.Ledger.push_back({++_ledgerRows, fresh.StartingCoins, fresh.StartingCoins,
+                                   LedgerCause::Welcome, "", now});
+        }
         created = true;
     }
     StoredAccount& account = _accounts[it->second].Stored;
@@ -177,6 +184,133 @@ bool MemoryAccountStore::MakeFriends(const std::string& accountId, const std::st
     befriend(*one, otherId);
     befriend(*other, accountId);
     return true;
+}
+
+// The wallet's transaction works on the store itself under its lock; Transact keeps a copy
+// of what it may change and puts it back when the work throws.
+class MemoryAccountStore::Transaction : public WalletTransaction {
+public:
+    explicit Transaction(MemoryAccountStore& store) : _store(store) {}
+
+    bool HasAccount(const std::string& accountId) override { return _store.Find(accountId); }
+
+    std::int64_t Balance(const std::string& accountId) override {
+        Account* account = _store.Find(accountId);
+        return account ? account->Stored.Coins : 0;
+    }
+
+    std::int64_t Move(const std::string& accountId, std::int64_t change, std::string_view cause,
+                      std::string_view reference, Clock::time_point time) override {
+        Account* account = _store.Find(accountId);
+        if (!account) throw WalletRefusal{{BackendErrorCode::NotFound, "Unknown account id"}};
+        const std::int64_t after = account->Stored.Coins + change;
+        if (after < 0)
+            throw WalletRefusal{{BackendErrorCode::NotEnoughCoins,
+                                 "Not enough coins: the balance would go below 0"}};
+        if (after > MAX_BALANCE)
+            throw WalletRefusal{{BackendErrorCode::InvalidRequest,
+                                 "The balance would pass the highest balance an account holds"}};
+        account->Stored.Coins = after;
+        account->Ledger.push_back({++_store._ledgerRows, change, after, std::string(cause),
+                                   std::string(reference), time});
+        return after;
+    }
+
+    std::optional<std::string> Get(const std::string& accountId, std::string_view kind,
+                                   std::string_view key) override {
+        Account* account = _store.Find(accountId);
+        if (!account) return std::nullopt;
+        auto it = account->Texts.find({std::string(kind), std::string(key)});
+        if (it == account->Texts.end()) return std::nullopt;
+        return it->second;
+    }
+
+    void Put(const std::string& accountId, std::string_view kind, std::string_view key,
+             std::string_view value) override {
+        Account* account = _store.Find(accountId);
+        if (!account) throw WalletRefusal{{BackendErrorCode::NotFound, "Unknown account id"}};
+        account->Texts[{std::string(kind), std::string(key)}] = std::string(value);
+    }
+
+    std::optional<StakeHold> FindHold(const std::string& matchId) override {
+        auto it = _store._holds.find(matchId);
+        if (it == _store._holds.end()) return std::nullopt;
+        return it->second;
+    }
+
+    void PutHold(const StakeHold& hold) override { _store._holds[hold.MatchId] = hold; }
+
+    std::vector<StakeHold> OpenMatchHolds() override {
+        std::vector<StakeHold> open;
+        for (const auto& [id, hold] : _store._holds)
+            if (hold.State == HoldState::Held && !hold.AccountB.empty()) open.push_back(hold);
+        std::stable_sort(open.begin(), open.end(), [](const StakeHold& a, const StakeHold& b) {
+            return a.OpenedAt < b.OpenedAt;
+        });
+        return open;
+    }
+
+    void AddStatistic(const std::string& accountId, std::string_view name,
+                      std::int32_t delta) override {
+        auto index = _store._byId.find(accountId);
+        if (index == _store._byId.end()) return;
+        Account& account = _store._accounts[index->second];
+        const std::string key(name);
+        auto ranked = account.Ranked.find(key);
+        const std::int64_t before = ranked == account.Ranked.end() ? 0 : ranked->second;
+        const auto value = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            before + delta, std::numeric_limits<std::int32_t>::min(),
+            std::numeric_limits<std::int32_t>::max()));
+        account.Stored.Statistics[key] = value;
+        _store.SetRanked(index->second, key, value);
+    }
+
+private:
+    MemoryAccountStore& _store;
+};
+
+void MemoryAccountStore::Transact(const std::function<void(WalletTransaction&)>& work) {
+    std::lock_guard guard(_lock);
+    // What a transaction can change, kept whole: the store serves tests and one device, so a
+    // copy is cheap beside the clarity of undoing by putting it back.
+    auto accounts = _accounts;
+    auto boards = _boards;
+    auto holds = _holds;
+    const std::int64_t ledgerRows = _ledgerRows;
+    try {
+        Transaction transaction(*this);
+        work(transaction);
+    } catch (...) {
+        _accounts = std::move(accounts);
+        _boards = std::move(boards);
+        _holds = std::move(holds);
+        _ledgerRows = ledgerRows;
+        throw;
+    }
+}
+
+std::optional<std::int64_t> MemoryAccountStore::Balance(const std::string& accountId) {
+    std::lock_guard guard(_lock);
+    if (Account* account = Find(accountId)) return account->Stored.Coins;
+    return std::nullopt;
+}
+
+std::vector<LedgerEntry> MemoryAccountStore::Ledger(const std::string& accountId,
+                                                    std::size_t count) {
+    std::lock_guard guard(_lock);
+    std::vector<LedgerEntry> entries;
+    if (Account* account = Find(accountId))
+        for (auto it = account->Ledger.rbegin(); it != account->Ledger.rend() && entries.size() < count;
+             ++it)
+            entries.push_back(*it);
+    return entries;
+}
+
+std::optional<StakeHold> MemoryAccountStore::FindHold(const std::string& matchId) {
+    std::lock_guard guard(_lock);
+    auto it = _holds.find(matchId);
+    if (it == _holds.end()) return std::nullopt;
+    return it->second;
 }
 
 }  // namespace AccountRules

@@ -36,11 +36,18 @@ public:
     std::optional<std::int64_t> LeaderboardPosition(const std::string& statistic,
                                                     const std::string& accountId) override;
     bool MakeFriends(const std::string& accountId, const std::string& otherId) override;
+    void Transact(const std::function<void(WalletTransaction&)>& work) override;
+    std::optional<std::int64_t> Balance(const std::string& accountId) override;
+    std::vector<LedgerEntry> Ledger(const std::string& accountId, std::size_t count) override;
+    std::optional<StakeHold> FindHold(const std::string& matchId) override;
 
 private:
+    class Transaction;
     struct Account {
-        StoredAccount Stored;
+        StoredAccount Stored;  // Stored.Coins is the balance
         std::map<std::string, std::int32_t> Ranked;  // every statistic on a leaderboard
+        std::vector<LedgerEntry> Ledger;             // oldest first
+        std::map<std::pair<std::string, std::string>, std::string> Texts;  // (kind, key)
     };
     // (-value, creation index): the leaderboard order as the set's own order.
     using Board = std::set<std::pair<std::int64_t, std::size_t>>;
@@ -55,6 +62,8 @@ private:
     std::unordered_map<std::string, SessionRecord> _sessions;  // ticket hash -> session
     std::unordered_map<std::string, RealtimeTokenRecord> _realtimeTokens;
     std::map<std::string, Board> _boards;
+    std::map<std::string, StakeHold> _holds;
+    std::int64_t _ledgerRows = 0;
 };
 
 }  // namespace AccountRules

@@ -1,12 +1,16 @@
 #include "ads/ads_manager.h"
 
+#include <utility>
+
 #include "account/auth_manager.h"
 #include "ads/ad_settings.h"
 #include "house_ad_creative.h"
+#include "platform/backend/backend_access.h"
 #include "platform/engine/scene_object.h"
 #include "platform/services/log.h"
 #include "shell/pref_manager.h"
 #include "shell/singleton.h"
+#include "sound/audio_manager.h"
 
 using Platform::ShowResult;
 
@@ -118,7 +122,64 @@ void AdsManager::RewardedAds() {
 
 void AdsManager::OnVideoReady(const std::string&) {}
 void AdsManager::OnVideoError(const std::string&) {}
-void AdsManager::OnVideoStart(const std::string&) {}
+void AdsManager::OnVideoStart(const std::string& placementId) {
+    if (placementId != myPlacementId || !Model::Player::ServerOwnsWallet()) return;
+    // The server's one-time token for this video: it pays on completion, once, and no sooner
+    // than the video's length after this start.
+    _rewardToken.clear();
+    _rewardDue = false;
+    const std::uint64_t video = ++_videoSerial;
+    Engine::Handle<AdsManager> self = SelfAs<AdsManager>();
+    Platform::GameBackend().StartRewardedVideo(
+        Model::Player::NewRequestId(),
+        [self, video](const Platform::BackendResult<Platform::RewardedVideoTicket>& result) {
+            AdsManager* ads = self.Get();
+            if (!ads || video != ads->_videoSerial) return;
+            if (!result.Ok()) {
+                Platform::LogWarning("No reward for this video: " + result.Error->Message);
+                return;
+            }
+            ads->_rewardToken = result.Value.RewardToken;
+            if (ads->_rewardDue) ads->ClaimVideoReward();
+        });
+}
+
+void AdsManager::ClaimVideoReward(int attempt) {
+    _rewardDue = false;
+    const std::string token = std::exchange(_rewardToken, {});
+    if (token.empty()) return;
+    const std::uint64_t video = _videoSerial;
+    Engine::Handle<AdsManager> self = SelfAs<AdsManager>();
+    Platform::GameBackend().CompleteRewardedVideo(
+        token, Model::Player::NewRequestId(),
+        [self, token, video, attempt](const Platform::BackendResult<Platform::CoinsAnswer>& result) {
+            const Model::PlayerPtr& player = Auth::AuthManager::Player();
+            // The server counts the video's length from the moment it issued the token, a
+            // little after the start here: a finish that beats it by a network round trip asks
+            // again shortly.
+            if (!result.Ok() && result.Error->Code == Platform::BackendErrorCode::TooEarly &&
+                attempt < MAX_VIDEO_CLAIMS)
+                if (AdsManager* ads = self.Get(); ads && ads->_videoSerial == video) {
+                    ads->Invoke(
+                        VIDEO_CLAIM_INVOKE,
+                        [self, token, attempt] {
+                            if (AdsManager* again = self.Get()) {
+                                again->_rewardToken = token;
+                                again->ClaimVideoReward(attempt + 1);
+                            }
+                        },
+                        VIDEO_CLAIM_RETRY_SECONDS);
+                    return;
+                }
+            if (!result.Ok()) {
+                Platform::LogWarning("The video's reward was not paid: " + result.Error->Message);
+                return;
+            }
+            if (!player) return;
+            if (auto audio = AudioManager::Instance()) audio->PlayCoinSound();
+            player->ShowBalance(result.Value.Balance);
+        });
+}
 
 void AdsManager::OnVideoFinish(const std::string& placementId, ShowResult result) {
     if (result == ShowResult::Failed) {
@@ -129,6 +190,12 @@ void AdsManager::OnVideoFinish(const std::string& placementId, ShowResult result
     const Model::PlayerPtr& player = Auth::AuthManager::Player();
     if (!player) {
         Platform::LogWarning("A rewarded video finished with nobody logged in: no coins added");
+        return;
+    }
+    if (Model::Player::ServerOwnsWallet()) {
+        // Paid by the server against the token of this video's start (once it has come).
+        _rewardDue = true;
+        if (!_rewardToken.empty()) ClaimVideoReward();
         return;
     }
     player->AddCoins(REWARDED_VIDEO_COINS);

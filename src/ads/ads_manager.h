@@ -20,6 +20,11 @@
 class AdsManager : public Engine::Component, public Platform::IRewardedVideoListener {
 public:
     static constexpr std::int32_t REWARDED_VIDEO_COINS = 300;
+    // With the server's wallet: how often, and how soon again, a video's coins are asked for
+    // while the server finds the video not yet played to its end.
+    static constexpr int MAX_VIDEO_CLAIMS = 4;
+    static constexpr float VIDEO_CLAIM_RETRY_SECONDS = 0.5f;
+    static constexpr const char* VIDEO_CLAIM_INVOKE = "ClaimVideoReward";
 
     // Empty before the first AdsManager and once it is destroyed.
     static Engine::Handle<AdsManager> Instance();
@@ -63,6 +68,8 @@ private:
     // Closed, opening, leaving the application, failed to load: a fresh one at once. A
     // notification of an interstitial already replaced changes nothing.
     void ReplaceInterstitial(const std::weak_ptr<Platform::IInterstitialAd>& notifying);
+    // With the server's wallet: trades this video's token for its coins.
+    void ClaimVideoReward(int attempt = 1);
 
     std::shared_ptr<Platform::IBannerView> _bannerView;
     std::shared_ptr<Platform::IInterstitialAd> _fullScreenAd;
@@ -70,6 +77,9 @@ private:
     std::string _interstitialAdUnitId;
     bool _bannerViewDestroyed = false;
     bool _listening = false;
+    std::string _rewardToken;     // the server's token for the video playing, once it came
+    bool _rewardDue = false;      // the video finished before its token came
+    std::uint64_t _videoSerial = 0;  // a token's answer counts only for its own video
 
     static Engine::Handle<AdsManager> _instance;
 };

@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "account/auth_manager.h"
+#include "platform/backend/backend_access.h"
 #include "platform/services/log.h"
+#include "sound/audio_manager.h"
 #include "screens/alert_dialog.h"
 #include "screens/shared_ui_manager.h"
 
@@ -18,7 +20,8 @@ std::shared_ptr<CoinStore>& StoreSlot() {
 void TestCoinStore::Purchase(const Model::ICoinItem& item, Completion done) {
     ++_purchases;
     Platform::Log("Test store: \"" + item.Name() + "\" granted without payment");
-    if (done) done(true, {});
+    // The server's test store accepts tokens of this form, each once.
+    if (done) done(true, {}, "test-store:" + Model::Player::NewRequestId());
 }
 
 void CoinShop::ConfirmPurchase(const std::string& title, const std::string& what,
@@ -77,7 +80,8 @@ void CoinShop::BuyCoins(std::shared_ptr<Model::ICoinItem> item, BuyCompletion co
     auto store = Store();
     if (!store) return fail(STORE_UNAVAILABLE);
     _lastError.clear();
-    store->Purchase(*item, [item, completion](bool paid, const std::string& error) {
+    store->Purchase(*item, [item, completion](bool paid, const std::string& error,
+                                              const std::string& purchaseToken) {
         // The player may have logged out while the store was busy: credit whoever is
         // current now, or nobody.
         auto player = Player();
@@ -85,6 +89,22 @@ void CoinShop::BuyCoins(std::shared_ptr<Model::ICoinItem> item, BuyCompletion co
             _lastError = !paid ? (error.empty() ? STORE_UNAVAILABLE : error) : NO_PLAYER;
             Platform::LogWarning("Coin purchase failed: " + _lastError);
             if (completion) completion->Invoke(item, false);
+            return;
+        }
+        if (Model::Player::ServerOwnsWallet()) {
+            // The server pays from its own catalogue, once per purchase token.
+            Platform::GameBackend().BuyCoinPack(
+                item->Id(), purchaseToken, Model::Player::NewRequestId(),
+                [item, completion, player](const Platform::BackendResult<Platform::CoinsAnswer>& result) {
+                    if (result.Ok()) {
+                        player->ShowBalance(result.Value.Balance);
+                        if (auto audio = AudioManager::Instance()) audio->PlayCoinSound();
+                    } else {
+                        _lastError = result.Error->Message;
+                        Platform::LogWarning("Coin purchase not paid: " + _lastError);
+                    }
+                    if (completion) completion->Invoke(item, result.Ok());
+                });
             return;
         }
         player->AddCoins(PackCoins(*item), MakeTask<bool>([item, completion](bool ok) {

@@ -20,7 +20,10 @@
 // Takes the payment for one pack. The answer may come later, on the main thread.
 class CoinStore {
 public:
-    using Completion = std::function<void(bool paid, const std::string& error)>;
+    // `purchaseToken` proves a paid purchase to the server's wallet (which checks it with the
+    // store and pays each token once).
+    using Completion = std::function<void(bool paid, const std::string& error,
+                                          const std::string& purchaseToken)>;
     virtual ~CoinStore() = default;
     virtual void Purchase(const Model::ICoinItem& item, Completion done) = 0;
     // The price as the store shows it ("0,99 €"), of a pack and of removing the adverts.

@@ -4,7 +4,10 @@
 #include <string>
 
 #include "account/auth_manager.h"
+#include "account_rules/daily_reward_rules.h"
+#include "platform/backend/backend_access.h"
 #include "ads/ads_manager.h"
+#include "sound/audio_manager.h"
 #include "economy/side_panel_frame.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"
@@ -57,8 +60,13 @@ void LayOutTiles(const std::vector<Handle<DailyRewardTileUI>>& tiles, float widt
 }  // namespace
 
 const std::vector<DailyRewardPrice>& DailyRewardPanel::DEFAULT_REWARDS() {
-    static const std::vector<DailyRewardPrice> rewards = {{100}, {150}, {200}, {300},
-                                                          {500}, {750}, {1000}};
+    // The series is the account rules' own, the one the server pays.
+    static const std::vector<DailyRewardPrice> rewards = [] {
+        std::vector<DailyRewardPrice> prices;
+        for (std::int64_t coins : AccountRules::DefaultDailyRewards())
+            prices.push_back({static_cast<std::int32_t>(coins)});
+        return prices;
+    }();
     return rewards;
 }
 
@@ -178,16 +186,16 @@ void DailyRewardPanel::Build() {
     if (_built) return;
     _built = true;
 
-    const std::int64_t days = DaysSinceLastReward();
     const std::int32_t n = std::int32_t(_rewards.size());
-    if (!StoredDayInSeries(_rewards.size()) || days >= 2) {
-        SetLastRewardedDay(0);
-        _currentDay = 1;
-    } else if (days == 1) {
-        _currentDay = (LastRewardedDay() + 1) % (n + 1);
-    } else {
-        _currentDay = LastRewardedDay();
-    }
+    StoredDayInSeries(_rewards.size());  // says once in the log when the stored day is damaged
+    const DateTime last = LastRewardTime();
+    std::optional<std::chrono::system_clock::time_point> lastTime;
+    if (last != DateTime::MinValue()) lastTime = last.ToSystemClock();
+    const auto due = AccountRules::DueDailyReward(lastTime, LastRewardedDay(), _rewards.size(),
+                                                  Now().ToSystemClock());
+    // A series that starts again forgets the days collected before.
+    if (due.LastCollectedDay != LastRewardedDay()) SetLastRewardedDay(due.LastCollectedDay);
+    _currentDay = due.Day;
 
     const std::int32_t lastRewardedDay = LastRewardedDay();
     auto self = SelfAs<DailyRewardPanel>();
@@ -240,6 +248,10 @@ void DailyRewardPanel::Collect() {
         Platform::LogWarning("Daily reward not collected: no player is logged in");
         return;
     }
+    if (Model::Player::ServerOwnsWallet()) {
+        CollectFromServer(player);
+        return;
+    }
     SetLastRewardedDay(_currentDay);
     SetLastRewardTime(Now());
     for (const auto& tile : _tiles) {
@@ -250,6 +262,42 @@ void DailyRewardPanel::Collect() {
     }
     RefreshCollectButton();
     RefreshStatus();
+}
+
+void DailyRewardPanel::CollectFromServer(const Model::PlayerPtr& player) {
+    if (_collecting) return;  // the answer is on its way
+    _collecting = true;
+    // One id for this day's collection, kept through retries: a repeat the server already
+    // paid answers the first payment again.
+    if (_requestId.empty()) _requestId = Model::Player::NewRequestId();
+    auto self = SelfAs<DailyRewardPanel>();
+    Platform::GameBackend().CollectDailyReward(
+        _requestId,
+        [self, player](const Platform::BackendResult<Platform::DailyRewardAnswer>& result) {
+            DailyRewardPanel* panel = self.Get();
+            if (panel) panel->_collecting = false;
+            if (result.Ok()) player->ShowBalance(result.Value.Coins.Balance);
+            const bool collected =
+                result.Ok() || result.Error->Code == Platform::BackendErrorCode::AlreadyDone;
+            if (!collected)
+                Platform::LogWarning("Daily reward not collected: " + result.Error->Message);
+            if (!panel) return;
+            if (collected) {
+                // The server's word on the day: the panel follows it.
+                const std::int32_t day = result.Ok() ? result.Value.Day : panel->_currentDay;
+                SetLastRewardedDay(day);
+                SetLastRewardTime(Now());
+                for (const auto& tile : panel->_tiles)
+                    if (tile && tile->Day() == day) tile->SetCollected(true);
+                if (result.Ok())
+                    if (auto audio = AudioManager::Instance()) audio->PlayCoinSound();
+            } else if (panel->_statusTxt) {
+                panel->_statusTxt->text = "Not collected: " + result.Error->Message;
+                return;
+            }
+            panel->RefreshCollectButton();
+            panel->RefreshStatus();
+        });
 }
 
 void DailyRewardPanel::Close() {

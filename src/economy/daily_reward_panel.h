@@ -2,6 +2,7 @@
 // The daily reward: a series of coin rewards, one a day, kept going by collecting again
 // between 24 and 48 hours after the last collection; 48 hours or more start the series
 // again at day 1. After the last day comes one rest day (day 0) with nothing to collect.
+// The rules are the account rules' (account_rules/daily_reward_rules.h), the server's too.
 // The series' progress lives in the preferences "LastRewardTime" and "LastRewardedDay";
 // the day that is due (CurrentDay) is worked out once, when the panel is created.
 //
@@ -13,8 +14,10 @@
 // in the log and counts as never collected, so the series starts again at day 1.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "account/player.h"
 #include "economy/daily_reward_tile_ui.h"
 #include "platform/engine/handle.h"
 #include "shell/date_time.h"
@@ -86,7 +89,9 @@ public:
 
     // Collects the day that is due: stores the day and the time, then credits its coins to
     // the current player and marks its tile. Does nothing when the day is already collected
-    // (or is the rest day), or when no player is logged in to receive the coins.
+    // (or is the rest day), or when no player is logged in to receive the coins. When the
+    // server owns the wallet it asks the server instead, which decides the day and pays; the
+    // panel then follows the server's answer (an already collected day counts as collected).
     void Collect();
     // Asks for a full-screen advert, then hides with animation.
     void Close();
@@ -97,6 +102,7 @@ protected:
 private:
     // Whether the stored day lies in 0..seriesLength; warns when it does not.
     static bool StoredDayInSeries(std::size_t seriesLength);
+    void CollectFromServer(const Model::PlayerPtr& player);
     void OnTileClicked(DailyRewardTileUI& tile);
     void RefreshCollectButton();
     void RefreshStatus();
@@ -109,4 +115,6 @@ private:
     std::vector<Engine::Handle<DailyRewardTileUI>> _tiles;
     std::int32_t _currentDay = 0;
     bool _built = false;
+    bool _collecting = false;
+    std::string _requestId;
 };

@@ -213,6 +213,24 @@ MoveTaskPtr GameHandler::RequestForMove(Handle<IPlayer> player, MoveRequestPtr r
 
 void GameHandler::ApplyMove(Handle<IPlayer> player, Handle<IUnit> unit,
                             const std::vector<Move>& moves) {
+    if (!moves.empty() && _rule) {
+        if (!_squares) _squares = std::make_unique<Search::Variant>(*_rule);
+        auto number = [this](const Handle<IBox>& box) {
+            const int square = box ? _squares->SquareAt(box->Coordinate()) : -1;
+            return std::to_string(square < 0 ? 0 : _squares->Number(square));
+        };
+        std::string text = number(moves.front().StartBox);
+        if (!moves.front().IsCut()) {
+            text += '-';
+            text += number(moves.back().EndBox);
+        } else {
+            for (const Move& step : moves) {
+                text += 'x';
+                text += number(step.EndBox);
+            }
+        }
+        _playedMoves.push_back(std::move(text));
+    }
     // Captured pieces leave play together, after the whole move; they stay in _allUnitList.
     for (const Move& move : moves) {
         if (!move.IsCut()) continue;

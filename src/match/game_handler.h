@@ -14,6 +14,7 @@
 #include "platform/engine/component.h"
 #include "rules/corner_move_calculator.h"
 #include "rules/rule.h"
+#include "search/variant.h"
 #include "shell/inilizable.h"
 
 namespace Game {
@@ -58,6 +59,9 @@ public:
     float TurnTime() const override { return _turnTime; }
     // Throws InvalidOperationError once the match has started.
     void SetTurnTime(float seconds);
+    // Every move played so far, Black's first, in the notation ("32-28", "26x37x48"): what
+    // the server replays before it pays a match against the computer.
+    const std::vector<std::string>& PlayedMoves() const { return _playedMoves; }
     // Throws InvalidOperationError before Init or when already started.
     void StartTheGame() override;
     MoveTaskPtr RequestForMove(Handle<IPlayer> player, MoveRequestPtr request) override;
@@ -116,6 +120,8 @@ private:
     std::vector<Handle<IUnit>> _activeUnitList;
     std::vector<Handle<IUnit>> _allUnitList;
     std::unique_ptr<::Rule> _rule;  // the generator keeps its address
+    std::unique_ptr<Search::Variant> _squares;  // numbers the squares of PlayedMoves
+    std::vector<std::string> _playedMoves;
     std::unique_ptr<CornerMoveCalculator> _moveCalculator;
     Handle<ITimer> _timer;
     float _turnTime = 30;

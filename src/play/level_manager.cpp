@@ -16,6 +16,7 @@
 #include "match/local_player.h"
 #include "match/simple_delay_turn_adapter.h"
 #include "platform/adverts/house_ad_overlay.h"
+#include "platform/backend/backend_access.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/screen_cover.h"
@@ -24,6 +25,7 @@
 #include "play/network_level_manager.h"
 #include "play/participant_properties.h"
 #include "shell/flow/game_manager.h"
+#include "sound/audio_manager.h"
 #include "screens/alert_dialog.h"
 #include "screens/shared_ui_manager.h"
 
@@ -319,7 +321,10 @@ void LevelManager::OverTheGame(bool win) {
     if (_settled || _cancelled) return;
     _settled = true;
 
-    if (const Model::PlayerPtr account = Auth::AuthManager::Player()) {
+    if (const Model::PlayerPtr account = Auth::AuthManager::Player();
+        account && Model::Player::ServerOwnsWallet()) {
+        SettleOnServer(account, win);
+    } else if (account) {
         if (win) {
             if (const auto& group = _gameStartUpData.GameRoomGroupInfo) {
                 // The balance changes at once; a refused credit leaves it as it was.
@@ -342,6 +347,37 @@ void LevelManager::OverTheGame(bool win) {
     if (!IsNetworkMode())
         Invoke(
             GAME_OVER_AD_INVOKE, [this] { ShowGameOverAd(); }, GAME_OVER_AD_DELAY);
+}
+
+void LevelManager::SettleOnServer(const Model::PlayerPtr& account, bool win) {
+    // Two players on this device: nothing moves. Online: the referee settled the match on the
+    // server; the displays follow what it moved.
+    if (_gameStartUpData.VsPlayer && !IsNetworkMode()) return;
+    const std::string& matchId = _gameStartUpData.ComputerMatchId;
+    if (IsNetworkMode() || matchId.empty()) {
+        if (IsNetworkMode()) account->Refresh();
+        return;
+    }
+    Game::GameHandler* handler = _refs.GameHandler.Get();
+    Platform::ComputerMatchResult result;
+    result.MatchId = matchId;
+    result.Outcome = win ? Platform::ClaimedOutcome::Won : Platform::ClaimedOutcome::Lost;
+    result.PlayerIsWhite = _gameStartUpData.MyUnitType == ::UnitType::White;
+    if (handler) result.Moves = handler->PlayedMoves();
+    Handle<LevelManager> self = SelfAs<LevelManager>();
+    Platform::GameBackend().FinishComputerMatch(
+        result, [self, account](const Platform::BackendResult<Platform::ComputerMatchAnswer>& answer) {
+            if (!answer.Ok()) {
+                Platform::LogWarning("The server did not settle the match: " + answer.Error->Message);
+                return;
+            }
+            if (LevelManager* manager = self.Get())
+                manager->_coinsWon = static_cast<std::int32_t>(answer.Value.Paid);
+            if (answer.Value.Paid > 0)
+                if (auto audio = AudioManager::Instance()) audio->PlayCoinSound();
+            // The statistics too are the server's: read them back with the balance.
+            account->Refresh();
+        });
 }
 
 void LevelManager::ShowGameOverAd() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "account/player.h"
 #include "account/player_records.h"
 #include "board/checker_board.h"
 #include "board/game_ui_manager.h"
@@ -127,6 +128,8 @@ protected:
     void OnDestroy() override;
 
 private:
+    // With the server's wallet: the result goes to the server, which pays and counts it.
+    void SettleOnServer(const Model::PlayerPtr& account, bool win);
     void SetUp();
     void TakeStartUpData();
     void CreatePlayers();

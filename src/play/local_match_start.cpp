@@ -5,6 +5,8 @@
 
 #include "account/auth_manager.h"
 #include "content/resource_manager.h"
+#include "platform/backend/backend_access.h"
+#include "platform/services/log.h"
 #include "platform/services/errors.h"
 #include "shell/flow/game_manager.h"
 
@@ -37,6 +39,31 @@ GameStartUpData MakeLocalStartUpData(LocalMatchMode mode, ::UnitType myUnitType)
 void StartLocalMatch(const GameStartUpData& data, bool online) {
     GameStartUpData started = data;
     started.StakeTaken = 0;
+    started.ComputerMatchId.clear();
+    const Model::PlayerPtr account = Auth::AuthManager::Player();
+    if (online && account && Model::Player::ServerOwnsWallet()) {
+        const ::Rule* rule = data.Rule ? data.Rule : GameManager::SelectedRule();
+        if (data.VsPlayer || !data.GameRoomGroupInfo || !rule) {
+            GameManager::StartTheGame(started);
+            return;
+        }
+        Platform::GameBackend().OpenComputerMatch(
+            rule->Id(), data.GameRoomGroupInfo->BetAmount(), Model::Player::NewRequestId(),
+            [started, account](
+                const Platform::BackendResult<Platform::ComputerMatchTicket>& result) mutable {
+                if (result.Ok()) {
+                    started.ComputerMatchId = result.Value.MatchId;
+                    started.StakeTaken = static_cast<std::int32_t>(-result.Value.Coins.Change);
+                    account->ShowBalance(result.Value.Coins.Balance);
+                } else {
+                    // Played all the same, for nothing, as with too few coins offline.
+                    Platform::LogWarning("The match against the computer is played without a stake: " +
+                                         result.Error->Message);
+                }
+                GameManager::StartTheGame(started);
+            });
+        return;
+    }
     if (online && data.GameRoomGroupInfo)
         if (const Model::PlayerPtr& account = Auth::AuthManager::Player()) {
             // The balance changes at once (the backend write follows), so what was really

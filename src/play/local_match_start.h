@@ -28,9 +28,17 @@ inline constexpr const char* FRIEND_OPPONENT_NAME = "Player 2";
 GameStartUpData MakeLocalStartUpData(LocalMatchMode mode,
                                      ::UnitType myUnitType = ::UnitType::Black);
 
+// What the player is told before a match of two players on one device when the server owns
+// the wallet.
+inline constexpr const char* ONE_DEVICE_MATCH_NOTE =
+    "A match between two players on this device moves no coins and no statistics.";
+
 // Takes half the room group's stake from the current account when the device is online
 // (nothing when the coins do not suffice: the match starts either way), then starts the
-// match (GameManager::StartTheGame) with StakeTaken set to the coins really taken.
+// match (GameManager::StartTheGame) with StakeTaken set to the coins really taken. When the
+// server owns the wallet, a match against the computer is opened on the server, which takes
+// the stake (ComputerMatchId names it; the match starts once the server has answered), and a
+// match of two players on this device takes nothing.
 void StartLocalMatch(const GameStartUpData& data, bool online);
 
 }  // namespace Game

@@ -252,7 +252,8 @@ void NetworkLevelManager::HandleRestart() {
     if (!level) return;
     // A copy: the load replaces the scene that owns the level manager's record.
     const ::GameStartUpData data = level->GameStartUpData();
-    if (data.GameRoomGroupInfo)
+    // With the server's wallet the rematch's stakes are the server's to take.
+    if (data.GameRoomGroupInfo && !Model::Player::ServerOwnsWallet())
         if (const Model::PlayerPtr& account = Auth::AuthManager::Player())
             account->ConsumeCoins(data.GameRoomGroupInfo->HalfBetAmount());
     GameManager::StartTheGame(data);

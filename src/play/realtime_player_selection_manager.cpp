@@ -256,6 +256,16 @@ void RealtimePlayerSelectionManager::HandleMatchDone() {
     const Model::PlayerPtr& account = Auth::AuthManager::Player();
     if (!account || !_gameRoomGroupInfo || _paying) return;
     _paying = true;  // a repeated 101 must not take the stake twice
+    if (Model::Player::ServerOwnsWallet()) {
+        // The server takes both stakes itself when its referee starts the match; the game
+        // only makes sure it asks for no more than the balance holds.
+        if (account->Coins() < _gameRoomGroupInfo->HalfBetAmount()) {
+            Platform::LogWarning("The stake could not be paid");
+            return;
+        }
+        Raise(GAME_READY_EVENT, std::monostate{});
+        return;
+    }
     auto self = SelfAs<RealtimePlayerSelectionManager>();
     account->ConsumeCoins(_gameRoomGroupInfo->HalfBetAmount(), MakeTask<bool>([self](bool paid) {
                               if (!self) return;

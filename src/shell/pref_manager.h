@@ -14,6 +14,8 @@ inline constexpr char CURRENT_OR_LAST_LOGIN_METHOD[] = "CurrentOrLastLoginMethod
 inline constexpr char LAST_REWARD_TIME[] = "LastRewardTime";
 inline constexpr char LAST_REWARDED_DAY[] = "LastRewardedDay";
 inline constexpr char AD_REMOVED[] = "AdRemoved";
+// The newest ledger row of a returned stake that the player has been told of.
+inline constexpr char LAST_STAKE_REFUND_SHOWN[] = "LastStakeRefundShown";
 }  // namespace PrefKeys
 
 class PrefManager {

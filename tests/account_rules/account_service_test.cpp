@@ -28,13 +28,13 @@ TEST_F(AccountServiceTest, ASessionLastsADayAndIsStoredOnlyAsADigest) {
     EXPECT_TRUE(store->FindSession(Sha256Hex(me.SessionTicket)));
 
     now += std::chrono::hours(24) - std::chrono::seconds(1);
-    EXPECT_TRUE(service.UpdateUserData(me.SessionTicket, {{"Coins", "1"}}).Ok());
+    EXPECT_TRUE(service.UpdateUserData(me.SessionTicket, {{"Theme", "1"}}).Ok());
     now += std::chrono::seconds(1);
-    auto late = service.UpdateUserData(me.SessionTicket, {{"Coins", "2"}});
+    auto late = service.UpdateUserData(me.SessionTicket, {{"Theme", "2"}});
     ASSERT_FALSE(late.Ok());
     EXPECT_EQ(late.Error->Code, BackendErrorCode::NotLoggedIn);
     EXPECT_EQ(late.Error->Message, "The session has expired: log in again");
-    EXPECT_EQ(store->FindAccount(me.AccountId)->UserData.at("Coins"), "1");
+    EXPECT_EQ(store->FindAccount(me.AccountId)->UserData.at("Theme"), "1");
 
     // A fresh login opens a fresh session; logins now and then sweep the expired ones away.
     LoginAnswer back = Login("device-a");

@@ -10,6 +10,8 @@
 #include "account/player.h"
 #include "ads/ads_manager.h"
 #include "ads_fixture.h"
+#include "platform/backend/backend_access.h"
+#include "platform/backend/in_process_backend.h"
 #include "shell/pref_manager.h"
 
 namespace AdsTests {
@@ -294,6 +296,40 @@ TEST_F(AdsManagerTest, TheRewardedVideoStillPlaysAndPaysWithAdvertsRemoved) {
     EXPECT_EQ(videos->shows, std::vector<std::string>{"rewardedVideo"});
     videos->FireFinish("rewardedVideo", ShowResult::Finished);
     EXPECT_EQ(player->Coins(), 350);
+}
+
+// With the server's wallet the video's coins come from the server: a token at the start, and
+// its payment at the finish, asked again while the server finds the video too short.
+TEST_F(AdsManagerTest, WithTheServersWalletTheVideoIsPaidOnceAgainstItsStartsToken) {
+    auto service = std::make_shared<Platform::InProcessBackend>(
+        Platform::InProcessBackend::WithServerWallet());
+    Platform::SetGameBackend(service);
+    auto serverNow = std::chrono::system_clock::now();
+    service->SetWalletClock([&] { return serverNow; });
+    service->LoginWithDevice({"draughts", "video-device", true}, nullptr);
+    Frames(1);
+    auto manager = StartManager();
+    auto player = LogInPlayerWith(1000);
+    player->SetId(service->SessionAccountId());
+
+    videos->FireStart("rewardedVideo");
+    Frames(2);  // the token arrives
+    serverNow += std::chrono::milliseconds(4900);  // the finish beats the server's count
+    videos->FireFinish("rewardedVideo", ShowResult::Finished);
+    Frames(2);
+    EXPECT_EQ(service->FindAccount(player->Id())->Coins, 1000);
+    serverNow += std::chrono::milliseconds(200);
+    RunFor(AdsManager::VIDEO_CLAIM_RETRY_SECONDS + 0.1f);  // asked again
+    Frames(2);
+    EXPECT_EQ(service->FindAccount(player->Id())->Coins, 1300);
+    EXPECT_EQ(player->Coins(), 1300);
+    // A second finish without a new start has no token: nothing more is paid.
+    videos->FireFinish("rewardedVideo", ShowResult::Finished);
+    Frames(2);
+    EXPECT_EQ(service->FindAccount(player->Id())->Coins, 1300);
+    EXPECT_EQ(service->CallCount(Platform::BackendCalls::CompleteRewardedVideo), 2);
+    EXPECT_EQ(service->CallCount(Platform::BackendCalls::UpdateUserData), 0);
+    Platform::SetGameBackend(nullptr);
 }
 
 TEST_F(AdsManagerTest, ReadyErrorAndStartChangeNothingAndAFinishWithNobodyLoggedInIsHarmless) {

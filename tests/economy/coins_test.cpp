@@ -6,6 +6,9 @@
 #include "economy/coin_shop.h"
 #include "economy/coins_item_panel.h"
 #include "economy/coins_text.h"
+#include "economy/stake_refund_notice.h"
+#include "account_rules/wallet_service.h"
+#include "platform/backend/in_process_backend.h"
 #include "../support/panels_fixture.h"
 #include "platform/widgets/opacity_group.h"
 #include "platform/widgets/text.h"
@@ -260,6 +263,64 @@ TEST_F(CoinStoreTest, AFailedBackendWriteKeepsTheCoinsAndReportsFalse) {
     Drain();
     EXPECT_EQ(result, std::optional<bool>(false));
     EXPECT_EQ(me->Coins(), 1500);
+}
+
+}  // namespace
+}  // namespace PanelTests
+
+namespace PanelTests {
+namespace {
+
+// With the server's wallet (the in-process stand-in keeping it as the server does): a pack is
+// paid by the server from its own catalogue, and a stake it gave back is told once.
+class ServerWalletStoreTest : public CoinStoreTest {
+protected:
+    void SetUp() override {
+        CoinStoreTest::SetUp();
+        backend = std::make_shared<Platform::InProcessBackend>(
+            Platform::InProcessBackend::WithServerWallet());
+        Platform::SetGameBackend(backend);
+    }
+    std::int64_t Stored(const Model::PlayerPtr& player) {
+        return backend->FindAccount(player->Id())->Coins;
+    }
+};
+
+TEST_F(ServerWalletStoreTest, APackIsPaidFromTheServersCatalogueAndNothingIsWritten) {
+    AddResourceManager();
+    auto me = LogInLocal("Me", {}, 1000);
+    panel = CoinsItemsPanel::Create(canvas);
+    panel->Show(false, nullptr);
+    Frames(2);
+    BuyWithTap(panel->Tiles()[0]->TileButton());  // product 1: the asset says 99.9 coins
+    Frames(3);
+    EXPECT_EQ(Stored(me), 1000 + 1000);  // the server's catalogue decides
+    EXPECT_EQ(me->Coins(), 2000);
+    EXPECT_EQ(backend->CallCount(Platform::BackendCalls::BuyCoinPack), 1);
+    EXPECT_EQ(backend->CallCount(Platform::BackendCalls::UpdateUserData), 0);
+    EXPECT_EQ(backend->FindAccount(me->Id())->UserData.count("Coins"), 0u);
+}
+
+TEST_F(ServerWalletStoreTest, AStakeTheServerGaveBackIsToldOnceWithTheCoins) {
+    auto me = LogInLocal("Me", {}, 1000);
+    const std::string other = AddOtherAccount("other-device", "Other", {});
+    ASSERT_TRUE(backend->WalletRules().HoldStakes("room-1", me->Id(), other, 500).Ok());
+    ASSERT_EQ(backend->WalletRules().RefundOpenHolds("server_restart").size(), 1u);
+
+    TellOfRefundedStakes();
+    Frames(2);
+    auto dialog = Shared::UIManager::AlertDialog();
+    ASSERT_TRUE(dialog->Showing());
+    EXPECT_EQ(dialog->MViewModel().Title, "Stake returned");
+    EXPECT_EQ(dialog->MViewModel().Message,
+              "A match the server could not finish: 250 coins came back to you.");
+    EXPECT_EQ(me->Coins(), 1000);
+    dialog->OnClickedButton(dialog->MViewModel().Buttons.at(0).Action);
+    for (int i = 0; i < 40 && dialog->Showing(); ++i) Frames(1);
+
+    TellOfRefundedStakes();
+    Frames(2);
+    EXPECT_FALSE(dialog->Showing()) << "each refund is told once";
 }
 
 }  // namespace

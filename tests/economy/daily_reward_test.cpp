@@ -8,6 +8,7 @@
 #include "economy/daily_reward_panel.h"
 #include "economy/notification_manager.h"
 #include "../support/panels_fixture.h"
+#include "platform/backend/in_process_backend.h"
 #include "platform/notifications/local_notifications.h"
 #include "platform/notifications/push_messaging.h"
 #include "platform/widgets/button.h"
@@ -122,6 +123,37 @@ TEST_F(DailyRewardTest, CollectingStoresBothValuesBeforeCreditingAndOnlyOnce) {
     panel->Collect();  // a second call pays nothing
     EXPECT_EQ(me->Coins(), 1300);
     EXPECT_FALSE(DailyRewardPanel::RewardAvailable());
+}
+
+// With the server's wallet the server decides the day and pays: a device whose preferences
+// say otherwise (wiped, or another device) follows the server's answer.
+TEST_F(DailyRewardTest, WithTheServersWalletTheServerPaysTheDayAndTheDeviceFollowsIt) {
+    backend = std::make_shared<Platform::InProcessBackend>(
+        Platform::InProcessBackend::WithServerWallet());
+    Platform::SetGameBackend(backend);
+    auto me = LogInLocal("Me", {}, 1000);
+    auto panel = DailyRewardPanel::Create(canvas);
+    panel->Show(false, nullptr);
+    Tap(panel->CollectBtn());
+    Frames(2);
+    EXPECT_EQ(backend->FindAccount(me->Id())->Coins, 1100);
+    EXPECT_EQ(me->Coins(), 1100);
+    EXPECT_EQ(DailyRewardPanel::LastRewardedDay(), 1);
+    EXPECT_TRUE(panel->Tiles()[0]->Collected());
+    EXPECT_FALSE(panel->CollectBtn()->interactable);
+
+    // The preferences forgotten: the panel offers day 1 again, the server pays nothing.
+    Platform::SetPreferences(nullptr);
+    auto again = DailyRewardPanel::Create(canvas);
+    again->Show(false, nullptr);
+    ASSERT_TRUE(again->CollectBtn()->interactable);
+    again->Collect();
+    Frames(2);
+    EXPECT_EQ(backend->FindAccount(me->Id())->Coins, 1100);
+    EXPECT_EQ(me->Coins(), 1100);
+    EXPECT_FALSE(again->CollectBtn()->interactable) << "the server said today is collected";
+    EXPECT_EQ(backend->CallCount(Platform::BackendCalls::CollectDailyReward), 2);
+    EXPECT_EQ(backend->CallCount(Platform::BackendCalls::UpdateUserData), 0);
 }
 
 TEST_F(DailyRewardTest, TappingTheDueTileCollectsAndLockedOrCollectedTilesDoNothing) {

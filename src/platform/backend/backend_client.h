@@ -11,6 +11,7 @@
 // - Reads name an account id and fail with AccessDenied for any account but the session's;
 //   writes always go to the session's account.
 // Main thread only.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,13 @@ inline constexpr std::string_view UpdateAvatarUrl = "UpdateAvatarUrl";
 inline constexpr std::string_view GetLeaderboard = "GetLeaderboard";
 inline constexpr std::string_view GetLeaderboardAroundPlayer = "GetLeaderboardAroundPlayer";
 inline constexpr std::string_view GetFriends = "GetFriends";
+inline constexpr std::string_view GetWallet = "GetWallet";
+inline constexpr std::string_view CollectDailyReward = "CollectDailyReward";
+inline constexpr std::string_view StartRewardedVideo = "StartRewardedVideo";
+inline constexpr std::string_view CompleteRewardedVideo = "CompleteRewardedVideo";
+inline constexpr std::string_view BuyCoinPack = "BuyCoinPack";
+inline constexpr std::string_view OpenComputerMatch = "OpenComputerMatch";
+inline constexpr std::string_view FinishComputerMatch = "FinishComputerMatch";
 }  // namespace BackendCalls
 
 class BackendClient {
@@ -71,6 +79,34 @@ public:
     virtual void GetLeaderboardAroundPlayer(const LeaderboardAroundPlayerRequest& request,
                                             BackendCallback<LeaderboardAnswer> done) = 0;
     virtual void GetFriends(const FriendsRequest& request, BackendCallback<FriendsAnswer> done) = 0;
+
+    // The wallet -------------------------------------------------------------------------
+    // True: the coins and the match statistics are the server's. The game then moves coins
+    // only through the calls below (each with a request id: a repeat changes nothing), a write
+    // of "Coins" or of a match statistic is refused (ServerOwned), and a match between two
+    // players on one device moves neither. False (the in-process stand-in, offline): the game
+    // writes them itself, as it always has.
+    virtual bool ServerOwnsWallet() const = 0;
+    // The balance and the last ledger rows.
+    virtual void GetWallet(BackendCallback<WalletAnswer> done) = 0;
+    virtual void CollectDailyReward(const std::string& requestId,
+                                    BackendCallback<DailyRewardAnswer> done) = 0;
+    // At the video's start: a one-time token, paid by CompleteRewardedVideo once the video has
+    // played its length.
+    virtual void StartRewardedVideo(const std::string& requestId,
+                                    BackendCallback<RewardedVideoTicket> done) = 0;
+    virtual void CompleteRewardedVideo(const std::string& rewardToken,
+                                       const std::string& requestId,
+                                       BackendCallback<CoinsAnswer> done) = 0;
+    virtual void BuyCoinPack(std::int32_t productId, const std::string& purchaseToken,
+                             const std::string& requestId, BackendCallback<CoinsAnswer> done) = 0;
+    // Takes half of `stake`; the answer's match id goes with the result.
+    virtual void OpenComputerMatch(const std::string& ruleId, std::int64_t stake,
+                                   const std::string& requestId,
+                                   BackendCallback<ComputerMatchTicket> done) = 0;
+    // The whole move list, which the server replays before it pays.
+    virtual void FinishComputerMatch(const ComputerMatchResult& result,
+                                     BackendCallback<ComputerMatchAnswer> done) = 0;
 };
 
 }  // namespace Platform

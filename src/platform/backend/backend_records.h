@@ -1,11 +1,21 @@
 #pragma once
 // The request and answer records of the game backend calls: the account rules' records,
-// under the platform's names (see account_rules/account_records.h).
+// under the platform's names (see account_rules/account_records.h and wallet_records.h).
 #include "account_rules/account_records.h"
+#include "account_rules/wallet_records.h"
 
 namespace Platform {
 
 using AccountRules::AccountInfo;
+using AccountRules::ClaimedOutcome;
+using AccountRules::CoinsAnswer;
+using AccountRules::ComputerMatchAnswer;
+using AccountRules::ComputerMatchResult;
+using AccountRules::ComputerMatchTicket;
+using AccountRules::DailyRewardAnswer;
+using AccountRules::LedgerEntry;
+using AccountRules::RewardedVideoTicket;
+using AccountRules::WalletAnswer;
 using AccountRules::AccountProfile;
 using AccountRules::DeviceLoginRequest;
 using AccountRules::DisplayNameAnswer;

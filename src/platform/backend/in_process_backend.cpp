@@ -1,5 +1,8 @@
 #include "platform/backend/in_process_backend.h"
 
+#include "account_rules/wallet_service.h"
+#include "rules/rules.h"
+
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -16,12 +19,33 @@ struct InProcessBackend::Session {
 };
 
 // The shared service: the account rules over an in-memory store, plus the test controls.
+namespace {
+
+// One device, no server: the coins and statistics stay the game's to write, as they always
+// were without a server; with serverWallet, the server's rules.
+AccountRules::AccountServiceSettings SettingsFor(bool serverWallet) {
+    AccountRules::AccountServiceSettings settings;
+    settings.ServerOwnedWallet = serverWallet;
+    return settings;
+}
+
+}  // namespace
+
 struct InProcessBackend::Service {
+    explicit Service(bool serverWallet) : serverWallet(serverWallet) {}
+
+    bool serverWallet;
     std::shared_ptr<AccountRules::MemoryAccountStore> store =
         std::make_shared<AccountRules::MemoryAccountStore>();
-    AccountRules::AccountService rules{store, {}, AccountRules::OperatingSystemRandom(),
+    AccountRules::AccountService rules{store, SettingsFor(serverWallet),
+                                       AccountRules::OperatingSystemRandom(),
                                        [] { return AccountRules::Clock::now(); },
                                        [this] { return NewAccountId(); }};
+    std::function<AccountRules::Clock::time_point()> walletClock;  // null: the system clock
+    AccountRules::WalletService wallet{
+        store, {}, [](const std::string& id) { return Rules::Default().Find(id); },
+        AccountRules::TestStoreVerifier(), AccountRules::OperatingSystemRandom(),
+        [this] { return walletClock ? walletClock() : AccountRules::Clock::now(); }};
     std::map<std::string, int, std::less<>> callCounts;
 
     int failNext = 0;
@@ -92,7 +116,11 @@ void InProcessBackend::Run(std::string_view name, BackendCallback<T> done, Call 
     Deliver(std::move(done), std::move(answer), s.answerDelay);
 }
 
-InProcessBackend::InProcessBackend() : InProcessBackend(std::make_shared<Service>()) {}
+InProcessBackend::InProcessBackend() : InProcessBackend(std::make_shared<Service>(false)) {}
+
+InProcessBackend InProcessBackend::WithServerWallet() {
+    return InProcessBackend(std::make_shared<Service>(true));
+}
 
 InProcessBackend::InProcessBackend(std::shared_ptr<Service> service)
     : _service(std::move(service)), _session(std::make_shared<Session>()) {}
@@ -267,6 +295,87 @@ bool InProcessBackend::MakeFriends(const std::string& accountId,
 bool InProcessBackend::IsRealtimeTokenValid(const std::string& accountId,
                                             const std::string& token) const {
     return _service->rules.CheckRealtimeToken(accountId, token);
+}
+
+// The wallet: the same rules as the server's, over the same store, for the session's account.
+template <class T, class Call>
+void InProcessBackend::RunWallet(std::string_view name, BackendCallback<T> done, Call call) {
+    Run<T>(name, std::move(done),
+           [this, call = std::move(call)](AccountRules::AccountService& rules,
+                                          const std::string& ticket) {
+               auto account = rules.Authenticate(ticket);
+               if (!account.Ok()) return BackendResult<T>::Failure(*account.Error);
+               return call(_service->wallet, account.Value);
+           });
+}
+
+AccountRules::WalletService& InProcessBackend::WalletRules() {
+    return _service->wallet;
+}
+
+void InProcessBackend::SetWalletClock(std::function<std::chrono::system_clock::time_point()> now) {
+    _service->walletClock = std::move(now);
+}
+
+bool InProcessBackend::ServerOwnsWallet() const {
+    return _service->serverWallet;
+}
+
+void InProcessBackend::GetWallet(BackendCallback<WalletAnswer> done) {
+    RunWallet<WalletAnswer>(BackendCalls::GetWallet, std::move(done),
+                            [](auto& wallet, const std::string& id) { return wallet.GetWallet(id); });
+}
+
+void InProcessBackend::CollectDailyReward(const std::string& requestId,
+                                          BackendCallback<DailyRewardAnswer> done) {
+    RunWallet<DailyRewardAnswer>(BackendCalls::CollectDailyReward, std::move(done),
+                                 [&](auto& wallet, const std::string& id) {
+                                     return wallet.CollectDailyReward(id, requestId);
+                                 });
+}
+
+void InProcessBackend::StartRewardedVideo(const std::string& requestId,
+                                          BackendCallback<RewardedVideoTicket> done) {
+    RunWallet<RewardedVideoTicket>(BackendCalls::StartRewardedVideo, std::move(done),
+                                   [&](auto& wallet, const std::string& id) {
+                                       return wallet.StartRewardedVideo(id, requestId);
+                                   });
+}
+
+void InProcessBackend::CompleteRewardedVideo(const std::string& rewardToken,
+                                             const std::string& requestId,
+                                             BackendCallback<CoinsAnswer> done) {
+    RunWallet<CoinsAnswer>(BackendCalls::CompleteRewardedVideo, std::move(done),
+                           [&](auto& wallet, const std::string& id) {
+                               return wallet.CompleteRewardedVideo(id, rewardToken, requestId);
+                           });
+}
+
+void InProcessBackend::BuyCoinPack(std::int32_t productId, const std::string& purchaseToken,
+                                   const std::string& requestId,
+                                   BackendCallback<CoinsAnswer> done) {
+    RunWallet<CoinsAnswer>(BackendCalls::BuyCoinPack, std::move(done),
+                           [&](auto& wallet, const std::string& id) {
+                               return wallet.BuyCoinPack(id, productId, purchaseToken, requestId);
+                           });
+}
+
+void InProcessBackend::OpenComputerMatch(const std::string& ruleId, std::int64_t stake,
+                                         const std::string& requestId,
+                                         BackendCallback<ComputerMatchTicket> done) {
+    RunWallet<ComputerMatchTicket>(BackendCalls::OpenComputerMatch, std::move(done),
+                                   [&](auto& wallet, const std::string& id) {
+                                       return wallet.OpenComputerMatch(id, ruleId, stake,
+                                                                       requestId);
+                                   });
+}
+
+void InProcessBackend::FinishComputerMatch(const ComputerMatchResult& result,
+                                           BackendCallback<ComputerMatchAnswer> done) {
+    RunWallet<ComputerMatchAnswer>(BackendCalls::FinishComputerMatch, std::move(done),
+                                   [&](auto& wallet, const std::string& id) {
+                                       return wallet.FinishComputerMatch(id, result);
+                                   });
 }
 
 }  // namespace Platform

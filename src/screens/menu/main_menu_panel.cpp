@@ -9,6 +9,8 @@
 #include "platform/review/review_service.h"
 #include "platform/services/log.h"
 #include "play/local_match_start.h"
+#include "screens/alert_dialog.h"
+#include "screens/shared_ui_manager.h"
 #include "shell/connectivity_manager.h"
 #include "shell/flow/game_manager.h"
 #include "screens/menu/help_panel.h"
@@ -181,7 +183,23 @@ void MainMenuPanel::StartLocalMatch(bool vsPlayer) {
     // Offline, a local match is free; without enough coins nothing is taken and the match
     // starts all the same.
     const auto mode = vsPlayer ? Game::LocalMatchMode::VsPlayer : Game::LocalMatchMode::VsComputer;
-    Game::StartLocalMatch(Game::MakeLocalStartUpData(mode), ConnectivityManager::HasConnection());
+    const bool online = ConnectivityManager::HasConnection();
+    auto start = [mode, online] { Game::StartLocalMatch(Game::MakeLocalStartUpData(mode), online); };
+    // With the server's wallet one person could play both sides: such a match moves nothing,
+    // and the player hears so before it starts.
+    auto dialog = Shared::UIManager::AlertDialog();
+    if (vsPlayer && online && Auth::AuthManager::Player() && Model::Player::ServerOwnsWallet() &&
+        dialog && !dialog->Showing()) {
+        Shared::UI::AlertDialog::ViewModel model;
+        model.Title = "Two players, one device";
+        model.Message = Game::ONE_DEVICE_MATCH_NOTE;
+        model.Buttons.push_back({"Cancel", nullptr});
+        model.Buttons.push_back({"Play", start});
+        dialog->SetMViewModel(std::move(model));
+        dialog->Show(true, nullptr);
+        return;
+    }
+    start();
 }
 
 // -- Review ----------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "ads/ads_manager.h"
 #include "sound/audio_manager.h"
 #include "content/resource_manager.h"
+#include "economy/stake_refund_notice.h"
 #include "economy/coins_item_panel.h"
 #include "economy/daily_reward_panel.h"
 #include "economy/room_selection/room_selection_scene.h"
@@ -397,6 +398,7 @@ MainMenuSceneParts BuildMainMenuSceneParts() {
 
 void BuildMainMenuScene() {
     BuildMainMenuSceneParts();
+    TellOfRefundedStakes();
 }
 
 void RegisterMainMenuScenes() {

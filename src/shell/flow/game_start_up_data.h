@@ -39,6 +39,9 @@ struct GameStartUpData {
     // Coins actually taken from the account as this match's stake (0 when none was: offline,
     // too few coins, a restart). The game-over panel tells the player from it.
     std::int32_t StakeTaken = 0;
+    // A match against the computer that the server's wallet opened (it took the stake and
+    // pays a replayed win); empty when none.
+    std::string ComputerMatchId;
 
     // The board theme of the stake group, or null without a group.
     const Model::ThemeData* Theme() const {

@@ -29,13 +29,13 @@ TEST_P(ServerApiTest, ANewAccountIsCreatedWrittenAndReadBackThroughEveryCall) {
     Expect200(token);
     EXPECT_EQ(token.Body["token"].get<std::string>().size(), 64u);
 
-    Expect200(Call(http::verb::put, "/v1/user-data", {{"data", {{"Coins", "1000"}}}}, t));
+    // "Coins" is the wallet's balance (a new account's 1000), never written by a client.
     Expect200(Call(http::verb::put, "/v1/user-data", {{"data", {{"Theme", "wood"}}}}, t));
     Expect200(Call(http::verb::put, "/v1/statistics",
                    {{"statistics",
-                     {{{"name", "Experience"}, {"value", 100}},
-                      {{"name", "GamePlayed"}, {"value", 1}},
-                      {{"name", "Experience"}, {"value", 200}}}}},
+                     {{{"name", "Streak"}, {"value", 100}},
+                      {{"name", "Puzzles"}, {"value", 1}},
+                      {{"name", "Streak"}, {"value", 200}}}}},
                    t));
     Reply name = Call(http::verb::put, "/v1/display-name", {{"display_name", "  Guest4711 "}}, t);
     Expect200(name);
@@ -50,8 +50,8 @@ TEST_P(ServerApiTest, ANewAccountIsCreatedWrittenAndReadBackThroughEveryCall) {
     EXPECT_EQ(account.Body["profile"],
               (json{{"display_name", "Guest4711"}, {"avatar_url", "local/3"}}));
     EXPECT_EQ(account.Body["statistics"],
-              (json::array({{{"name", "Experience"}, {"value", 200}},
-                            {{"name", "GamePlayed"}, {"value", 1}}})));
+              (json::array({{{"name", "Puzzles"}, {"value", 1}},
+                            {{"name", "Streak"}, {"value", 200}}})));
     EXPECT_EQ(account.Body["user_data"],
               (json{{"Coins", {{"value", "1000"}}}, {"Theme", {{"value", "wood"}}}}));
 
@@ -69,7 +69,7 @@ TEST_P(ServerApiTest, ANewAccountIsCreatedWrittenAndReadBackThroughEveryCall) {
     EXPECT_EQ(Call(http::verb::get, "/v1/user-data/" + escaped, nullptr, t).Body, userData.Body);
 
     Reply top = Call(http::verb::get,
-                     "/v1/leaderboards/Experience?start=0&max=100&profile=display_name,avatar_url",
+                     "/v1/leaderboards/Streak?start=0&max=100&profile=display_name,avatar_url",
                      nullptr, t);
     Expect200(top);
     ASSERT_EQ(top.Body["entries"].size(), 1u);
@@ -80,7 +80,7 @@ TEST_P(ServerApiTest, ANewAccountIsCreatedWrittenAndReadBackThroughEveryCall) {
                     {"value", 200},
                     {"profile", {{"display_name", "Guest4711"}, {"avatar_url", "local/3"}}}}));
 
-    Reply around = Call(http::verb::get, "/v1/leaderboards/Experience/around/" + me.AccountId +
+    Reply around = Call(http::verb::get, "/v1/leaderboards/Streak/around/" + me.AccountId +
                                              "?max=1&profile=statistics",
                         nullptr, t);
     Expect200(around);
@@ -97,7 +97,7 @@ TEST_P(ServerApiTest, ANewAccountIsCreatedWrittenAndReadBackThroughEveryCall) {
 
 TEST_P(ServerApiTest, AnAccountReadsAndWritesOnlyItsOwnData) {
     Login alice = LogIn("alice");
-    Expect200(Call(http::verb::put, "/v1/user-data", {{"data", {{"Coins", "1000"}}}}, alice.Ticket));
+    Expect200(Call(http::verb::put, "/v1/user-data", {{"data", {{"Theme", "1000"}}}}, alice.Ticket));
     Login mallory = LogIn("mallory");
 
     for (const std::string& target :
@@ -112,16 +112,16 @@ TEST_P(ServerApiTest, AnAccountReadsAndWritesOnlyItsOwnData) {
 
     // Writes name no account: they land on the caller's own.
     Expect200(
-        Call(http::verb::put, "/v1/user-data", {{"data", {{"Coins", "999999"}}}}, mallory.Ticket));
+        Call(http::verb::put, "/v1/user-data", {{"data", {{"Theme", "999999"}}}}, mallory.Ticket));
     Reply aliceData = Call(http::verb::get, "/v1/user-data/" + alice.AccountId, nullptr, alice.Ticket);
-    EXPECT_EQ(aliceData.Body["data"]["Coins"]["value"], "1000");
+    EXPECT_EQ(aliceData.Body["data"]["Theme"]["value"], "1000");
 
     // A leaderboard shows others only by their public profile.
     Reply around = Call(http::verb::get, "/v1/leaderboards/Experience/around/" + alice.AccountId +
                                              "?max=2&profile=display_name",
                         nullptr, mallory.Ticket);
     Expect200(around);
-    EXPECT_EQ(around.Raw.find("Coins"), std::string::npos);
+    EXPECT_EQ(around.Raw.find("Theme"), std::string::npos);
     Reply unknown = Call(http::verb::get, "/v1/leaderboards/Experience/around/NOSUCHACCOUNT",
                          nullptr, mallory.Ticket);
     EXPECT_EQ(unknown.Status, 404u);
@@ -160,21 +160,21 @@ TEST_P(ServerApiTest, EveryCallButLoginAndHealthNeedsALiveTicket) {
 
 TEST_P(ServerApiTest, TheLeaderboardRanksByValueThenAgeAndHoldsAtMostAHundred) {
     // 105 accounts, created in order; values repeat so that ties are common. The last five
-    // never write the statistic and stand at 0 behind everyone with more.
+    // stand at 0 behind everyone with more. (A client-written statistic: the server computes
+    // Experience from the matches it settles.)
     std::vector<Login> players;
     for (int i = 0; i < 105; ++i) {
         players.push_back(LogIn("player-" + std::to_string(i)));
-        if (i < 100)
-            Expect200(Call(http::verb::put, "/v1/statistics",
-                           {{"statistics", {{{"name", "Experience"}, {"value", 100 * (i % 7) + 100}}}}},
-                           players.back().Ticket));
+        Expect200(Call(http::verb::put, "/v1/statistics",
+                       {{"statistics", {{{"name", "Streak"}, {"value", i < 100 ? 100 * (i % 7) + 100 : 0}}}}},
+                       players.back().Ticket));
     }
     std::vector<std::pair<int, int>> expected;  // (-value, creation index)
     for (int i = 0; i < 105; ++i) expected.push_back({i < 100 ? -(100 * (i % 7) + 100) : 0, i});
     std::sort(expected.begin(), expected.end());
 
     const std::string& t = players[0].Ticket;
-    Reply top = Call(http::verb::get, "/v1/leaderboards/Experience?max=100", nullptr, t);
+    Reply top = Call(http::verb::get, "/v1/leaderboards/Streak?max=100", nullptr, t);
     Expect200(top);
     ASSERT_EQ(top.Body["entries"].size(), 100u);
     for (int p = 0; p < 100; ++p) {
@@ -184,14 +184,14 @@ TEST_P(ServerApiTest, TheLeaderboardRanksByValueThenAgeAndHoldsAtMostAHundred) {
         EXPECT_EQ(entry["value"], -expected[p].first);
     }
 
-    Reply tail = Call(http::verb::get, "/v1/leaderboards/Experience?start=100&max=100", nullptr, t);
+    Reply tail = Call(http::verb::get, "/v1/leaderboards/Streak?start=100&max=100", nullptr, t);
     Expect200(tail);
     ASSERT_EQ(tail.Body["entries"].size(), 5u);
     EXPECT_EQ(tail.Body["entries"][4]["account_id"], players[104].AccountId);
     EXPECT_EQ(tail.Body["entries"][4]["value"], 0);
 
     for (const char* size : {"101", "0", "-1"}) {
-        Reply refused = Call(http::verb::get, std::string("/v1/leaderboards/Experience?max=") + size,
+        Reply refused = Call(http::verb::get, std::string("/v1/leaderboards/Streak?max=") + size,
                              nullptr, t);
         EXPECT_EQ(refused.Status, 400u) << size;
         EXPECT_EQ(refused.Body["error"]["message"], "Leaderboard size must be between 1 and 100");
@@ -200,20 +200,20 @@ TEST_P(ServerApiTest, TheLeaderboardRanksByValueThenAgeAndHoldsAtMostAHundred) {
     // Around the player: its own place with one result, a centred window with more.
     for (int p : {0, 13, 57, 104}) {
         const std::string& id = players[expected[p].second].AccountId;
-        Reply own = Call(http::verb::get, "/v1/leaderboards/Experience/around/" + id + "?max=1",
+        Reply own = Call(http::verb::get, "/v1/leaderboards/Streak/around/" + id + "?max=1",
                          nullptr, t);
         ASSERT_EQ(own.Body["entries"].size(), 1u);
         EXPECT_EQ(own.Body["entries"][0]["position"], p);
         EXPECT_EQ(own.Body["entries"][0]["account_id"], id);
     }
     const std::string& middle = players[expected[50].second].AccountId;
-    Reply window = Call(http::verb::get, "/v1/leaderboards/Experience/around/" + middle + "?max=5",
+    Reply window = Call(http::verb::get, "/v1/leaderboards/Streak/around/" + middle + "?max=5",
                         nullptr, t);
     ASSERT_EQ(window.Body["entries"].size(), 5u);
     EXPECT_EQ(window.Body["entries"][0]["position"], 48);
     EXPECT_EQ(window.Body["entries"][2]["account_id"], middle);
     const std::string& last = players[expected[104].second].AccountId;
-    Reply bottom = Call(http::verb::get, "/v1/leaderboards/Experience/around/" + last + "?max=5",
+    Reply bottom = Call(http::verb::get, "/v1/leaderboards/Streak/around/" + last + "?max=5",
                         nullptr, t);
     ASSERT_EQ(bottom.Body["entries"].size(), 5u);
     EXPECT_EQ(bottom.Body["entries"][0]["position"], 100);

@@ -21,7 +21,7 @@ TEST_F(ServerDurabilityTest, EveryAcknowledgedWriteSurvivesAKill) {
         writers.emplace_back([&, d] {
             for (int w = 1; w <= WRITES; ++w) {
                 Reply reply = Send(server->Port(), http::verb::put, "/v1/user-data",
-                                   json{{"data", {{"Coins", std::to_string(w)}}}}.dump(),
+                                   json{{"data", {{"Progress", std::to_string(w)}}}}.dump(),
                                    logins[d].Ticket);
                 if (reply.Status != 200) return;
                 acknowledged[d] = w;
@@ -36,7 +36,7 @@ TEST_F(ServerDurabilityTest, EveryAcknowledgedWriteSurvivesAKill) {
         Reply read = Call(http::verb::get, "/v1/user-data/" + logins[d].AccountId, nullptr,
                           logins[d].Ticket);  // the session survives the restart too
         ASSERT_EQ(read.Status, 200u) << read.Raw;
-        EXPECT_EQ(read.Body["data"]["Coins"]["value"], std::to_string(acknowledged[d]));
+        EXPECT_EQ(read.Body["data"]["Progress"]["value"], std::to_string(acknowledged[d]));
     }
 }
 
@@ -51,7 +51,7 @@ TEST_F(ServerDurabilityTest, AStopWhileWritesAreInFlightAnswersOrRefusesEachAndL
             for (int w = 1; w <= 2000; ++w) {
                 try {
                     Reply reply = Send(server->Port(), http::verb::put, "/v1/user-data",
-                                       json{{"data", {{"Coins", std::to_string(w)}}}}.dump(),
+                                       json{{"data", {{"Progress", std::to_string(w)}}}}.dump(),
                                        logins[d].Ticket);
                     if (reply.Status != 200) return;
                     acknowledged[d] = w;
@@ -72,7 +72,7 @@ TEST_F(ServerDurabilityTest, AStopWhileWritesAreInFlightAnswersOrRefusesEachAndL
         ASSERT_EQ(read.Status, 200u) << read.Raw;
         // The last answered write is stored; one more may have been stored after its
         // answer was cut off.
-        int stored = std::stoi(read.Body["data"]["Coins"]["value"].get<std::string>());
+        int stored = std::stoi(read.Body["data"]["Progress"]["value"].get<std::string>());
         EXPECT_GE(stored, acknowledged[d]) << "device " << d;
         EXPECT_LE(stored, acknowledged[d] + 1) << "device " << d;
     }
@@ -82,7 +82,7 @@ TEST_F(ServerDurabilityTest, ACleanStopExitsWithZeroAndTheNextStartFindsEverythi
     Login me = LogIn("device-a");
     Expect200(Call(http::verb::put, "/v1/display-name", {{"display_name", "Keeper"}}, me.Ticket));
     Expect200(Call(http::verb::put, "/v1/statistics",
-                   {{"statistics", {{{"name", "Experience"}, {"value", 300}}}}}, me.Ticket));
+                   {{"statistics", {{{"name", "Streak"}, {"value", 300}}}}}, me.Ticket));
     EXPECT_EQ(server->Stop(), 0);
 
     server = std::make_unique<ServerProcess>(data.Path());

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         ServerFixture::SetUp();
         me = LogIn("device-a");
-        Expect200(Call(http::verb::put, "/v1/user-data", {{"data", {{"Coins", "1000"}}}}, me.Ticket));
+        Expect200(Call(http::verb::put, "/v1/user-data", {{"data", {{"Theme", "1000"}}}}, me.Ticket));
         before = DumpDatabase(DatabasePath());
         ASSERT_NE(before.find(me.AccountId), std::string::npos) << before;
     }
@@ -165,7 +165,7 @@ TEST_F(ServerHostileTest, QuotesAndSqlInTextsAreStoredAsPlainText) {
     EXPECT_EQ(read.Body["data"][sneaky]["value"], "' OR 1=1 --");
     // The first account is still there and untouched.
     Reply mine = Call(http::verb::get, "/v1/user-data/" + me.AccountId, nullptr, me.Ticket);
-    EXPECT_EQ(mine.Body["data"]["Coins"]["value"], "1000");
+    EXPECT_EQ(mine.Body["data"]["Theme"]["value"], "1000");
 }
 
 TEST_F(ServerHostileTest, TheLogHoldsNoSecrets) {

@@ -1,11 +1,14 @@
 // The store contract, run against every store so that the in-process backend and the server
 // cannot drift apart: device logins, the leaderboard order and positions, the user-data
-// merge and its cap, statistics in order, friends; and for SQLite and PostgreSQL, a reopened
-// store. PostgreSQL runs on a throw-away cluster; where it cannot start, its cases skip.
+// merge and its cap, statistics in order, friends, the wallet's transactions and holds; and
+// for SQLite and PostgreSQL, a reopened store. PostgreSQL runs on a throw-away cluster; where
+// it cannot start, its cases skip.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -13,6 +16,7 @@
 #include <map>
 
 #include "account_rules/memory_account_store.h"
+#include "account_rules/wallet_service.h"
 #ifdef DRAUGHTS_WITH_SQLITE_STORE
 #include "server/storage/postgres_account_store.h"
 #include "server/storage/sqlite_account_store.h"
@@ -201,6 +205,81 @@ TEST_P(AccountStoreContract, AReopenedStoreHoldsEverythingThatWasWritten) {
     EXPECT_EQ(a->Statistics.at("Experience"), 200);
     EXPECT_EQ(a->DisplayName, "Ann");
     EXPECT_EQ(store->FindSession("hash-A")->AccountId, "A");
+}
+
+// The wallet's side of the contract: a transaction is all or nothing, a balance never goes
+// below 0, holds are found again, and concurrent holds cannot spend the same coins twice.
+TEST_P(AccountStoreContract, AWalletTransactionThatThrowsLeavesNothingBehind) {
+    Create("A");
+    const auto now = Clock::now();
+    store->Transact([&](WalletTransaction& tx) { tx.Move("A", 500, "test", "first", now); });
+    EXPECT_THROW(store->Transact([&](WalletTransaction& tx) {
+        tx.Move("A", 300, "test", "undone", now);
+        tx.Put("A", "state", "k", "v");
+        tx.AddStatistic("A", "GamePlayed", 1);
+        tx.PutHold({"m", "A", "", "american", 100, HoldState::Held, "", "", now});
+        tx.Move("A", -2000, "test", "too much", now);  // below 0: refused
+    }),
+                 WalletRefusal);
+    EXPECT_EQ(store->Balance("A"), 500);
+    auto ledger = store->Ledger("A", 10);
+    ASSERT_EQ(ledger.size(), 1u);
+    EXPECT_EQ(ledger[0].Reference, "first");
+    EXPECT_EQ(ledger[0].BalanceAfter, 500);
+    EXPECT_FALSE(store->FindHold("m"));
+    EXPECT_FALSE(store->FindAccount("A")->Statistics.count("GamePlayed"));
+    store->Transact([&](WalletTransaction& tx) { EXPECT_FALSE(tx.Get("A", "state", "k")); });
+    EXPECT_FALSE(store->Balance("nobody"));
+}
+
+TEST_P(AccountStoreContract, ConcurrentHoldsWithCoinsForOneTakeThemOnce) {
+    Create("A");
+    Create("B");
+    store->Transact([&](WalletTransaction& tx) {
+        tx.Move("A", 1000, "test", "", Clock::now());
+        tx.Move("B", 10000, "test", "", Clock::now());
+    });
+    WalletService wallet(store, {}, nullptr);
+    constexpr int MATCHES = 8;
+    std::vector<std::thread> threads;
+    std::atomic<int> held{0}, refused{0};
+    for (int i = 0; i < MATCHES; ++i)
+        threads.emplace_back([&, i] {
+            auto result = wallet.HoldStakes("m" + std::to_string(i), "A", "B", 2000);
+            (result.Ok() ? held : refused) += 1;
+            if (!result.Ok()) {
+                EXPECT_EQ(result.Error->Code, BackendErrorCode::NotEnoughCoins);
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(held.load(), 1);
+    EXPECT_EQ(refused.load(), MATCHES - 1);
+    EXPECT_EQ(store->Balance("A"), 0);
+    EXPECT_EQ(store->Balance("B"), 9000);
+    EXPECT_EQ(store->Ledger("B", 100).size(), 2u);  // the funding and one stake
+}
+
+TEST_P(AccountStoreContract, HoldsOutliveAReopenAndAreRefundedThen) {
+    if (!GetParam().persistent) GTEST_SKIP() << "keeps nothing beyond its life";
+    Create("A");
+    Create("B");
+    store->Transact([&](WalletTransaction& tx) {
+        tx.Move("A", 600, "test", "", Clock::now());
+        tx.Move("B", 600, "test", "", Clock::now());
+    });
+    ASSERT_TRUE(WalletService(store, {}, nullptr).HoldStakes("m1", "A", "B", 400).Ok());
+    store.reset();
+    store = GetParam().make(folder);
+    auto hold = store->FindHold("m1");
+    ASSERT_TRUE(hold);
+    EXPECT_EQ(hold->State, HoldState::Held);
+    EXPECT_EQ(hold->AccountB, "B");
+    auto refunded = WalletService(store, {}, nullptr).RefundOpenHolds("server_restart");
+    ASSERT_EQ(refunded.size(), 1u);
+    EXPECT_EQ(store->Balance("A"), 600);
+    EXPECT_EQ(store->Balance("B"), 600);
+    EXPECT_EQ(store->FindHold("m1")->State, HoldState::Refunded);
+    EXPECT_EQ(store->Ledger("A", 1)[0].Cause, LedgerCause::StakeRefund);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, AccountStoreContract, ::testing::ValuesIn(Stores()),

@@ -44,6 +44,22 @@ struct BadAnswer : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The wallet's refusals share their statuses (403, 409): the body's code tells them apart.
+std::optional<BackendErrorCode> CodeForText(const std::string& code) {
+    static const std::pair<const char*, BackendErrorCode> CODES[] = {
+        {"server_owned", BackendErrorCode::ServerOwned},
+        {"not_enough_coins", BackendErrorCode::NotEnoughCoins},
+        {"already_done", BackendErrorCode::AlreadyDone},
+        {"too_early", BackendErrorCode::TooEarly},
+        {"limit_reached", BackendErrorCode::LimitReached},
+        {"result_refused", BackendErrorCode::ResultRefused},
+        {"purchase_refused", BackendErrorCode::PurchaseRefused},
+    };
+    for (const auto& [text, value] : CODES)
+        if (code == text) return value;
+    return std::nullopt;
+}
+
 BackendErrorCode CodeForStatus(int status) {
     switch (status) {
         case 400:
@@ -73,6 +89,8 @@ BackendError ErrorOf(const HttpResponse& response) {
         const json& e = body["error"];
         if (e.contains("message") && e["message"].is_string())
             error.Message = e["message"].get<std::string>();
+        if (e.contains("code") && e["code"].is_string())
+            if (auto code = CodeForText(e["code"].get<std::string>())) error.Code = *code;
     }
     return error;
 }
@@ -439,6 +457,113 @@ void HttpBackendClient::GetFriends(const FriendsRequest& request,
         FriendsAnswer answer;
         for (const json& item : list) answer.Friends.push_back({ProfileOf(item), LastLogin(item)});
         return answer;
+    });
+    Send(std::move(call));
+}
+
+// The wallet ---------------------------------------------------------------------------------
+
+namespace {
+
+std::int64_t Int64(const json& object, const char* name) {
+    const json& value = Member(object, name);
+    if (!value.is_number_integer())
+        throw BadAnswer(std::string("\"") + name + "\" is not a whole number");
+    return value.get<std::int64_t>();
+}
+
+CoinsAnswer CoinsOf(const json& body) {
+    return CoinsAnswer{Int64(body, "change"), Int64(body, "balance"), Bool(body, "repeated")};
+}
+
+}  // namespace
+
+bool HttpBackendClient::ServerOwnsWallet() const {
+    return true;
+}
+
+void HttpBackendClient::GetWallet(BackendCallback<WalletAnswer> done) {
+    Call call{"GET", "/v1/wallet"};
+    Bind<WalletAnswer>(call, std::move(done), [](const json& body) {
+        WalletAnswer answer;
+        answer.Balance = Int64(body, "balance");
+        const json& entries = Member(body, "entries");
+        if (!entries.is_array()) throw BadAnswer("\"entries\" is not a list");
+        for (const json& entry : entries)
+            answer.Entries.push_back(
+                {Int64(entry, "id"), Int64(entry, "change"), Int64(entry, "balance_after"),
+                 String(entry, "cause"), String(entry, "reference"),
+                 AccountRules::Clock::time_point(std::chrono::milliseconds(Int64(entry, "time_ms")))});
+        return answer;
+    });
+    Send(std::move(call));
+}
+
+void HttpBackendClient::CollectDailyReward(const std::string& requestId,
+                                           BackendCallback<DailyRewardAnswer> done) {
+    Call call{"POST", "/v1/daily-reward/collect", json{{"request_id", requestId}}};
+    Bind<DailyRewardAnswer>(call, std::move(done), [](const json& body) {
+        return DailyRewardAnswer{Int32(Member(body, "day"), "day"), CoinsOf(body)};
+    });
+    Send(std::move(call));
+}
+
+void HttpBackendClient::StartRewardedVideo(const std::string& requestId,
+                                           BackendCallback<RewardedVideoTicket> done) {
+    Call call{"POST", "/v1/rewarded-video/start", json{{"request_id", requestId}}};
+    Bind<RewardedVideoTicket>(call, std::move(done), [](const json& body) {
+        RewardedVideoTicket ticket;
+        ticket.RewardToken = String(body, "reward_token");
+        ticket.Coins = Int64(body, "coins");
+        ticket.VideoLength = std::chrono::seconds(Int64(body, "video_seconds"));
+        ticket.Repeated = Bool(body, "repeated");
+        return ticket;
+    });
+    Send(std::move(call));
+}
+
+void HttpBackendClient::CompleteRewardedVideo(const std::string& rewardToken,
+                                              const std::string& requestId,
+                                              BackendCallback<CoinsAnswer> done) {
+    Call call{"POST", "/v1/rewarded-video/complete",
+              json{{"request_id", requestId}, {"reward_token", rewardToken}}};
+    Bind<CoinsAnswer>(call, std::move(done), CoinsOf);
+    Send(std::move(call));
+}
+
+void HttpBackendClient::BuyCoinPack(std::int32_t productId, const std::string& purchaseToken,
+                                    const std::string& requestId,
+                                    BackendCallback<CoinsAnswer> done) {
+    Call call{"POST", "/v1/coin-packs/purchase",
+              json{{"request_id", requestId},
+                   {"product_id", productId},
+                   {"purchase_token", purchaseToken}}};
+    Bind<CoinsAnswer>(call, std::move(done), CoinsOf);
+    Send(std::move(call));
+}
+
+void HttpBackendClient::OpenComputerMatch(const std::string& ruleId, std::int64_t stake,
+                                          const std::string& requestId,
+                                          BackendCallback<ComputerMatchTicket> done) {
+    Call call{"POST", "/v1/computer-matches",
+              json{{"request_id", requestId}, {"rule", ruleId}, {"stake", stake}}};
+    Bind<ComputerMatchTicket>(call, std::move(done), [](const json& body) {
+        return ComputerMatchTicket{String(body, "match_id"), Int64(body, "stake"), CoinsOf(body)};
+    });
+    Send(std::move(call));
+}
+
+void HttpBackendClient::FinishComputerMatch(const ComputerMatchResult& result,
+                                            BackendCallback<ComputerMatchAnswer> done) {
+    Call call{"POST", "/v1/computer-matches/" + UrlEncode(result.MatchId) + "/result",
+              json{{"outcome", result.Outcome == ClaimedOutcome::Won ? "won" : "lost"},
+                   {"player", result.PlayerIsWhite ? "white" : "black"},
+                   {"moves", result.Moves}}};
+    Bind<ComputerMatchAnswer>(call, std::move(done), [](const json& body) {
+        const std::string outcome = String(body, "outcome");
+        return ComputerMatchAnswer{outcome == "won" ? ClaimedOutcome::Won : ClaimedOutcome::Lost,
+                                   Int64(body, "paid"), Int64(body, "balance"),
+                                   Bool(body, "repeated")};
     });
     Send(std::move(call));
 }

@@ -6,8 +6,10 @@
 // goes away makes calls fail with ServiceError instead of waiting.
 //
 // HTTP statuses map onto the error kinds: 400, 405 and 413 InvalidRequest, 401 NotLoggedIn,
-// 403 AccessDenied, 404 NotFound, anything else (and no answer at all) ServiceError. The
-// ticket and the realtime token are never written to the log. Main thread only.
+// 403 AccessDenied, 404 NotFound, anything else (and no answer at all) ServiceError; the
+// wallet's refusals (server_owned, not_enough_coins, ...) are read from the body's error code.
+// The server owns the wallet (ServerOwnsWallet). The ticket and the realtime token are never
+// written to the log. Main thread only.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -56,6 +58,21 @@ public:
     void GetLeaderboardAroundPlayer(const LeaderboardAroundPlayerRequest& request,
                                     BackendCallback<LeaderboardAnswer> done) override;
     void GetFriends(const FriendsRequest& request, BackendCallback<FriendsAnswer> done) override;
+    bool ServerOwnsWallet() const override;
+    void GetWallet(BackendCallback<WalletAnswer> done) override;
+    void CollectDailyReward(const std::string& requestId,
+                            BackendCallback<DailyRewardAnswer> done) override;
+    void StartRewardedVideo(const std::string& requestId,
+                            BackendCallback<RewardedVideoTicket> done) override;
+    void CompleteRewardedVideo(const std::string& rewardToken, const std::string& requestId,
+                               BackendCallback<CoinsAnswer> done) override;
+    void BuyCoinPack(std::int32_t productId, const std::string& purchaseToken,
+                     const std::string& requestId, BackendCallback<CoinsAnswer> done) override;
+    void OpenComputerMatch(const std::string& ruleId, std::int64_t stake,
+                           const std::string& requestId,
+                           BackendCallback<ComputerMatchTicket> done) override;
+    void FinishComputerMatch(const ComputerMatchResult& result,
+                             BackendCallback<ComputerMatchAnswer> done) override;
 
     struct Session;
 

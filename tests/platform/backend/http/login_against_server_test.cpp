@@ -73,6 +73,37 @@ public:
             Platform::LeaderboardAnswer)
     FORWARD(GetFriends, const Platform::FriendsRequest&, Platform::FriendsAnswer)
 #undef FORWARD
+    // The wallet, as the wrapped client keeps it.
+    bool ServerOwnsWallet() const override { return _inner->ServerOwnsWallet(); }
+    void GetWallet(Platform::BackendCallback<Platform::WalletAnswer> done) override {
+        _inner->GetWallet(std::move(done));
+    }
+    void CollectDailyReward(const std::string& requestId,
+                            Platform::BackendCallback<Platform::DailyRewardAnswer> done) override {
+        _inner->CollectDailyReward(requestId, std::move(done));
+    }
+    void StartRewardedVideo(const std::string& requestId,
+                            Platform::BackendCallback<Platform::RewardedVideoTicket> done) override {
+        _inner->StartRewardedVideo(requestId, std::move(done));
+    }
+    void CompleteRewardedVideo(const std::string& token, const std::string& requestId,
+                               Platform::BackendCallback<Platform::CoinsAnswer> done) override {
+        _inner->CompleteRewardedVideo(token, requestId, std::move(done));
+    }
+    void BuyCoinPack(std::int32_t productId, const std::string& purchaseToken,
+                     const std::string& requestId,
+                     Platform::BackendCallback<Platform::CoinsAnswer> done) override {
+        _inner->BuyCoinPack(productId, purchaseToken, requestId, std::move(done));
+    }
+    void OpenComputerMatch(const std::string& ruleId, std::int64_t stake,
+                           const std::string& requestId,
+                           Platform::BackendCallback<Platform::ComputerMatchTicket> done) override {
+        _inner->OpenComputerMatch(ruleId, stake, requestId, std::move(done));
+    }
+    void FinishComputerMatch(const Platform::ComputerMatchResult& result,
+                             Platform::BackendCallback<Platform::ComputerMatchAnswer> done) override {
+        _inner->FinishComputerMatch(result, std::move(done));
+    }
 
 private:
     void Record(const char* name) {
@@ -198,12 +229,13 @@ protected:
     EventToken loggedIn = 0;
 };
 
-TEST_F(LoginAgainstServerTest, ANewAccountIsReadFourTimesAndTheServerKeepsCoinsAvatarAndName) {
+TEST_F(LoginAgainstServerTest, ANewAccountGetsItsCoinsFromTheServerAndKeepsAvatarAndName) {
     EXPECT_EQ(LogIn(), "ok");
+    // The server's wallet gives the first coins: the game writes none.
     EXPECT_EQ(backend->calls, (Lines{"LoginWithDevice", "GetRealtimeToken", "GetAccountInfo",
-                                     "UpdateUserData", "GetAccountInfo", "UpdateAvatarUrl",
-                                     "GetAccountInfo", "UpdateDisplayName", "GetAccountInfo"}));
-    EXPECT_EQ(events, Lines{"LoggedIn@read4"});
+                                     "UpdateAvatarUrl", "GetAccountInfo", "UpdateDisplayName",
+                                     "GetAccountInfo"}));
+    EXPECT_EQ(events, Lines{"LoggedIn@read3"});
     auto player = AuthManager::Player();
     ASSERT_TRUE(player);
     EXPECT_EQ(player->Id(), AuthManager::PlayerId());
@@ -229,17 +261,24 @@ TEST_F(LoginAgainstServerTest, AReturningAccountIsReadOnceAndNothingIsWritten) {
             earlier.LoginWithDevice({"DRAUGHTS", kDevice, true}, done);
         });
         ASSERT_TRUE(login.Ok()) << login.Error->Message;
-        ASSERT_TRUE(Await<Platform::BackendDone>([&](auto done) {
-                        earlier.UpdateUserData({{"Coins", "250"}}, done);
+        // Coins and statistics move only through the server's wallet: a coin pack, and a
+        // match against the computer lost at once.
+        ASSERT_TRUE(Await<Platform::CoinsAnswer>([&](auto done) {
+                        earlier.BuyCoinPack(1, "test-store:earlier", "buy-1", done);
+                    }).Ok());
+        auto match = Await<Platform::ComputerMatchTicket>([&](auto done) {
+            earlier.OpenComputerMatch("american", 500, "open-1", done);
+        });
+        ASSERT_TRUE(match.Ok()) << match.Error->Message;
+        ASSERT_TRUE(Await<Platform::ComputerMatchAnswer>([&](auto done) {
+                        earlier.FinishComputerMatch(
+                            {match.Value.MatchId, Platform::ClaimedOutcome::Lost, false, {}}, done);
                     }).Ok());
         ASSERT_TRUE(Await<Platform::DisplayNameAnswer>([&](auto done) {
                         earlier.UpdateDisplayName("Anna", done);
                     }).Ok());
         ASSERT_TRUE(Await<Platform::BackendDone>([&](auto done) {
                         earlier.UpdateAvatarUrl("local/2", done);
-                    }).Ok());
-        ASSERT_TRUE(Await<Platform::BackendDone>([&](auto done) {
-                        earlier.UpdateStatistics({{"Experience", 300}, {"GamePlayed", 4}}, done);
                     }).Ok());
     }
 
@@ -249,9 +288,9 @@ TEST_F(LoginAgainstServerTest, AReturningAccountIsReadOnceAndNothingIsWritten) {
     ASSERT_TRUE(player);
     EXPECT_EQ(player->Name(), "Anna");
     EXPECT_EQ(player->AvatarUrl(), "local/2");
-    EXPECT_EQ(player->Coins(), 250);
-    EXPECT_EQ(player->PlayerStatics().Experience, 300);
-    EXPECT_EQ(player->PlayerStatics().GamePlayed, 4);
+    EXPECT_EQ(player->Coins(), 1000 + 1000 - 250);
+    EXPECT_EQ(player->PlayerStatics().Experience, -100);
+    EXPECT_EQ(player->PlayerStatics().GamePlayed, 1);
     EXPECT_EQ(events, Lines{"LoggedIn@read1"});
 }
 
@@ -347,5 +386,57 @@ TEST_F(LoginAgainstServerTest, TheQueriesReachTheServerAndFailClearlyOnceItIsGon
     EXPECT_EQ(AuthManager::Player()->Coins(), 1050);  // kept locally, as the game does
 }
 
+// The wallet's calls through the game's HTTP client: answers read back, and each refusal
+// arrives as its own error kind, told apart by the body's code where statuses are shared.
+TEST_F(LoginAgainstServerTest, TheWalletsCallsAndRefusalsReachTheGameAsTheServerMeantThem) {
+    Platform::HttpBackendClient client(ClientOptions(server->BaseUrl()));
+    ASSERT_TRUE(Await<Platform::LoginAnswer>([&](auto done) {
+                    client.LoginWithDevice({"DRAUGHTS", "wallet-device", true}, done);
+                }).Ok());
+    EXPECT_TRUE(client.ServerOwnsWallet());
+    auto wallet = Await<Platform::WalletAnswer>([&](auto done) { client.GetWallet(done); });
+    ASSERT_TRUE(wallet.Ok()) << wallet.Error->Message;
+    EXPECT_EQ(wallet.Value.Balance, 1000);
+    ASSERT_EQ(wallet.Value.Entries.size(), 1u);
+    EXPECT_EQ(wallet.Value.Entries[0].Cause, "welcome");
+
+    auto daily = Await<Platform::DailyRewardAnswer>(
+        [&](auto done) { client.CollectDailyReward("day-1", done); });
+    ASSERT_TRUE(daily.Ok());
+    EXPECT_EQ(daily.Value.Day, 1);
+    EXPECT_EQ(daily.Value.Coins.Balance, 1100);
+    auto again = Await<Platform::DailyRewardAnswer>(
+        [&](auto done) { client.CollectDailyReward("day-1", done); });
+    EXPECT_TRUE(again.Value.Coins.Repeated);
+    auto other = Await<Platform::DailyRewardAnswer>(
+        [&](auto done) { client.CollectDailyReward("day-1b", done); });
+    ASSERT_FALSE(other.Ok());
+    EXPECT_EQ(other.Error->Code, Platform::BackendErrorCode::AlreadyDone);
+
+    auto video = Await<Platform::RewardedVideoTicket>(
+        [&](auto done) { client.StartRewardedVideo("video-1", done); });
+    ASSERT_TRUE(video.Ok());
+    EXPECT_EQ(video.Value.Coins, 300);
+    EXPECT_EQ(video.Value.VideoLength, std::chrono::seconds(5));
+    auto early = Await<Platform::CoinsAnswer>([&](auto done) {
+        client.CompleteRewardedVideo(video.Value.RewardToken, "video-1-done", done);
+    });
+    ASSERT_FALSE(early.Ok());
+    EXPECT_EQ(early.Error->Code, Platform::BackendErrorCode::TooEarly);
+
+    auto coins = Await<Platform::BackendDone>(
+        [&](auto done) { client.UpdateUserData({{"Coins", "5000000"}}, done); });
+    ASSERT_FALSE(coins.Ok());
+    EXPECT_EQ(coins.Error->Code, Platform::BackendErrorCode::ServerOwned);
+    auto stake = Await<Platform::ComputerMatchTicket>(
+        [&](auto done) { client.OpenComputerMatch("american", 50000, "big", done); });
+    ASSERT_FALSE(stake.Ok());
+    EXPECT_EQ(stake.Error->Code, Platform::BackendErrorCode::NotEnoughCoins);
+    EXPECT_EQ(Await<Platform::WalletAnswer>([&](auto done) { client.GetWallet(done); })
+                  .Value.Balance,
+              1100);
+}
+
 }  // namespace
 }  // namespace BackendHttpTests
+
