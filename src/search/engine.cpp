@@ -10,11 +10,19 @@ namespace Search {
 namespace {
 
 constexpr int kMaxPly = 128;
+// Ordering keys: the hash move, then captures, killers and the history of quiet moves.
+constexpr int kKillerKey = 1 << 27;
+// History scores stay within this, under the killers' keys.
+constexpr int kHistoryLimit = 1 << 14;
 constexpr std::uint8_t kExact = 1, kLower = 2, kUpper = 3;
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+std::size_t HistoryIndex(const Move& m) {
+    return static_cast<std::size_t>(m.from * kMaxSquares + m.to);
 }
 
 std::uint32_t TakenKey(const Move& m) {
@@ -36,6 +44,12 @@ int FromTable(int score, int ply) {
     return score > kWin - kMaxPly ? score - ply : score < -kWin + kMaxPly ? score + ply : score;
 }
 
+// Moves a history score toward +limit (a bonus) or -limit (a malus) by a share of the way
+// left, so it never overflows and what the search learnt long ago weighs less.
+void Learn(std::int16_t& score, int bonus) {
+    score = static_cast<std::int16_t>(score + bonus - score * std::abs(bonus) / kHistoryLimit);
+}
+
 }  // namespace
 
 void GameHistory::Add(const Position& p) {
@@ -48,15 +62,15 @@ void GameHistory::Add(const Position& p) {
     _last = p;
 }
 
-Engine::Engine(const Variant& v, int hashBits)
-    : _v(v), _eval(v), _table(std::size_t{1} << hashBits), _mask((std::uint64_t{1} << hashBits) - 1),
-      _lists(kMaxPly + 1), _killers(kMaxPly + 1), _history(kMaxSquares * kMaxSquares, 0) {}
+Engine::Engine(const Variant& v, int hashBits, Features features)
+    : _v(v), _features(features), _eval(v), _table(std::size_t{1} << hashBits), _mask((std::uint64_t{1} << hashBits) - 1),
+      _lists(kMaxPly + 1), _orderings(kMaxPly + 1), _killers(kMaxPly + 1), _history(kMaxSquares * kMaxSquares, 0) {}
 
 void Engine::Tick() {
     if ((++_nodes & 1023) != 0) return;
     if (_stop.load(std::memory_order_relaxed)) throw Aborted{};
     if (_limits.maxNodes != 0 && _nodes >= _limits.maxNodes) throw Aborted{};
-    if (_limits.maxSeconds > 0 && Now() - _started >= _limits.maxSeconds) throw Aborted{};
+    if (_hardSeconds > 0 && Now() - _started >= _hardSeconds) throw Aborted{};
 }
 
 bool Engine::Repeated(std::uint64_t hash) const {
@@ -67,7 +81,7 @@ bool Engine::Repeated(std::uint64_t hash) const {
     return false;
 }
 
-void Engine::Order(MoveList& moves, const Entry* entry, int ply) {
+void Engine::Order(const MoveList& moves, const Entry* entry, int ply) {
     auto score = [&](const Move& m) {
         if (entry != nullptr && m.from == entry->from && m.to == entry->to &&
             TakenKey(m) == entry->takenKey) {
@@ -75,26 +89,31 @@ void Engine::Order(MoveList& moves, const Entry* entry, int ply) {
         }
         if (m.IsCapture()) return (1 << 28) + m.count;
         const auto& killers = _killers[static_cast<std::size_t>(ply)];
-        if (Same(m, killers[0])) return 1 << 27;
-        if (Same(m, killers[1])) return (1 << 27) - 1;
-        return _history[static_cast<std::size_t>(m.from * kMaxSquares + m.to)];
+        if (Same(m, killers[0])) return kKillerKey;
+        if (Same(m, killers[1])) return kKillerKey - 1;
+        return static_cast<int>(_history[HistoryIndex(m)]);
     };
-    // Insertion sort on precomputed keys: lists are short and stay in a stable order.
-    std::array<int, 512> keys;
-    const std::size_t n = std::min(moves.size(), keys.size());
-    for (std::size_t i = 0; i < n; ++i) keys[i] = score(moves[i]);
-    for (std::size_t i = 1; i < n; ++i) {
-        const int key = keys[i];
-        if (key <= keys[i - 1]) continue;
-        const Move move = moves[i];
-        std::size_t j = i;
-        for (; j > 0 && keys[j - 1] < key; --j) {
-            keys[j] = keys[j - 1];
-            moves[j] = moves[j - 1];
-        }
-        keys[j] = key;
-        moves[j] = move;
+    Ordering& o = _orderings[static_cast<std::size_t>(ply)];
+    o.size = moves.size();
+    const std::size_t n = std::min(moves.size(), o.keys.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        o.keys[i] = score(moves[i]);
+        o.order[i] = static_cast<std::uint16_t>(i);
     }
+}
+
+std::size_t Engine::Ordering::Next(std::size_t i) {
+    if (i >= keys.size()) return i;  // beyond the keys: in the generator's order
+    const std::size_t n = std::min(size, keys.size());
+    std::size_t best = i;
+    for (std::size_t j = i + 1; j < n; ++j) {
+        if (keys[order[j]] > keys[order[best]]) best = j;
+    }
+    // The ones passed over keep their order, as a stable sort would leave them.
+    const std::uint16_t chosen = order[best];
+    for (std::size_t j = best; j > i; --j) order[j] = order[j - 1];
+    order[i] = chosen;
+    return chosen;
 }
 
 int Engine::Quiescence(const Position& p, int alpha, int beta, int ply) {
@@ -132,39 +151,60 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
     GenerateMoves(_v, p, moves);
     if (moves.empty()) return -kWin + ply;  // no move: lost
     Order(moves, hit ? &entry : nullptr, ply);
+    Ordering& ordering = _orderings[static_cast<std::size_t>(ply)];
     // A single legal move (a forced capture, often) costs no depth.
     const int next = moves.size() == 1 ? depth : depth - 1;
 
     const int alphaIn = alpha;
     int best = -kWin - 1;
     const Move* bestMove = &moves.front();
+    // The quiet moves searched before a cut, to lower their history.
+    std::array<const Move*, 64> quiets;
+    std::size_t quietCount = 0;
     _path.push_back(p.hash);
     for (std::size_t i = 0; i < moves.size(); ++i) {
-        const Position child = Play(_v, p, moves[i]);
+        const Move& move = moves[ordering.Next(i)];
+        const Position child = Play(_v, p, move);
         int score;
         if (i == 0) {
             score = -Pvs(child, next, -beta, -alpha, ply + 1);
         } else {
-            score = -Pvs(child, next, -alpha - 1, -alpha, ply + 1);
+            // Late quiet moves rarely matter: a shallower look first, the full depth only for
+            // one that beats the best so far. Never a crowning move, never one that leaves
+            // the opponent a capture (an exchange or a sacrifice is where tactics live).
+            int reduction = 0;
+            if (_features.reductions && depth >= 3 && i >= 4 && beta - alpha == 1 && !move.IsCapture() &&
+                !Has(_v.PromotionRow(p.toMove), move.to) && ordering.KeyOf(i) < kKillerKey - 1 &&
+                !HasCapture(_v, child)) {
+                reduction = i >= 8 && depth >= 5 ? 2 : 1;
+            }
+            score = -Pvs(child, next - reduction, -alpha - 1, -alpha, ply + 1);
+            if (reduction > 0 && score > alpha) score = -Pvs(child, next, -alpha - 1, -alpha, ply + 1);
             if (score > alpha && score < beta) score = -Pvs(child, next, -beta, -alpha, ply + 1);
         }
         if (score > best) {
             best = score;
-            bestMove = &moves[i];
+            bestMove = &move;
+        }
+        if (ply == 0 && score > alpha) {
+            _rootRaised = true;
+            _rootRaisedMove = move;
         }
         if (score > alpha) alpha = score;
         if (alpha >= beta) {
-            if (!moves[i].IsCapture()) {
+            if (!move.IsCapture()) {
                 auto& killers = _killers[static_cast<std::size_t>(ply)];
-                if (!Same(killers[0], moves[i])) {
+                if (!Same(killers[0], move)) {
                     killers[1] = killers[0];
-                    killers[0] = moves[i];
+                    killers[0] = move;
                 }
-                _history[static_cast<std::size_t>(moves[i].from * kMaxSquares + moves[i].to)] +=
-                    depth * depth;
+                const int bonus = std::min(8 * depth * depth, kHistoryLimit / 2);
+                Learn(_history[HistoryIndex(move)], bonus);
+                for (std::size_t q = 0; q < quietCount; ++q) Learn(_history[HistoryIndex(*quiets[q])], -bonus);
             }
             break;
         }
+        if (!move.IsCapture() && quietCount < quiets.size()) quiets[quietCount++] = &move;
     }
     _path.pop_back();
     // The root's answer is kept apart: its table entry may be overwritten deeper down.
@@ -202,11 +242,12 @@ Result Engine::Think(const Position& root, const Limits& limits,
                      const std::vector<std::uint64_t>& history,
                      const std::function<void(const Iteration&)>& onIteration) {
     _limits = limits;
+    _hardSeconds = limits.maxSeconds > 0 ? limits.maxSeconds : limits.moveSeconds;
     _nodes = 0;
     _started = Now();
     // A fresh start every time, so the same position and limits give the same answer.
     std::fill(_table.begin(), _table.end(), Entry{});
-    std::fill(_history.begin(), _history.end(), 0);
+    std::fill(_history.begin(), _history.end(), std::int16_t{0});
     for (auto& k : _killers) k = {Move{}, Move{}};
     for (auto& k : _killers) k[0].from = k[1].from = 0xFF;
     _path = history;
@@ -234,7 +275,10 @@ Result Engine::Think(const Position& root, const Limits& limits,
     }
 
     const int maxDepth = Count(root.Occupied()) <= limits.endingPieces ? Limits{}.maxDepth : limits.maxDepth;
+    int steady = 0;  // iterations the best move has held
+    Move previous = result.best;
     for (int depth = 1; depth <= maxDepth; ++depth) {
+        _rootRaised = false;
         try {
             Move best = rootMoves.front();
             int bestScore = -kWin - 1;
@@ -250,6 +294,19 @@ Result Engine::Think(const Position& root, const Limits& limits,
                     }
                 }
                 _path.pop_back();
+            } else if (_features.aspiration && depth >= 4 && std::abs(result.last.score) < kWin - kMaxPly) {
+                // A window around the last score; widened on the side it fails, until the
+                // score falls inside.
+                int delta = 25;
+                int alpha = result.last.score - delta, beta = result.last.score + delta;
+                for (;;) {
+                    bestScore = Pvs(root, depth, alpha, beta, 0);
+                    if (bestScore <= alpha) alpha = std::max(bestScore - delta, -kWin - 1);
+                    else if (bestScore >= beta) beta = std::min(bestScore + delta, kWin + 1);
+                    else break;
+                    delta *= 2;
+                }
+                best = _rootBest;
             } else {
                 bestScore = Pvs(root, depth, -kWin - 1, kWin + 1, 0);
                 best = _rootBest;
@@ -264,7 +321,19 @@ Result Engine::Think(const Position& root, const Limits& limits,
             if (onIteration) onIteration(result.last);
             // A won or lost position needs no deeper look.
             if (std::abs(bestScore) > kWin - kMaxPly) break;
+            if (limits.moveSeconds > 0) {
+                steady = depth > 1 && result.best == previous ? steady + 1 : 0;
+                previous = result.best;
+                // The next iteration takes longer than all before it: start it only when it
+                // can end in time, later when the best move keeps changing, sooner when it
+                // has held for a while.
+                const double share = depth > 1 && steady == 0 ? 0.8 : steady >= 3 ? 0.25 : 0.5;
+                if (Now() - _started >= share * limits.moveSeconds) break;
+            }
         } catch (const Aborted&) {
+            // A first move that beat the last iteration's choice in a deeper look is the
+            // better answer, though the iteration did not end.
+            if (_rootRaised && limits.noise == 0) result.best = _rootRaisedMove;
             _path = history;
             break;
         }

@@ -86,3 +86,32 @@ TEST(Engine, StopsAtOnceWhenToldFromAnotherThread) {
     EXPECT_TRUE(result.hasMove);
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
 }
+
+TEST(Engine, AMoveTimeIsKeptAndAnIterationThatCannotEndInTimeIsNotStarted) {
+    // The soft limits end most searches between iterations, the hard one the rest: never
+    // past the time asked (the clock is read every 1024 nodes), and in all well under it.
+    struct Case {
+        const char* rule;
+        const char* fen;  // empty: the start
+    };
+    const Case cases[] = {
+        {"international", ""},
+        {"english", ""},
+        {"international", "B:W1,2,3,4,5,6,7,8,9,10,14,15,16,19,23,25:B26,30,33,34,35,36,37,40,41,42,43,46,47,48,49,50"},
+        {"english", "B:W1,2,3,5,7,11,13,15,19:B17,21,22,24,25,26,28,30,32"},
+    };
+    double total = 0;
+    for (const Case& c : cases) {
+        const Search::Variant& v = VariantOf(c.rule);
+        const Search::Position p = *c.fen ? Search::FromFen(v, c.fen) : Search::StartPosition(v);
+        Search::Engine engine(v, 18);
+        Search::Limits limits;
+        limits.moveSeconds = 0.2;
+        const Search::Result result = engine.Think(p, limits);
+        ASSERT_TRUE(result.hasMove);
+        EXPECT_LE(result.seconds, 0.2 * 1.1) << c.rule << " " << c.fen;
+        EXPECT_GE(result.last.depth, 4) << c.rule << " " << c.fen;
+        total += result.seconds;
+    }
+    EXPECT_LT(total, 0.2 * 4 * 0.9);
+}
