@@ -3,10 +3,17 @@
 #include <boost/asio/post.hpp>
 #include <nlohmann/json.hpp>
 
+#include "account_rules/account_limits.h"
 #include "request_parsing.h"
 #include "server/http/error_response.h"
+#include "server/http/rate_limiter.h"
 
 namespace Server {
+
+struct BackendApi::Limiters {
+    std::unique_ptr<RateLimiter> NewAccountsPerAddress;
+    std::unique_ptr<RateLimiter> LoginsPerAccount;
+};
 
 namespace http = boost::beast::http;
 using nlohmann::json;
@@ -82,8 +89,9 @@ json LeaderboardJson(const LeaderboardAnswer& answer, const std::vector<std::str
 // One request on its way through the API: what it asked for and how to answer it.
 class Call {
 public:
-    Call(const HttpRequest& request, AccountService& service, WalletService& wallet)
-        : _request(request), _service(service), _wallet(wallet) {
+    Call(const HttpRequest& request, AccountService& service, WalletService& wallet,
+         BackendApi::Limiters& limiters, const std::string& clientAddress)
+        : _request(request), _service(service), _wallet(wallet), _limiters(limiters), _clientAddress(clientAddress) {
         std::string_view target = request.target();
         auto question = target.find('?');
         _path = target.substr(0, question);
@@ -115,6 +123,7 @@ private:
         if (is({"v1", "health"}))
             return Only(http::verb::get, [&] { return Json({{"status", "ok"}}); });
         if (is({"v1", "login", "device"})) return Only(http::verb::post, [&] { return Login(); });
+        if (is({"v1", "logout"})) return Only(http::verb::post, [&] { return LogOut(); });
         if (is({"v1", "realtime-token"}))
             return Only(http::verb::post, [&] { return RealtimeToken(); });
         if (is({"v1", "accounts", "*"}))
@@ -178,11 +187,33 @@ private:
         request.DeviceId = TextField(body, "device_id");
         request.CreateAccount = FlagField(body, "create_account", true);
         if (body.contains("title_id")) request.TitleId = TextField(body, "title_id");
+        if (auto refused = LoginLimit(request)) return *refused;
         return Reply(_service.LoginWithDevice(request), [](const LoginAnswer& answer) {
             return json{{"account_id", answer.AccountId},
                         {"newly_created", answer.NewlyCreated},
                         {"session_ticket", answer.SessionTicket}};
         });
+    }
+
+    // The login limits, checked before anything is stored: one account's logins, and the
+    // accounts one address creates.
+    std::optional<HttpResponse> LoginLimit(const DeviceLoginRequest& request) {
+        if (!_limiters.LoginsPerAccount && !_limiters.NewAccountsPerAddress) return std::nullopt;
+        if (ValidateDeviceLogin(request)) return std::nullopt;  // refused as invalid later
+        auto existing = _service.Store().FindAccountByDevice(request.DeviceId);
+        if (existing && _limiters.LoginsPerAccount && !_limiters.LoginsPerAccount->Admit(existing->Id))
+            return Error(http::status::too_many_requests, "Too many logins of this account: wait a minute");
+        if (!existing && request.CreateAccount && _limiters.NewAccountsPerAddress &&
+            !_limiters.NewAccountsPerAddress->Admit(_clientAddress))
+            return Error(http::status::too_many_requests,
+                         "Too many new accounts from this address: wait a minute");
+        return std::nullopt;
+    }
+
+    HttpResponse LogOut() {
+        std::string account;
+        if (auto refused = RequireSession(account)) return *refused;
+        return Reply(_service.LogOut(_ticket), Empty);
     }
 
     HttpResponse RealtimeToken() {
@@ -478,6 +509,8 @@ private:
     const HttpRequest& _request;
     AccountService& _service;
     WalletService& _wallet;
+    BackendApi::Limiters& _limiters;
+    const std::string& _clientAddress;
     std::string_view _path;
     std::string_view _query;
     std::string _ticket;
@@ -487,15 +520,25 @@ private:
 
 BackendApi::BackendApi(std::shared_ptr<AccountService> service,
                        std::shared_ptr<WalletService> wallet,
-                       boost::asio::any_io_executor workers)
-    : _service(std::move(service)), _wallet(std::move(wallet)), _workers(std::move(workers)) {}
+                       boost::asio::any_io_executor workers, ApiLimits limits)
+    : _service(std::move(service)),
+      _wallet(std::move(wallet)),
+      _workers(std::move(workers)),
+      _limiters(std::make_shared<Limiters>()) {
+    if (limits.NewAccountsPerAddress > 0)
+        _limiters->NewAccountsPerAddress =
+            std::make_unique<RateLimiter>(limits.NewAccountsPerAddress / 60.0, limits.NewAccountsPerAddress);
+    if (limits.LoginsPerAccount > 0)
+        _limiters->LoginsPerAccount =
+            std::make_unique<RateLimiter>(limits.LoginsPerAccount / 60.0, limits.LoginsPerAccount);
+}
 
-void BackendApi::Handle(HttpRequest&& request, Respond respond) {
-    boost::asio::post(_workers, [this, request = std::move(request),
-                                 respond = std::move(respond)]() mutable {
+void BackendApi::Handle(HttpRequest&& request, Respond respond, const std::string& clientAddress) {
+    boost::asio::post(_workers, [this, request = std::move(request), respond = std::move(respond),
+                                 clientAddress]() mutable {
         HttpResponse response;
         try {
-            response = Answer(request);
+            response = Answer(request, clientAddress);
         } catch (const AccountRules::StoreUnavailable&) {
             response = ErrorResponse(http::status::service_unavailable, "database_unavailable",
                                      "The database cannot be reached; try again shortly",
@@ -508,8 +551,8 @@ void BackendApi::Handle(HttpRequest&& request, Respond respond) {
     });
 }
 
-HttpResponse BackendApi::Answer(const HttpRequest& request) {
-    return Call(request, *_service, *_wallet).Answer();
+HttpResponse BackendApi::Answer(const HttpRequest& request, const std::string& clientAddress) {
+    return Call(request, *_service, *_wallet, *_limiters, clientAddress).Answer();
 }
 
 }  // namespace Server

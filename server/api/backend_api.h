@@ -13,23 +13,32 @@
 
 namespace Server {
 
+// Limits on logins, each a number a minute (0: no limit), in bursts of as many.
+struct ApiLimits {
+    int NewAccountsPerAddress = 0;  // accounts created from one client address
+    int LoginsPerAccount = 0;       // logins of one account
+};
+
 class BackendApi {
 public:
     // `workers` runs the service calls (a thread pool's executor).
     BackendApi(std::shared_ptr<AccountRules::AccountService> service,
                std::shared_ptr<AccountRules::WalletService> wallet,
-               boost::asio::any_io_executor workers);
+               boost::asio::any_io_executor workers, ApiLimits limits = {});
 
     // The request handler of the HTTP sessions.
-    void Handle(HttpRequest&& request, Respond respond);
+    void Handle(HttpRequest&& request, Respond respond, const std::string& clientAddress);
 
     // Answers one request on the calling thread (what the worker threads run).
-    HttpResponse Answer(const HttpRequest& request);
+    HttpResponse Answer(const HttpRequest& request, const std::string& clientAddress = {});
+
+    struct Limiters;
 
 private:
     std::shared_ptr<AccountRules::AccountService> _service;
     std::shared_ptr<AccountRules::WalletService> _wallet;
     boost::asio::any_io_executor _workers;
+    std::shared_ptr<Limiters> _limiters;
 };
 
 }  // namespace Server

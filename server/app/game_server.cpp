@@ -1,11 +1,17 @@
 #include "server/app/game_server.h"
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <boost/asio/post.hpp>
 
 #include "account_rules/account_service.h"
 #include "account_rules/wallet_service.h"
@@ -13,6 +19,7 @@
 #include "rules/rules.h"
 #include "server/api/backend_api.h"
 #include "server/app/account_store_choice.h"
+#include "server/http/connection_limits.h"
 #include "server/http/listener.h"
 #include "server/http/request_log.h"
 #include "server/realtime/realtime_service.h"
@@ -24,6 +31,36 @@ namespace {
 
 constexpr std::size_t DATABASE_THREADS = 64;
 constexpr std::chrono::seconds STOP_GRACE{10};
+// Descriptors kept for the server's own files (database, listener, timers, logs) and for
+// answering connections over the limit.
+constexpr std::size_t OWN_DESCRIPTORS = 64;
+constexpr std::size_t REFUSAL_PLACES = 16;
+constexpr std::chrono::seconds TRIM_PERIOD{30};
+
+// The connection limit stays below the open-file limit, whatever was asked for.
+ConnectionLimitSettings ConnectionLimitsFor(long asked, int perAddress) {
+    ConnectionLimitSettings settings;
+    settings.RefusalPlaces = REFUSAL_PLACES;
+    settings.MaxPerAddress = static_cast<std::size_t>(perAddress);
+    rlimit files{};
+    std::size_t fit = 0;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        const std::size_t open = static_cast<std::size_t>(files.rlim_cur);
+        const std::size_t reserved = OWN_DESCRIPTORS + REFUSAL_PLACES;
+        fit = open > reserved + 16 ? open - reserved : 16;
+    }
+    settings.MaxConnections = fit;
+    if (asked > 0 && (fit == 0 || static_cast<std::size_t>(asked) < fit))
+        settings.MaxConnections = static_cast<std::size_t>(asked);
+    return settings;
+}
+
+ApiLimits ApiLimitsFor(const ServerOptions& options) {
+    ApiLimits limits;
+    limits.NewAccountsPerAddress = options.NewAccountsPerMinute;
+    limits.LoginsPerAccount = options.LoginsPerMinute;
+    return limits;
+}
 
 std::shared_ptr<AccountRules::AccountStore> OpenStore(const ServerOptions& options) {
     std::filesystem::create_directories(options.DataDir);
@@ -67,8 +104,10 @@ GameServer::GameServer(const ServerOptions& options)
       _wallet(OpenWallet(options, _store)),
       _ioc(options.Threads),
       _workers(DATABASE_THREADS),
-      _api(std::make_shared<BackendApi>(_accounts, _wallet, _workers.get_executor())),
-      _context(std::make_shared<SessionContext>()) {
+      _api(std::make_shared<BackendApi>(_accounts, _wallet, _workers.get_executor(),
+                                        ApiLimitsFor(options))),
+      _context(std::make_shared<SessionContext>()),
+      _trim(_ioc) {
     WireHttp(options);
     WireRealtime(options);
     Listen(options);
@@ -79,11 +118,14 @@ GameServer::~GameServer() {
 }
 
 void GameServer::WireHttp(const ServerOptions& options) {
-    _context->Handler = [api = _api](HttpRequest&& request, Respond respond) {
-        api->Handle(std::move(request), std::move(respond));
+    _context->Handler = [api = _api](HttpRequest&& request, Respond respond,
+                                     const std::string& clientAddress) {
+        api->Handle(std::move(request), std::move(respond), clientAddress);
     };
     _context->Log = StandardErrorLog();
     if (options.RateLimit > 0) _context->Limiter = std::make_shared<RateLimiter>(options.RateLimit);
+    _context->Connections = std::make_shared<ConnectionLimits>(
+        ConnectionLimitsFor(options.MaxConnections, options.MaxConnectionsPerAddress));
 }
 
 void GameServer::WireRealtime(const ServerOptions& options) {
@@ -97,6 +139,12 @@ void GameServer::WireRealtime(const ServerOptions& options) {
     };
     accounts.DisplayName = [service = _accounts](const std::string& id) {
         return service->DisplayNameOf(id);
+    };
+    accounts.FriendsOf = [service = _accounts](const std::string& id) {
+        std::set<std::string> friends;
+        if (auto account = service->Store().FindAccount(id))
+            friends.insert(account->FriendIds.begin(), account->FriendIds.end());
+        return friends;
     };
     _realtime = std::make_shared<RealtimeService>(_ioc, settings, accounts);
     _context->Upgrade = _realtime->UpgradeHandler();
@@ -122,7 +170,19 @@ void GameServer::StopOnSignals() {
 
 void GameServer::Start() {
     _realtime->Run();
+    TrimMemoryLater();
+    _shutdown.Add([this] { net::post(_trim.get_executor(), [this] { _trim.cancel(); }); });
     _listener->Run();
+}
+
+// Freed memory at the top of the heaps goes back to the system every half minute.
+void GameServer::TrimMemoryLater() {
+    _trim.expires_after(TRIM_PERIOD);
+    _trim.async_wait([this](const boost::system::error_code& waited) {
+        if (waited || _shutdown.Stopped()) return;
+        malloc_trim(0);
+        TrimMemoryLater();
+    });
 }
 
 net::ip::tcp::endpoint GameServer::LocalEndpoint() const {

@@ -15,6 +15,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include "server/app/server_options.h"
@@ -57,6 +58,7 @@ private:
     void WireHttp(const ServerOptions& options);
     void WireRealtime(const ServerOptions& options);
     void Listen(const ServerOptions& options);
+    void TrimMemoryLater();
     void FinishStop();
 
     const int _threads;
@@ -74,6 +76,7 @@ private:
     std::shared_ptr<SessionContext> _context;
     std::shared_ptr<RealtimeService> _realtime;
     std::shared_ptr<Listener> _listener;
+    boost::asio::steady_timer _trim;  // hands freed memory back to the system now and then
 
     // The stop: the watchdog cuts off what has not finished in time.
     std::mutex _stopLock;

@@ -1,5 +1,7 @@
 // draughts-server: the game backend over HTTP (accounts, coins, statistics, leaderboards)
 // and the realtime room service over WebSocket, on one address. See docs/backend-api.md.
+#include <malloc.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -29,6 +31,11 @@ int main(int argc, char** argv) {
     if (options.Help) return cli.Help();
     if (options.Version) return cli.ShowVersion();
     Server::ApplyDefaultPaths(options);
+    // glibc gives each thread that meets contention an arena of its own (up to 8 a core) and
+    // keeps what they freed: with 64 database threads the heap only grows. Eight arenas keep
+    // nearly all of the throughput at less than two thirds of the memory; what is freed goes
+    // back to the system now and then (GameServer trims it).
+    mallopt(M_ARENA_MAX, 8);
 
     try {
         Server::GameServer server(options);

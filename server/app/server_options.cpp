@@ -26,6 +26,15 @@ const char* const SERVER_USAGE =
     "  --realtime-resume-seconds S\n"
     "                       how long a dropped realtime connection keeps its seat (default 20)\n"
     "  --realtime-rate N    messages a second per realtime connection (default 20)\n"
+    "  --max-connections N  open connections in all; over it a connection is answered 503\n"
+    "                       (default 0: the open-file limit less 80, also the most it can be)\n"
+    "  --max-connections-per-address N\n"
+    "                       open connections from one client address (default 256; 0: no limit)\n"
+    "  --new-accounts-per-minute N\n"
+    "                       accounts created from one client address, a minute (default 30;\n"
+    "                       0: no limit); more logins of new devices answer 429\n"
+    "  --logins-per-minute N\n"
+    "                       logins of one account, a minute (default 30; 0: no limit)\n"
     "  --help               this text\n"
     "  --version            the version\n";
 
@@ -81,6 +90,21 @@ bool ReadDatabase(Value text, ServerOptions& options) {
     return true;
 }
 
+// The limits against floods share their range; 0 turns one off.
+bool ReadFloodLimit(std::string_view arg, Value text, ServerOptions& options) {
+    int number = 0;
+    if (!ReadInt(text, 0, 10000000, number)) return false;
+    if (arg == "--max-connections")
+        options.MaxConnections = number;
+    else if (arg == "--max-connections-per-address")
+        options.MaxConnectionsPerAddress = number;
+    else if (arg == "--new-accounts-per-minute")
+        options.NewAccountsPerMinute = number;
+    else
+        options.LoginsPerMinute = number;
+    return true;
+}
+
 // One option and its value; the complaint when it is not accepted, else empty.
 std::string ReadOption(std::string_view arg, const std::function<Value()>& value,
                        ServerOptions& options) {
@@ -109,6 +133,10 @@ std::string ReadOption(std::string_view arg, const std::function<Value()>& value
     } else if (arg == "--rate-limit") {
         if (!ReadInt(value(), 0, 1000000, options.RateLimit))
             return "--rate-limit needs a number from 0 to 1000000";
+    } else if (arg == "--max-connections" || arg == "--max-connections-per-address" ||
+               arg == "--new-accounts-per-minute" || arg == "--logins-per-minute") {
+        if (!ReadFloodLimit(arg, value(), options))
+            return std::string(arg) + " needs a number from 0 to 10000000";
     } else if (arg == "--realtime-rate") {
         if (!ReadInt(value(), 1, 100000, options.RealtimeMessagesPerSecond))
             return "--realtime-rate needs a number from 1 to 100000";

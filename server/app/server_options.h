@@ -16,6 +16,11 @@ struct ServerOptions {
     int RateLimit = 0;  // HTTP requests a second per client address; 0: no limit
     double RealtimeResumeSeconds = 20;   // how long a dropped realtime seat waits
     int RealtimeMessagesPerSecond = 20;  // per realtime connection
+    // Limits against floods; each 0 for none. Set well above what a real game reaches.
+    long MaxConnections = 0;             // open connections in all; 0: just below the open-file limit
+    int MaxConnectionsPerAddress = 256;  // open connections from one client address
+    int NewAccountsPerMinute = 30;       // accounts created from one client address
+    int LoginsPerMinute = 30;            // logins of one account
     bool Help = false;
     bool Version = false;
 };

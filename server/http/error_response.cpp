@@ -16,6 +16,7 @@ const char* ErrorCodeFor(http::status status) {
         case http::status::payload_too_large: return "body_too_large";
         case http::status::request_header_fields_too_large: return "header_too_large";
         case http::status::too_many_requests: return "too_many_requests";
+        case http::status::upgrade_required: return "upgrade_required";
         case http::status::service_unavailable: return "unavailable";
         default: return "service_error";
     }

@@ -13,6 +13,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
 
+#include "server/http/connection_limits.h"
 #include "server/http/http_types.h"
 #include "server/http/rate_limiter.h"
 #include "server/http/request_log.h"
@@ -26,13 +27,17 @@ struct SessionContext {
     WebSocketUpgradeHandler Upgrade;  // empty: upgrades answer 404
     RequestLog Log;
     std::shared_ptr<RateLimiter> Limiter;  // none: no limit
+    std::shared_ptr<ConnectionLimits> Connections;  // none: no limit
     std::chrono::seconds ReadTimeout{30};
 };
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
+    // refusal: not empty for a connection over a connection limit, which is answered 503
+    // with it (only /v1/health is served) and closed.
     HttpSession(boost::asio::ip::tcp::socket&& socket,
-                std::shared_ptr<const SessionContext> context);
+                std::shared_ptr<const SessionContext> context, ConnectionLimits::Place place = nullptr,
+                std::string refusal = {});
 
     void Run();
     // For shutdown: an idle connection closes now, a busy one after its answer is written.
@@ -40,19 +45,30 @@ public:
 
 private:
     void ReadHeader();
+    // Reads until the header's end is in the buffer, so that its raw lines can be checked
+    // (the parser would quietly join a folded line), then lets the parser read it.
+    void AwaitHeaderEnd();
     void OnHeader(boost::beast::error_code ec);
+    // A framing problem the parser lets through; empty when the header is fine.
+    std::string FramingProblem() const;
+    // A WebSocket upgrade that cannot be accepted answers here (true when it did).
+    bool RefuseBadUpgrade();
     void OnBody(boost::beast::error_code ec);
     void Dispatch();
     void Write(HttpResponse&& response);
     void OnWrite(bool close, boost::beast::error_code ec);
     // Answers an error found before the handler ran, then closes the connection.
     void Refuse(boost::beast::http::status status, const std::string& message);
+    void Refuse(HttpResponse&& response);
     void RefuseTooLarge();
     void CloseNow();
 
     boost::beast::tcp_stream _stream;
     boost::beast::flat_buffer _buffer;
     std::shared_ptr<const SessionContext> _context;
+    ConnectionLimits::Place _place;
+    std::string _refusal;
+    std::string _address;  // the client's IP address
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> _parser;
     std::optional<HttpResponse> _response;  // the answer being written
     RequestLogLine _logLine;

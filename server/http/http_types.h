@@ -1,6 +1,7 @@
 #pragma once
 // The request and response types of the HTTP side, and the handler that answers requests.
 #include <functional>
+#include <string>
 
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -13,7 +14,9 @@ using HttpResponse = boost::beast::http::response<boost::beast::http::string_bod
 // Delivers a request's response; may be called from any thread, exactly once.
 using Respond = std::function<void(HttpResponse&&)>;
 // Answers a request, now or later (the API hands database work to its own threads).
-using RequestHandler = std::function<void(HttpRequest&& request, Respond respond)>;
+// clientAddress: the peer's IP address, for limits per address.
+using RequestHandler =
+    std::function<void(HttpRequest&& request, Respond respond, const std::string& clientAddress)>;
 
 // The limits every request is held to before it reaches a handler.
 inline constexpr std::size_t MAX_BODY_BYTES = 64 * 1024;

@@ -37,7 +37,23 @@ void Listener::Accept() {
             std::lock_guard lock(self->_lock);
             if (self->_stopped) return;
             if (!ec) {
-                auto session = std::make_shared<HttpSession>(std::move(socket), self->_context);
+                ConnectionLimits::Place place;
+                std::string refusal;
+                if (self->_context->Connections) {
+                    boost::system::error_code ignored;
+                    const std::string address = socket.remote_endpoint(ignored).address().to_string();
+                    place = self->_context->Connections->Admit(address, refusal);
+                    if (!place) {
+                        place = self->_context->Connections->AdmitRefusal();
+                        if (!place) {
+                            // Every refusal place is busy: no answer at all.
+                            socket.close(ignored);
+                            return self->Accept();
+                        }
+                    }
+                }
+                auto session = std::make_shared<HttpSession>(std::move(socket), self->_context, std::move(place),
+                                                             std::move(refusal));
                 // Pruned only when the list has doubled, so an accept costs O(1) on average.
                 if (self->_sessions.size() >= self->_pruneAt) {
                     std::erase_if(self->_sessions, [](const auto& weak) { return weak.expired(); });

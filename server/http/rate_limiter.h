@@ -11,6 +11,17 @@ namespace Server {
 class RateLimiter {
 public:
     explicit RateLimiter(double perSecond) : _rate(perSecond), _burst(perSecond * 2) {}
+    RateLimiter(double perSecond, double burst) : _rate(perSecond), _burst(burst) {}
+
+    // Whether the key has a token left, without taking it.
+    bool HasToken(const std::string& key) {
+        auto now = std::chrono::steady_clock::now();
+        std::lock_guard lock(_lock);
+        auto found = _buckets.find(key);
+        if (found == _buckets.end()) return _burst >= 1;
+        double elapsed = std::chrono::duration<double>(now - found->second.Updated).count();
+        return std::min(_burst, found->second.Tokens + elapsed * _rate) >= 1;
+    }
 
     // Takes one request's token; false when the address has none left.
     bool Admit(const std::string& address) {

@@ -20,6 +20,8 @@ RoomRules::Limits LimitsOf(const RealtimeSettings& settings) {
     RoomRules::Limits limits;
     limits.ResumeWindow = settings.ResumeWindow;
     limits.BatchLobbyUpdates = true;
+    limits.OneClientPerAccount = true;
+    limits.TrackWrites = true;
     return limits;
 }
 
@@ -81,7 +83,8 @@ void RealtimeService::ScheduleExpiry() {
 WebSocketUpgradeHandler RealtimeService::UpgradeHandler() {
     std::weak_ptr<RealtimeService> weak = shared_from_this();
     return [weak](boost::beast::tcp_stream&& stream,
-                  boost::beast::http::request<boost::beast::http::string_body>&& request) {
+                  boost::beast::http::request<boost::beast::http::string_body>&& request,
+                  std::shared_ptr<void> place) {
         auto self = weak.lock();
         if (!self) return;
         RoomRules::ClientId id = 0;
@@ -90,7 +93,7 @@ WebSocketUpgradeHandler RealtimeService::UpgradeHandler() {
             if (self->_stopped) return;  // the stream closes as it goes out of scope
             id = ++self->_lastId;
         }
-        auto session = std::make_shared<RealtimeSession>(self, id, std::move(stream));
+        auto session = std::make_shared<RealtimeSession>(self, id, std::move(stream), std::move(place));
         {
             std::lock_guard lock(self->_lock);
             if (self->_stopped) return;
@@ -145,13 +148,23 @@ std::optional<Protocol::Refusal> RealtimeService::Connect(const std::shared_ptr<
     if (_accounts.DisplayName)
         if (auto name = _accounts.DisplayName(request.UserId); name && !name->empty()) nickName = *name;
     Outbox out;
+    std::shared_ptr<RealtimeSession> replaced;
     {
         std::lock_guard lock(_lock);
         if (_stopped) return Protocol::Refusal{"ServerStopping", "the server is stopping"};
+        // One live session per account: the new one takes over the old one's seat.
+        if (auto held = _lobby.ClientOf(request.UserId)) {
+            auto old = _sessions.find(*held);
+            if (old != _sessions.end()) {
+                replaced = old->second.lock();
+                _sessions.erase(old);
+            }
+        }
         _unnamed.erase(session->Id());
         _sessions[session->Id()] = session;
         StampLocked(out, _lobby.Connect(session->Id(), request.UserId, nickName, request.CustomProperties));
     }
+    if (replaced) replaced->Replaced();
     Send(out);
     return std::nullopt;
 }
@@ -181,6 +194,7 @@ std::optional<Protocol::Refusal> RealtimeService::Resume(const std::shared_ptr<R
     _unnamed.erase(session->Id());
     _sessions[session->Id()] = session;
     StampLocked(out, std::move(*resumed));
+    for (Outgoing& outgoing : out) outgoing.Replay = true;
     lock.unlock();
     Send(out);
     return std::nullopt;
@@ -188,6 +202,16 @@ std::optional<Protocol::Refusal> RealtimeService::Resume(const std::shared_ptr<R
 
 void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request& request) {
     Outbox sending;
+    // The friends list comes from the database: read before taking the lock.
+    std::set<std::string> friends;
+    if (std::holds_alternative<Protocol::FindFriendsRequest>(request) && _accounts.FriendsOf) {
+        std::string userId;
+        {
+            std::lock_guard lock(_lock);
+            if (_sessions.count(client)) userId = _lobby.UserOf(client);
+        }
+        if (!userId.empty()) friends = _accounts.FriendsOf(userId);
+    }
     std::unique_lock lock(_lock);
     if (!_sessions.count(client)) return;
     _lobby.NoteRequest(client);
@@ -208,7 +232,7 @@ void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request
     else if (const auto* r = std::get_if<Protocol::RaiseEventRequest>(&request))
         out = _lobby.RaiseEvent(client, r->Code, r->Content);
     else if (const auto* r = std::get_if<Protocol::FindFriendsRequest>(&request))
-        out = _lobby.FindFriends(client, r->UserIds);
+        out = _lobby.FindFriends(client, r->UserIds, friends);
     StampLocked(sending, std::move(out));
     lock.unlock();
     Send(sending);
@@ -224,13 +248,14 @@ void RealtimeService::ClosedUnnamed(RoomRules::ClientId client) {
     _unnamed.erase(client);
 }
 
-void RealtimeService::Closed(RoomRules::ClientId client, bool onPurpose) {
+void RealtimeService::Closed(RoomRules::ClientId client, bool onPurpose, std::uint64_t sentThrough) {
     Outbox out;
     {
         std::lock_guard lock(_lock);
         auto found = _sessions.find(client);
-        if (found == _sessions.end()) return;  // replaced by a resumption
+        if (found == _sessions.end()) return;  // replaced, or already ended
         _sessions.erase(found);
+        if (!onPurpose) _lobby.Confirm(client, sentThrough);
         StampLocked(out, onPurpose ? _lobby.Disconnect(client) : _lobby.Drop(client, Clock::now()));
     }
     Send(out);
@@ -244,6 +269,8 @@ void RealtimeService::StampLocked(Outbox& out, RoomRules::Deliveries&& deliverie
         auto found = _sessions.find(delivery.To);
         if (found == _sessions.end()) continue;
         if (auto session = found->second.lock()) {
+            // What has gone out need not be kept for a resumption beyond the replay margin.
+            _lobby.Confirm(delivery.To, session->SentThrough());
             const std::uint64_t ticket = session->TakeTicket();
             out.push_back({std::move(session), ticket, std::move(delivery)});
         }
@@ -253,7 +280,8 @@ void RealtimeService::StampLocked(Outbox& out, RoomRules::Deliveries&& deliverie
 void RealtimeService::Send(Outbox& out) {
     for (Outgoing& outgoing : out)
         outgoing.Session->EnqueueInTurn(
-            outgoing.Ticket, std::make_shared<const std::string>(Protocol::EncodeDelivery(outgoing.Message)));
+            outgoing.Ticket, std::make_shared<const std::string>(Protocol::EncodeDelivery(outgoing.Message)),
+            outgoing.Message.Sequence, outgoing.Replay);
 }
 
 }  // namespace Server

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct RealtimeAccounts {
     std::function<bool(const std::string& accountId, const std::string& token)> CheckToken;
     // The account's display name (empty when it has none); none for an unknown account.
     std::function<std::optional<std::string>(const std::string& accountId)> DisplayName;
+    // The account's friends list (the friends lookup tells only friends where one plays).
+    std::function<std::set<std::string>(const std::string& accountId)> FriendsOf;
 };
 
 class RealtimeService : public std::enable_shared_from_this<RealtimeService> {
@@ -72,8 +75,10 @@ public:
     // Counts the request (as CountRequest does) and handles it.
     void Handle(RoomRules::ClientId client, const RoomRules::Protocol::Request& request);
     // The connection ended; onPurpose: the client said goodbye (or was put out), else it may
-    // come back within the resume window.
-    void Closed(RoomRules::ClientId client, bool onPurpose);
+    // come back within the resume window. sentThrough: the last notice that went out to it.
+    // Also called by a session the service ends, as soon as it decides so (its seat is freed
+    // then, not when the socket closes); later calls for the same client do nothing.
+    void Closed(RoomRules::ClientId client, bool onPurpose, std::uint64_t sentThrough = 0);
     // A connection that never got past its first message ended.
     void ClosedUnnamed(RoomRules::ClientId client);
 
@@ -88,6 +93,7 @@ private:
         std::shared_ptr<RealtimeSession> Session;
         std::uint64_t Ticket = 0;
         RoomRules::Delivery Message;
+        bool Replay = false;
     };
     using Outbox = std::vector<Outgoing>;
     // Under the lock: takes each delivery's ticket. After it: encodes and queues them, so

@@ -1,5 +1,8 @@
 #include "realtime_session.h"
 
+#include <sys/ioctl.h>
+#include <linux/sockios.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -19,8 +22,9 @@ namespace net = boost::asio;
 namespace Protocol = RoomRules::Protocol;
 
 RealtimeSession::RealtimeSession(std::shared_ptr<RealtimeService> service, RoomRules::ClientId id,
-                                 beast::tcp_stream&& stream)
+                                 beast::tcp_stream&& stream, std::shared_ptr<void> place)
     : _service(std::move(service)),
+      _place(std::move(place)),
       _id(id),
       _ws(std::move(stream)),
       _helloTimer(_ws.get_executor()),
@@ -41,6 +45,11 @@ void RealtimeSession::Run(beast::http::request<beast::http::string_body>&& upgra
             response.set(beast::http::field::server, "draughts-server");
         }));
         self->_ws.read_message_max(self->_service->Settings().MaxMessageBytes);
+        // A close frame is a goodbye even when the client drops the socket before the
+        // answer to it goes out (the read then ends with a write error, not "closed").
+        self->_ws.control_callback([raw = self.get()](websocket::frame_type kind, beast::string_view) {
+            if (kind == websocket::frame_type::close) raw->_closeFrameSeen = true;
+        });
         self->_ws.async_accept(*request, [self, request](beast::error_code ec) { self->OnAccept(ec); });
     });
 }
@@ -68,8 +77,11 @@ void RealtimeSession::Read() {
 
 void RealtimeSession::OnRead(beast::error_code ec, std::size_t bytes) {
     if (ec) {
-        // A close frame from the client is a goodbye; a lost or cut connection may come back.
-        Finish(ec == websocket::error::closed);
+        // A close frame from the client is a goodbye, and so is a broken frame (bad UTF-8,
+        // 1007; a protocol error, 1002; an oversized message, 1009): the stream has closed
+        // with that code. A lost or cut connection may come back.
+        const bool websocketEnd = ec.category() == websocket::make_error_code(websocket::error::closed).category();
+        Finish(_closeFrameSeen || websocketEnd);
         return;
     }
     // The stream itself refuses a message over read_message_max, so _message stays bounded.
@@ -105,6 +117,7 @@ void RealtimeSession::Strike(const std::string& message) {
         _goodbye = true;
         CloseAfter(Protocol::EncodeRefusal({"TooManyBadMessages", "too many malformed or refused messages"}),
                    websocket::close_code::policy_error, "too many bad messages");
+        EndSession();
     }
 }
 
@@ -157,6 +170,7 @@ void RealtimeSession::HandleText(const std::string& text) {
         _service->CountRequest(_id);
         _goodbye = true;
         CloseAfter({}, websocket::close_code::normal, "goodbye");
+        EndSession();
         return;
     }
     _service->Handle(_id, request);
@@ -166,14 +180,15 @@ void RealtimeSession::Enqueue(std::shared_ptr<const std::string> text) {
     EnqueueInTurn(TakeTicket(), std::move(text));
 }
 
-void RealtimeSession::EnqueueInTurn(std::uint64_t ticket, std::shared_ptr<const std::string> text) {
+void RealtimeSession::EnqueueInTurn(std::uint64_t ticket, std::shared_ptr<const std::string> text,
+                                    std::uint64_t sequence, bool replay) {
     std::unique_lock lock(_queueLock);
     if (ticket != _turn) {
-        _early.emplace(ticket, std::move(text));
+        _early.emplace(ticket, Frame{std::move(text), sequence, replay});
         return;
     }
     ++_turn;
-    QueueLocked(lock, std::move(text));
+    QueueLocked(lock, Frame{std::move(text), sequence, replay});
     while (!_early.empty() && _early.begin()->first == _turn && lock.owns_lock()) {
         auto next = std::move(_early.begin()->second);
         _early.erase(_early.begin());
@@ -183,9 +198,11 @@ void RealtimeSession::EnqueueInTurn(std::uint64_t ticket, std::shared_ptr<const 
 }
 
 // May unlock (to cut the connection off when the queue is full).
-void RealtimeSession::QueueLocked(std::unique_lock<std::mutex>& lock, std::shared_ptr<const std::string> text) {
+void RealtimeSession::QueueLocked(std::unique_lock<std::mutex>& lock, Frame frame) {
     if (_closing) return;
-    if (_queuedBytes + text->size() > _service->Settings().MaxQueuedBytes) {
+    // A resumption's replay may exceed the limit by itself (it is bounded by what the service
+    // keeps); only what is queued beyond it counts.
+    if (!frame.Replay && _queuedBytes - _replayBytes + frame.Text->size() > _service->Settings().MaxQueuedBytes) {
         // Too far behind: cut it off rather than let its backlog grow; its seat waits for a
         // resumption like any lost connection.
         _closing = true;
@@ -194,8 +211,9 @@ void RealtimeSession::QueueLocked(std::unique_lock<std::mutex>& lock, std::share
         Cut();
         return;
     }
-    _queuedBytes += text->size();
-    _queue.push_back(std::move(text));
+    _queuedBytes += frame.Text->size();
+    if (frame.Replay) _replayBytes += frame.Text->size();
+    _queue.push_back(std::move(frame));
     if (_writing) return;
     _writing = true;
     net::post(_ws.get_executor(), [self = shared_from_this()] { self->WriteNext(); });
@@ -206,14 +224,15 @@ void RealtimeSession::CloseAfter(std::string lastText, websocket::close_code cod
     if (_closing) return;
     // Frames that were given their place before this one go first; any still on their way
     // come too late, as they would have behind a close.
-    for (auto& [ticket, text] : _early) {
-        _queuedBytes += text->size();
-        _queue.push_back(std::move(text));
+    for (auto& [ticket, frame] : _early) {
+        _queuedBytes += frame.Text->size();
+        if (frame.Replay) _replayBytes += frame.Text->size();
+        _queue.push_back(std::move(frame));
     }
     _early.clear();
     if (!lastText.empty()) {
         _queuedBytes += lastText.size();
-        _queue.push_back(std::make_shared<const std::string>(std::move(lastText)));
+        _queue.push_back(Frame{std::make_shared<const std::string>(std::move(lastText)), 0});
     }
     _closing = true;
     _closeQueued = true;
@@ -239,7 +258,25 @@ void RealtimeSession::Shutdown() {
         }
         self->CloseAfter(Protocol::EncodeRefusal({"ServerStopping", "the server is stopping"}),
                          websocket::close_code::going_away, "server stopping");
+        self->EndSession();
     });
+}
+
+void RealtimeSession::Replaced() {
+    net::post(_ws.get_executor(), [self = shared_from_this()] {
+        // The service has already given the seat to the new session.
+        self->_goodbye = true;
+        self->_ended = true;
+        self->CloseAfter(Protocol::EncodeRefusal({"SessionReplaced",
+                                                  "this account connected again elsewhere; this session has ended"}),
+                         websocket::close_code::policy_error, "SessionReplaced");
+    });
+}
+
+void RealtimeSession::EndSession() {
+    if (!_authenticated || _ended) return;
+    _ended = true;
+    _service->Closed(_id, true);
 }
 
 // At most one write (or the closing handshake) is in flight; the queue holds the rest.
@@ -258,7 +295,7 @@ void RealtimeSession::WriteNext() {
         _writing = false;
         return;
     }
-    std::shared_ptr<const std::string> front = _queue[_queueHead];
+    std::shared_ptr<const std::string> front = _queue[_queueHead].Text;
     lock.unlock();
     _ws.text(true);
     _ws.async_write(net::buffer(*front),
@@ -270,8 +307,11 @@ void RealtimeSession::WriteNext() {
 void RealtimeSession::OnWrite(beast::error_code ec, std::size_t) {
     {
         std::lock_guard lock(_queueLock);
-        _queuedBytes -= _queue[_queueHead]->size();
-        _queue[_queueHead++].reset();
+        Frame& written = _queue[_queueHead++];
+        _queuedBytes -= written.Text->size();
+        if (written.Replay) _replayBytes -= written.Text->size();
+        if (!ec) NoteWritten(written);
+        written.Text.reset();
         if (_queueHead == _queue.size()) {
             _queue.clear();
             _queueHead = 0;
@@ -286,11 +326,30 @@ void RealtimeSession::OnWrite(beast::error_code ec, std::size_t) {
             _queue.clear();
             _queueHead = 0;
             _queuedBytes = 0;
+            _replayBytes = 0;
             _writing = false;
             return;
         }
     }
     WriteNext();
+}
+
+// A notice has gone out once the client's side has acknowledged its bytes: what is still in
+// this socket's send queue is lost with the connection. The count of bytes written is a lower
+// bound (the smallest frame header, no control frames), so the estimate errs on keeping more.
+void RealtimeSession::NoteWritten(const Frame& frame) {
+    _bytesWritten += frame.Text->size() + 2;
+    if (frame.Sequence > 0) _unacknowledged.emplace_back(_bytesWritten, frame.Sequence);
+    int pending = 0;
+    auto& socket = beast::get_lowest_layer(_ws).socket();
+    if (!socket.is_open() || ioctl(socket.native_handle(), SIOCOUTQ, &pending) != 0 || pending < 0) return;
+    const std::uint64_t acknowledged =
+        _bytesWritten > static_cast<std::uint64_t>(pending) ? _bytesWritten - static_cast<std::uint64_t>(pending) : 0;
+    std::size_t done = 0;
+    while (done < _unacknowledged.size() && _unacknowledged[done].first <= acknowledged) ++done;
+    if (done == 0) return;
+    _sentThrough.store(_unacknowledged[done - 1].second, std::memory_order_relaxed);
+    _unacknowledged.erase(_unacknowledged.begin(), _unacknowledged.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
 void RealtimeSession::Finish(bool onPurpose) {
@@ -301,10 +360,10 @@ void RealtimeSession::Finish(bool onPurpose) {
         std::lock_guard lock(_queueLock);
         _closing = true;
     }
-    if (_authenticated)
-        _service->Closed(_id, onPurpose || _goodbye);
-    else
+    if (!_authenticated)
         _service->ClosedUnnamed(_id);
+    else if (!_ended)
+        _service->Closed(_id, onPurpose || _goodbye, SentThrough());
 }
 
 }  // namespace Server

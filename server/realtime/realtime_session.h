@@ -27,8 +27,9 @@ class RealtimeService;
 
 class RealtimeSession : public std::enable_shared_from_this<RealtimeSession> {
 public:
+    // place: the connection's place under the server's connection limits, held to the end.
     RealtimeSession(std::shared_ptr<RealtimeService> service, RoomRules::ClientId id,
-                    boost::beast::tcp_stream&& stream);
+                    boost::beast::tcp_stream&& stream, std::shared_ptr<void> place = nullptr);
 
     void Run(boost::beast::http::request<boost::beast::http::string_body>&& upgrade);
 
@@ -42,27 +43,47 @@ public:
     // lock: each takes a ticket under the lock (thread-safe), and EnqueueInTurn queues the
     // frames in ticket order, holding back any that arrives early.
     std::uint64_t TakeTicket() { return _nextTicket.fetch_add(1); }
-    void EnqueueInTurn(std::uint64_t ticket, std::shared_ptr<const std::string> text);
+    // sequence: the notice's number (0 for unnumbered ones), reported by SentThrough once written.
+    // replay: part of a resumption's answer, which may go past the queue limit by itself.
+    void EnqueueInTurn(std::uint64_t ticket, std::shared_ptr<const std::string> text, std::uint64_t sequence = 0,
+                       bool replay = false);
     // Thread-safe: sends this last text (if any), then closes with the code and reason.
     void CloseAfter(std::string lastText, boost::beast::websocket::close_code code, std::string reason);
     // Thread-safe: drops the connection at once (no close handshake).
     void Cut();
     // Thread-safe: the server stops; the client is told and its seat is given up.
     void Shutdown();
+    // Thread-safe: a new connect of the same account took this session's place (and seat);
+    // the client is told SessionReplaced and the connection closes.
+    void Replaced();
+    // Thread-safe: the last sequenced notice that has reached the client's side (written and
+    // acknowledged by its TCP; known as of the last write).
+    std::uint64_t SentThrough() const { return _sentThrough.load(std::memory_order_relaxed); }
 
 private:
+    struct Frame {
+        std::shared_ptr<const std::string> Text;
+        std::uint64_t Sequence = 0;
+        bool Replay = false;  // part of a resumption's answer
+    };
+
     void OnAccept(boost::beast::error_code ec);
     void Read();
     void OnRead(boost::beast::error_code ec, std::size_t bytes);
     void HandleText(const std::string& text);
     void Strike(const std::string& message);
     bool TakeToken();
-    void QueueLocked(std::unique_lock<std::mutex>& lock, std::shared_ptr<const std::string> text);
+    void QueueLocked(std::unique_lock<std::mutex>& lock, Frame frame);
     void WriteNext();
     void OnWrite(boost::beast::error_code ec, std::size_t bytes);
+    void NoteWritten(const Frame& frame);  // under _queueLock
     void Finish(bool onPurpose);
+    // Strand only: the service ends this session now (a goodbye or a refusal): its seat is
+    // freed at once and it cannot be resumed, whatever the socket does next.
+    void EndSession();
 
     std::shared_ptr<RealtimeService> _service;
+    std::shared_ptr<void> _place;
     RoomRules::ClientId _id;
     boost::beast::websocket::stream<boost::beast::tcp_stream> _ws;
     // Messages are read a piece at a time into a small buffer inside the session and put
@@ -83,17 +104,23 @@ private:
     std::vector<std::chrono::steady_clock::time_point> _strikes;  // at most MaxStrikes
 
     std::mutex _queueLock;  // guards the fields below
-    std::vector<std::shared_ptr<const std::string>> _queue;  // from _queueHead on
+    std::vector<Frame> _queue;  // from _queueHead on
     std::size_t _queueHead = 0;
     std::size_t _queuedBytes = 0;
+    std::size_t _replayBytes = 0;  // of _queuedBytes
     std::atomic<std::uint64_t> _nextTicket{0};
     std::uint64_t _turn = 0;                                      // the ticket queued next
-    std::map<std::uint64_t, std::shared_ptr<const std::string>> _early;  // tickets after _turn
+    std::map<std::uint64_t, Frame> _early;  // tickets after _turn
     bool _writing = false;
     bool _closing = false;  // no more frames are queued
     bool _closeQueued = false;
     boost::beast::websocket::close_reason _closeReason;
     bool _goodbye = false;  // strand only: the client said it leaves, or was put out
+    bool _ended = false;    // strand only: the service has let go of this client
+    bool _closeFrameSeen = false;  // strand only: the client sent a close frame
+    std::atomic<std::uint64_t> _sentThrough{0};  // written and acknowledged by the client's side
+    std::uint64_t _bytesWritten = 0;             // under _queueLock
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> _unacknowledged;  // (bytes so far, sequence)
 };
 
 }  // namespace Server

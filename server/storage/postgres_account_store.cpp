@@ -491,6 +491,15 @@ void PostgresAccountStore::RemoveAllSessions() {
     InStatement([](PostgresConnection& db) { db.Run("DELETE FROM sessions"); });
 }
 
+void PostgresAccountStore::RemoveSession(const std::string& ticketHash) {
+    InTransaction([&](PostgresConnection& db) {
+        db.Run("DELETE FROM realtime_tokens WHERE account_seq = "
+               "(SELECT account_seq FROM sessions WHERE ticket_hash = $1)",
+               {ticketHash});
+        db.Run("DELETE FROM sessions WHERE ticket_hash = $1", {ticketHash});
+    });
+}
+
 void PostgresAccountStore::RemoveExpiredSessions(Clock::time_point now) {
     InTransaction([&](PostgresConnection& db) {
         db.Run("DELETE FROM sessions WHERE expires_ms <= $1", {ToMs(now)});

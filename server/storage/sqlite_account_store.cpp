@@ -561,6 +561,17 @@ void SqliteAccountStore::RemoveAllSessions() {
     RunWrite([](SqliteConnection& db) { db.Prepare("DELETE FROM sessions").Run(); });
 }
 
+void SqliteAccountStore::RemoveSession(const std::string& ticketHash) {
+    RunWrite([&](SqliteConnection& db) {
+        db.Prepare(
+              "DELETE FROM realtime_tokens WHERE account_seq = "
+              "(SELECT account_seq FROM sessions WHERE ticket_hash = ?1)")
+            .Bind(1, ticketHash)
+            .Run();
+        db.Prepare("DELETE FROM sessions WHERE ticket_hash = ?1").Bind(1, ticketHash).Run();
+    });
+}
+
 void SqliteAccountStore::RemoveExpiredSessions(Clock::time_point now) {
     RunWrite([&](SqliteConnection& db) {
         db.Prepare("DELETE FROM sessions WHERE expires_ms <= ?1").Bind(1, ToMs(now)).Run();

@@ -38,6 +38,7 @@ public:
         const AccountRules::NewSession& session, AccountRules::Clock::time_point now) override;
     std::optional<AccountRules::SessionRecord> FindSession(const std::string& ticketHash) override;
     void RemoveAllSessions() override;
+    void RemoveSession(const std::string& ticketHash) override;
     void RemoveExpiredSessions(AccountRules::Clock::time_point now) override;
     void PutRealtimeToken(const std::string& accountId,
                           const AccountRules::RealtimeTokenRecord& token) override;

@@ -188,8 +188,9 @@ void AuthManager::TryAutoLogIn(TaskActionPtr<bool, BackendErrorOpt> completion) 
 void AuthManager::LogOut() {
     SetPlayer(nullptr);
     SetCurrentOrLastLoginMethod(LoginMethod::None);
-    // A logged-out device must not go on writing to the account it left.
-    Platform::GameBackend().ClearSession();
+    // A logged-out device must not go on writing to the account it left, and its ticket
+    // must not stay good on the server for a day.
+    Platform::GameBackend().LogOut({});
 }
 
 void AuthManager::LoadPlayer(const std::string& playerId, ErrorCompletion completion,

@@ -75,6 +75,14 @@ BackendResult<std::string> AccountService::Authenticate(const std::string& ticke
     return BackendResult<std::string>::Success(session->AccountId);
 }
 
+BackendResult<BackendDone> AccountService::LogOut(const std::string& ticket) {
+    using Result = BackendResult<BackendDone>;
+    auto account = Authenticate(ticket);
+    if (!account.Ok()) return Result::Failure(*account.Error);
+    _store->RemoveSession(Sha256Hex(ticket));
+    return Result::Success({});
+}
+
 BackendResult<RealtimeTokenAnswer> AccountService::GetRealtimeToken(
     const std::string& ticket, const std::string& applicationId) {
     using Result = BackendResult<RealtimeTokenAnswer>;

@@ -55,6 +55,9 @@ public:
     // The account id of a live session, or NotLoggedIn.
     BackendResult<std::string> Authenticate(const std::string& ticket);
 
+    // Ends the ticket's session and the account's realtime token; the ticket answers
+    // NotLoggedIn from then on (other sessions of the account stay).
+    BackendResult<BackendDone> LogOut(const std::string& ticket);
     BackendResult<RealtimeTokenAnswer> GetRealtimeToken(const std::string& ticket,
                                                         const std::string& applicationId);
     BackendResult<AccountInfo> GetAccountInfo(const std::string& ticket,

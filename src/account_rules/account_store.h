@@ -85,6 +85,8 @@ public:
     virtual std::optional<SessionRecord> FindSession(const std::string& ticketHash) = 0;
     // Ends every session (as a test control) or those expired by `now`.
     virtual void RemoveAllSessions() = 0;
+    // A log-out: ends this session and the realtime token of its account, in one step.
+    virtual void RemoveSession(const std::string& ticketHash) = 0;
     virtual void RemoveExpiredSessions(Clock::time_point now) = 0;
 
     // One token per account: a new one replaces the old.

@@ -64,6 +64,14 @@ void MemoryAccountStore::RemoveAllSessions() {
     _sessions.clear();
 }
 
+void MemoryAccountStore::RemoveSession(const std::string& ticketHash) {
+    std::lock_guard guard(_lock);
+    auto it = _sessions.find(ticketHash);
+    if (it == _sessions.end()) return;
+    _realtimeTokens.erase(it->second.AccountId);
+    _sessions.erase(it);
+}
+
 void MemoryAccountStore::RemoveExpiredSessions(Clock::time_point now) {
     std::lock_guard guard(_lock);
     std::erase_if(_sessions, [now](const auto& entry) { return entry.second.ExpiresAt <= now; });

@@ -18,6 +18,7 @@ public:
                                                   Clock::time_point now) override;
     std::optional<SessionRecord> FindSession(const std::string& ticketHash) override;
     void RemoveAllSessions() override;
+    void RemoveSession(const std::string& ticketHash) override;
     void RemoveExpiredSessions(Clock::time_point now) override;
     void PutRealtimeToken(const std::string& accountId, const RealtimeTokenRecord& token) override;
     std::optional<RealtimeTokenRecord> FindRealtimeToken(const std::string& accountId) override;

@@ -118,6 +118,7 @@ struct Lobby::Client {
     KeptNotices Kept;  // the latest sequenced notices, for a resumption
     bool LostNotices = false;   // the backlog overflowed while dropped
     std::uint64_t RequestsReceived = 0;
+    std::uint64_t SentThrough = 0;  // with TrackWrites: the notices that have gone out
 };
 
 Lobby::Lobby(Limits limits) : _limits(limits) {}
@@ -142,9 +143,26 @@ std::optional<ClientId> Lobby::HolderOf(const std::string& resumeToken) const {
     return found->second;
 }
 
+void Lobby::Confirm(ClientId id, std::uint64_t sentThrough) {
+    Client* client = Find(id);
+    if (!client || !client->Live || sentThrough <= client->SentThrough) return;
+    client->SentThrough = std::min(sentThrough, client->NextSequence - 1);
+    const std::size_t keep = KeepFor(*client);
+    while (client->Kept.size() > keep) client->Kept.pop_front();
+}
+
+// A live client keeps the last ReplayKept notices that went out (they may be lost on the way
+// when the connection drops) and every one not yet out; a dropped one up to BacklogKept.
+std::size_t Lobby::KeepFor(const Client& client) const {
+    if (!client.Live) return std::max<std::size_t>(1, _limits.BacklogKept);
+    std::size_t keep = _limits.ReplayKept;
+    if (_limits.TrackWrites) keep += client.NextSequence - 1 - client.SentThrough;
+    return std::max<std::size_t>(1, std::min(keep, std::max(_limits.ReplayKept, _limits.BacklogKept)));
+}
+
 void Lobby::Send(Deliveries& out, Client& to, Notice notice) {
     Delivery delivery{to.Id, to.NextSequence++, std::move(notice)};
-    const std::size_t keep = std::max<std::size_t>(1, to.Live ? _limits.ReplayKept : _limits.BacklogKept);
+    const std::size_t keep = KeepFor(to);
     // The oldest goes first, so that the ring never needs room for one more than it keeps.
     while (to.Kept.size() >= keep) {
         to.Kept.pop_front();
@@ -267,10 +285,34 @@ void Lobby::EnterLobby(Deliveries& out, Client& client) {
     SendRoomList(out, client);
 }
 
+std::optional<ClientId> Lobby::ClientOf(const std::string& userId) const {
+    auto found = _byUser.find(userId);
+    if (found == _byUser.end()) return std::nullopt;
+    return found->second;
+}
+
+std::string Lobby::UserOf(ClientId id) const {
+    auto found = _clients.find(id);
+    return found == _clients.end() ? std::string() : found->second->Self.UserId;
+}
+
 Deliveries Lobby::Connect(ClientId id, const std::string& userId, const std::string& nickName,
                           const Properties& properties) {
     Deliveries out;
     if (_clients.count(id)) return out;
+    if (_limits.OneClientPerAccount) {
+        if (auto held = ClientOf(userId)) {
+            std::unique_ptr<Client> record = std::move(_clients[*held]);
+            _clients.erase(*held);
+            _inLobby.erase(*held);
+            _resumeTokens.erase(record->ResumeToken);
+            ForgetUser(userId, *held);
+            if (record->Room)
+                for (auto& seat : record->Room->Seats)
+                    if (seat.first == *held) seat.first = id;
+            return TakeOver(id, std::move(record), properties);
+        }
+    }
     auto client = std::make_unique<Client>();
     client->Id = id;
     client->Self.UserId = userId;
@@ -284,6 +326,36 @@ Deliveries Lobby::Connect(ClientId id, const std::string& userId, const std::str
     _clients[id] = std::move(client);
     SendUnsequenced(out, added, Welcome{userId, added.ResumeToken});
     EnterLobby(out, added);
+    return out;
+}
+
+// The record of a replaced client under its new id: a new session of the same participant.
+Deliveries Lobby::TakeOver(ClientId id, std::unique_ptr<Client> record, const Properties& properties) {
+    Deliveries out;
+    record->Id = id;
+    record->Live = true;
+    record->NextSequence = 1;
+    record->Kept = KeptNotices();
+    record->LostNotices = false;
+    record->RequestsReceived = 0;
+    record->SentThrough = 0;
+    do record->ResumeToken = RandomHex(16);
+    while (_resumeTokens.count(record->ResumeToken));
+    _resumeTokens[record->ResumeToken] = id;
+    _byUser.emplace(record->Self.UserId, id);
+    Client& client = *record;
+    _clients[id] = std::move(record);
+    SendUnsequenced(out, client, Welcome{client.Self.UserId, client.ResumeToken});
+    if (client.Room) {
+        JoinedRoom joined;
+        joined.Room = StateOf(*client.Room);
+        for (const auto& [seat, actor] : client.Room->Seats) joined.Room.Players.push_back(_clients.at(seat)->Self);
+        joined.ActorNumber = client.Self.ActorNumber;
+        Send(out, client, std::move(joined));
+    } else {
+        if (!CheckProperties(properties)) client.Self.CustomProperties = properties;
+        EnterLobby(out, client);
+    }
     return out;
 }
 
@@ -363,7 +435,8 @@ std::optional<Deliveries> Lobby::Resume(ClientId id, const std::string& userId,
         kept.To = id;
         if (kept.Sequence > lastSequence) out.push_back(kept);
     }
-    while (client.Kept.size() > _limits.ReplayKept) client.Kept.pop_front();
+    client.SentThrough = lastSequence;  // what was replayed has yet to go out again
+    while (client.Kept.size() > KeepFor(client)) client.Kept.pop_front();
     if (!client.Room) {
         _inLobby.insert(id);
         SendRoomList(out, client);
@@ -513,6 +586,11 @@ Deliveries Lobby::Create(ClientId id, const std::string& roomName, const RoomOpt
         Fail(out, *client, Operation::Create, Error::InvalidArgument, "too many lobby properties");
         return out;
     }
+    if (!roomName.empty() && !options.IsVisible) {
+        Fail(out, *client, Operation::Create, Error::InvalidArgument,
+             "an invisible room gets a name from the service; leave the name empty");
+        return out;
+    }
     if (!roomName.empty() && _rooms.count(roomName)) {
         Fail(out, *client, Operation::Create, Error::RoomNameTaken, "a room of that name exists");
         return out;
@@ -602,7 +680,8 @@ Deliveries Lobby::RaiseEvent(ClientId id, std::uint8_t code, const EventContent&
     return out;
 }
 
-Deliveries Lobby::FindFriends(ClientId id, const std::vector<std::string>& userIds) {
+Deliveries Lobby::FindFriends(ClientId id, const std::vector<std::string>& userIds,
+                              const std::set<std::string>& friends) {
     Deliveries out;
     Client* client = Find(id);
     if (!client) return out;
@@ -615,7 +694,7 @@ Deliveries Lobby::FindFriends(ClientId id, const std::vector<std::string>& userI
         for (auto it = first; it != last; ++it) {
             const Client& other = *_clients.at(it->second);
             info.IsOnline = true;
-            if (other.Room) {
+            if (other.Room && friends.count(userIds[i])) {
                 info.Room = other.Room->Name;
                 break;
             }

@@ -39,6 +39,13 @@ struct Limits {
     // update grows with the number of rooms.
     bool BatchLobbyUpdates = false;
     std::size_t MaxListedRooms = 100;
+    // One client per account: a second Connect of the account takes over the first one's
+    // record (its seat) with a fresh session, and the first is gone (see Connect).
+    bool OneClientPerAccount = false;
+    // The caller reports how far each live client's notices have really gone out (Confirm):
+    // those not yet out are kept too (up to BacklogKept), so that a connection cut off with
+    // a backlog can still resume. Without it every notice counts as gone out at once.
+    bool TrackWrites = false;
 };
 
 // One notice for many clients (the lobby's merged update), so a caller can encode it once.
@@ -55,9 +62,17 @@ public:
     Lobby& operator=(const Lobby&) = delete;
 
     // A client authenticated as this account enters the default lobby: a welcome with its
-    // resume token, the lobby notice and the room list.
+    // resume token, the lobby notice and the room list. With OneClientPerAccount, when the
+    // account has a client already (live or dropped), the new one takes over its record: a
+    // welcome with a new resume token, then, when it holds a seat, joinedRoom for that seat
+    // (same actor number and properties, nothing told to the others), else the lobby as
+    // above. Its numbering starts again at 1; the old client id is forgotten.
     Deliveries Connect(ClientId client, const std::string& userId, const std::string& nickName,
                        const Properties& properties = {});
+    // The client of this account, if any (the first one without OneClientPerAccount).
+    std::optional<ClientId> ClientOf(const std::string& userId) const;
+    // The account of a client; empty for an unknown one.
+    std::string UserOf(ClientId client) const;
     // The client closed its connection on purpose: it leaves its room at once and is gone.
     Deliveries Disconnect(ClientId client);
     // The connection was lost: in a room the seat is kept until now + ResumeWindow, and the
@@ -78,6 +93,8 @@ public:
 
     // One more request of this client reached the service (counted for a resumption).
     void NoteRequest(ClientId client);
+    // With TrackWrites: the client's notices up to this sequence number have gone out.
+    void Confirm(ClientId client, std::uint64_t sentThrough);
 
     Deliveries SetProperties(ClientId client, const Properties& properties);
     // With createIfNone, a search that finds no room creates one with those options (a name
@@ -85,12 +102,17 @@ public:
     // room instead of each opening its own and waiting for nobody.
     Deliveries JoinRandom(ClientId client, const Properties& expected, int expectedMaxPlayers,
                           const RoomOptions* createIfNone = nullptr);
+    // An invisible room's name is always the service's own (unguessable): one asked for is
+    // refused, as joining by name is all that keeps strangers out.
     Deliveries Create(ClientId client, const std::string& roomName, const RoomOptions& options);
     Deliveries Join(ClientId client, const std::string& roomName);
     Deliveries Leave(ClientId client);
     Deliveries SetOpen(ClientId client, bool open);
     Deliveries RaiseEvent(ClientId client, std::uint8_t code, const EventContent& content);
-    Deliveries FindFriends(ClientId client, const std::vector<std::string>& userIds);
+    // Online state of each asked account; the room only of those in `friends` (the asker's
+    // friends list): a room is never told to strangers.
+    Deliveries FindFriends(ClientId client, const std::vector<std::string>& userIds,
+                           const std::set<std::string>& friends);
 
     bool Knows(ClientId client) const;
     // The client that this resume token belongs to now, if any.
@@ -115,6 +137,8 @@ private:
     void SendRoomList(Deliveries& out, Client& client);
     void LobbyChanged(Deliveries& out, RoomData& room);
     void Fail(Deliveries& out, Client& client, Operation which, Error code, std::string message);
+    std::size_t KeepFor(const Client& client) const;
+    Deliveries TakeOver(ClientId id, std::unique_ptr<Client> record, const Properties& properties);
     std::optional<std::string> CheckProperties(const Properties& properties) const;
     std::string NewRoomName();
     static RoomState StateOf(const RoomData& room);

@@ -70,6 +70,19 @@ TEST_F(AccountServiceTest, ARealtimeTokenIsShortLivedTiedToItsAccountAndReplaced
     EXPECT_TRUE(service.CheckRealtimeToken(me.AccountId, third.Value.Token));
 }
 
+TEST_F(AccountServiceTest, ALogOutEndsItsTicketAndTheRealtimeTokenButNotOtherSessions) {
+    LoginAnswer phone = Login("device-a");
+    LoginAnswer again = Login("device-a");
+    const std::string token = service.GetRealtimeToken(phone.SessionTicket, "draughts-rt").Value.Token;
+    ASSERT_TRUE(service.LogOut(phone.SessionTicket).Ok());
+    auto after = service.UpdateUserData(phone.SessionTicket, {{"Coins", "1"}});
+    ASSERT_FALSE(after.Ok());
+    EXPECT_EQ(after.Error->Code, BackendErrorCode::NotLoggedIn);
+    EXPECT_FALSE(service.CheckRealtimeToken(phone.AccountId, token));
+    EXPECT_EQ(service.LogOut(phone.SessionTicket).Error->Code, BackendErrorCode::NotLoggedIn);
+    EXPECT_TRUE(service.Authenticate(again.SessionTicket).Ok());
+}
+
 TEST_F(AccountServiceTest, TheDisplayNameIsReadableForTheRealtimeService) {
     LoginAnswer me = Login("device-a");
     EXPECT_EQ(service.DisplayNameOf(me.AccountId), "");

@@ -15,7 +15,10 @@ using namespace std::chrono_literals;
 // A lobby with a mailbox per client: every delivery lands in its addressee's box.
 class LobbyTest : public ::testing::Test {
 protected:
-    Lobby lobby{TestLimits()};
+    LobbyTest() : LobbyTest(TestLimits()) {}
+    explicit LobbyTest(const Limits& limits) : lobby(limits) {}
+
+    Lobby lobby;
     std::map<ClientId, std::vector<Delivery>> boxes;
     Clock::time_point now = Clock::time_point{} + 1h;
 
@@ -360,11 +363,28 @@ TEST_F(LobbyTest, PropertiesAreSharedWithTheRoomAndCarriedIntoTheNextOne) {
     EXPECT_EQ(lobby.Room("t")->Players[0].CustomProperties.count("Avatar"), 0u);
 }
 
-TEST_F(LobbyTest, FriendsLookupSaysWhoIsConnectedAndInWhichRoom) {
+TEST_F(LobbyTest, FriendsLookupSaysWhoIsConnectedAndTheRoomOfFriendsOnly) {
     Connect(1, "anna");
     Connect(2, "bob");
+    Connect(3, "dora");
     Take(lobby.Create(2, "t", Options("g1", "russian")));
-    Take(lobby.FindFriends(1, {"bob", "carl", "anna"}));
+    RoomOptions hidden = Options("g1", "russian");
+    hidden.IsVisible = false;
+    Take(lobby.Create(3, "", hidden));
+    // A stranger learns that they are online, never where.
+    Take(lobby.FindFriends(1, {"bob", "dora"}, {}));
+    auto strangers = Got<FriendList>(1);
+    ASSERT_EQ(strangers.size(), 1u);
+    ASSERT_EQ(strangers[0].Friends.size(), 2u);
+    for (const FriendInfo& info : strangers[0].Friends) {
+        EXPECT_TRUE(info.IsOnline) << info.UserId;
+        EXPECT_EQ(info.Room, "") << info.UserId;
+    }
+    Take(lobby.FindFriends(1, {"dora"}, {"dora"}));
+    EXPECT_EQ(Got<FriendList>(1).back().Friends[0].Room, RoomOf(3));
+    Clear();
+
+    Take(lobby.FindFriends(1, {"bob", "carl", "anna"}, {"bob", "carl", "anna"}));
     auto lists = Got<FriendList>(1);
     ASSERT_EQ(lists.size(), 1u);
     ASSERT_EQ(lists[0].Friends.size(), 3u);
@@ -375,7 +395,7 @@ TEST_F(LobbyTest, FriendsLookupSaysWhoIsConnectedAndInWhichRoom) {
     EXPECT_EQ(lists[0].Friends[2].Room, "");
 
     Take(lobby.Disconnect(2));
-    Take(lobby.FindFriends(1, {"bob"}));
+    Take(lobby.FindFriends(1, {"bob"}, {"bob"}));
     EXPECT_FALSE(Got<FriendList>(1).back().Friends[0].IsOnline);
 }
 
@@ -463,6 +483,93 @@ TEST_F(ResumeTest, ADisconnectOnPurposeLeavesAtOnceAndTheMasterPasses) {
     ASSERT_EQ(Got<PlayerLeft>(2).size(), 1u);
     ASSERT_EQ(Got<MasterSwitched>(2).size(), 1u);
     EXPECT_EQ(Got<MasterSwitched>(2)[0].ActorNumber, 2);
+}
+
+TEST_F(LobbyTest, AnInvisibleRoomCannotBeGivenAGuessableName) {
+    Connect(1);
+    RoomOptions hidden = Options("g1", "russian");
+    hidden.IsVisible = false;
+    Take(lobby.Create(1, "friends-only", hidden));
+    ASSERT_EQ(Got<OperationFailed>(1).size(), 1u);
+    EXPECT_EQ(Got<OperationFailed>(1)[0].Code, Error::InvalidArgument);
+    EXPECT_FALSE(lobby.Room("friends-only"));
+}
+
+// The server's limits: one client per account, and notices kept until they have gone out.
+class ServerLobbyTest : public LobbyTest {
+protected:
+    static Limits ServerLimits() {
+        Limits limits = TestLimits();
+        limits.OneClientPerAccount = true;
+        limits.TrackWrites = true;
+        limits.ReplayKept = 2;
+        limits.BacklogKept = 16;
+        return limits;
+    }
+    ServerLobbyTest() : LobbyTest(ServerLimits()) {}
+    std::uint64_t LastSequence(ClientId id) {
+        std::uint64_t last = 0;
+        for (const Delivery& delivery : boxes[id]) last = std::max(last, delivery.Sequence);
+        return last;
+    }
+};
+
+TEST_F(ServerLobbyTest, ASecondConnectOfTheAccountTakesOverTheSeatAsAFreshSession) {
+    Connect(1, "anna");
+    Connect(2, "bob");
+    const std::string oldToken = Got<Welcome>(2)[0].ResumeToken;
+    Take(lobby.Create(1, "t", Options("g1", "russian")));
+    Take(lobby.Join(2, "t"));
+    Clear();
+    Connect(3, "bob");
+    EXPECT_FALSE(lobby.Knows(2));
+    EXPECT_TRUE(lobby.Knows(3));
+    ASSERT_EQ(Got<Welcome>(3).size(), 1u);
+    EXPECT_NE(Got<Welcome>(3)[0].ResumeToken, oldToken);
+    auto joined = Got<JoinedRoom>(3);
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(joined[0].ActorNumber, 2);
+    EXPECT_EQ(joined[0].Room.Players.size(), 2u);
+    EXPECT_EQ(boxes[3][1].Sequence, 1u);  // numbered from 1 again
+    EXPECT_TRUE(boxes[1].empty());        // the others see nothing
+    EXPECT_EQ(lobby.Room("t")->Players.size(), 2u);
+    EXPECT_FALSE(lobby.Resume(9, "bob", oldToken, 0, now));
+    Take(lobby.RaiseEvent(1, 20, std::monostate{}));
+    EXPECT_EQ(Got<EventRaised>(3).size(), 1u);
+
+    // Outside a room the new client is simply in the lobby, and the account holds one client.
+    Connect(4, "anna");
+    Connect(5, "carl");
+    Connect(6, "carl");
+    EXPECT_EQ(Got<JoinedLobby>(6).size(), 1u);
+    EXPECT_FALSE(lobby.Knows(5));
+    EXPECT_EQ(lobby.ClientCount(), 3u);
+}
+
+TEST_F(ServerLobbyTest, NoticesNotYetSentOutAreKeptSoACutConnectionResumesWithoutLoss) {
+    Connect(1);
+    Connect(2);
+    const std::string token = Got<Welcome>(2)[0].ResumeToken;
+    Take(lobby.Create(1, "t", Options("g1", "russian")));
+    Take(lobby.Join(2, "t"));
+    lobby.Confirm(2, LastSequence(2));
+    const std::uint64_t seen = LastSequence(2);
+    // Ten notices queued behind a slow reader, two of them sent out: more than ReplayKept.
+    for (int i = 0; i < 10; ++i) Take(lobby.RaiseEvent(1, 20, std::int32_t{i}));
+    lobby.Confirm(2, seen + 2);
+    Take(lobby.Drop(2, now));
+    auto resumed = lobby.Resume(7, "user2", token, seen, now + 1s);
+    ASSERT_TRUE(resumed);
+    ASSERT_EQ(resumed->size(), 11u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ((*resumed)[1 + i].Sequence, seen + 1 + i);
+
+    // Once they have gone out, only ReplayKept stay.
+    lobby.Confirm(7, seen + 10);
+    for (int i = 0; i < 3; ++i) Take(lobby.RaiseEvent(1, 20, std::int32_t{i}));
+    lobby.Confirm(7, seen + 13);
+    Take(lobby.Drop(7, now + 2s));
+    EXPECT_FALSE(lobby.Resume(8, "user2", token, seen + 10, now + 2s));
+    EXPECT_TRUE(lobby.Resume(8, "user2", token, seen + 11, now + 2s));
 }
 
 }  // namespace

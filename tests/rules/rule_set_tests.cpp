@@ -86,6 +86,9 @@ TEST(RulesLoader, NamesTheFileTheVariantAndTheFieldOfEveryError) {
     };
     const Case cases[] = {
         {R"({"rules": [ {"id": "a", "boardSize": 8 )", {"test-rules.json", "malformed JSON"}},
+        // Found by the rules file fuzzer: a number past a double's range.
+        {R"({"rules": [{"id": "a", "boardSize": 8, "pawnInitialRowCount": 3e999}]})",
+         {"test-rules.json", "malformed JSON"}},
         {R"({"rules": [{"id": "a", "boardSize": 8, "cutOrders": ["MostPieces"]}]})",
          {"test-rules.json", "'a'", "'cutOrders'", "unknown CutOrder 'MostPieces'"}},
         {R"({"rules": [{"id": "a", "boardSize": 8, "pawnMovementType": "Straight"}]})",

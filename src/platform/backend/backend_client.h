@@ -24,6 +24,7 @@ namespace Platform {
 // Call names: the keys of InProcessBackend::CallCount and the routes of the HTTP client.
 namespace BackendCalls {
 inline constexpr std::string_view LoginWithDevice = "LoginWithDevice";
+inline constexpr std::string_view LogOut = "LogOut";
 inline constexpr std::string_view GetRealtimeToken = "GetRealtimeToken";
 inline constexpr std::string_view GetAccountInfo = "GetAccountInfo";
 inline constexpr std::string_view GetUserData = "GetUserData";
@@ -50,8 +51,11 @@ public:
     // The session opened by the last successful login.
     virtual bool HasSession() const = 0;
     virtual std::string SessionAccountId() const = 0;  // empty without a session
-    // Forgets the session locally (log out); later calls fail with NotLoggedIn.
+    // Forgets the session locally; later calls fail with NotLoggedIn.
     virtual void ClearSession() = 0;
+    // Logs out: the service ends the session's ticket (and the account's realtime token),
+    // and the session is forgotten here at once, whatever the answer.
+    virtual void LogOut(BackendCallback<BackendDone> done) = 0;
 
     // Logs the device in, creating its account on first use when asked to.
     virtual void LoginWithDevice(const DeviceLoginRequest& request,

@@ -146,6 +146,12 @@ void InProcessBackend::ClearSession() {
     _session = std::make_shared<Session>();
 }
 
+void InProcessBackend::LogOut(BackendCallback<BackendDone> done) {
+    Run<BackendDone>(BackendCalls::LogOut, std::move(done),
+                     [&](auto& rules, const std::string& ticket) { return rules.LogOut(ticket); });
+    ClearSession();
+}
+
 void InProcessBackend::LoginWithDevice(const DeviceLoginRequest& request,
                                        BackendCallback<LoginAnswer> done) {
     using Result = BackendResult<LoginAnswer>;

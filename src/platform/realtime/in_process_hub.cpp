@@ -226,7 +226,11 @@ bool InProcessRealtimeClient::RaiseEvent(std::uint8_t code, const RealtimeEventC
 
 bool InProcessRealtimeClient::FindFriends(const std::vector<std::string>& userIds) {
     if (!IsConnected()) return false;
-    Send([this, userIds](RoomRules::ClientId id) { return _hub->_lobby.FindFriends(id, userIds); });
+    Send([this, userIds](RoomRules::ClientId id) {
+        std::set<std::string> friends;
+        if (_hub->_settings.FriendsOf) friends = _hub->_settings.FriendsOf(AuthValues().UserId);
+        return _hub->_lobby.FindFriends(id, userIds, friends);
+    });
     return true;
 }
 

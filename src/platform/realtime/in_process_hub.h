@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
         std::string GameVersion = "1.0";
         // Checks a connection's account id and token; empty: every non-empty token passes.
         std::function<bool(const std::string& userId, const std::string& token)> CheckToken;
+        // The friends list of an account, for the friends lookup (which tells the room of
+        // friends only); empty: nobody has friends.
+        std::function<std::set<std::string>(const std::string& userId)> FriendsOf;
         RoomRules::Limits Limits;
     };
 

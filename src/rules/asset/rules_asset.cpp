@@ -203,7 +203,7 @@ Rules ParseRules(std::string_view text, std::string_view fileName) {
     json document;
     try {
         document = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // a syntax error, or a number too large for a double
         where.Fail("", std::string("malformed JSON: ") + e.what());
     }
     if (!document.is_object() || !document.contains("rules") || !document["rules"].is_array()) {

@@ -152,7 +152,11 @@ TEST(InProcessHub, ConnectionsWithoutATokenWithARefusedTokenOrAnotherVersionAreR
 }
 
 TEST(InProcessHub, ADestroyedClientLeavesItsRoomAndFriendsLookupSeesWhoIsOn) {
-    auto hub = InProcessRealtimeHub::Make();
+    InProcessRealtimeHub::Settings settings;
+    settings.FriendsOf = [](const std::string& userId) {
+        return userId == "anna" ? std::set<std::string>{"bob"} : std::set<std::string>{};
+    };
+    auto hub = InProcessRealtimeHub::Make(settings);
     auto anna = Connected(*hub, "anna");
     auto bob = Connected(*hub, "bob");
     DrainAll();

@@ -52,6 +52,10 @@ public:
     bool HasSession() const override { return _inner->HasSession(); }
     std::string SessionAccountId() const override { return _inner->SessionAccountId(); }
     void ClearSession() override { _inner->ClearSession(); }
+    void LogOut(Platform::BackendCallback<Platform::BackendDone> done) override {
+        calls.push_back("LogOut");
+        _inner->LogOut(std::move(done));
+    }
 
     void LoginWithDevice(const Platform::DeviceLoginRequest& request,
                          Platform::BackendCallback<Platform::LoginAnswer> done) override {

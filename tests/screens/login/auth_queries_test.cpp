@@ -83,8 +83,10 @@ TEST_F(LogOutTest, LoggingOutClearsThePlayerAndTheStoredMethodButKeepsThePlayerI
     EXPECT_EQ(AuthManager::CurrentOrLastLoginMethod(), LoginMethod::None);
     EXPECT_EQ(AuthManager::PlayerId(), id);
     EXPECT_EQ(realtime->AuthValues().UserId, id);  // the credentials stay
-    // The device no longer writes to the account it left.
+    // The device no longer writes to the account it left, and the service ended its ticket.
     EXPECT_FALSE(backend->HasSession());
+    ASSERT_FALSE(backend->calls.empty());
+    EXPECT_EQ(backend->calls.back(), "LogOut");
 }
 
 TEST_F(LogOutTest, LoggingOutWithoutAPlayerRaisesNothingButStoresNone) {

@@ -34,7 +34,7 @@ protected:
         auto& cluster = TestSupport::PostgresCluster::Shared();
         if (!cluster.Available()) return false;
         postgresUri = cluster.NewDatabase();
-        serverOptions = {"--db", postgresUri};
+        serverOptions.insert(serverOptions.end(), {"--db", postgresUri});
         return !postgresUri.empty();
     }
 

@@ -144,6 +144,7 @@ TEST_P(ServerApiTest, EveryCallButLoginAndHealthNeedsALiveTicket) {
         {http::verb::get, "/v1/leaderboards/Experience", nullptr},
         {http::verb::get, "/v1/leaderboards/Experience/around/X", nullptr},
         {http::verb::get, "/v1/friends", nullptr},
+        {http::verb::post, "/v1/logout", nullptr},
     };
     LogIn("device-a");
     const std::string before = DumpStore();
@@ -158,7 +159,36 @@ TEST_P(ServerApiTest, EveryCallButLoginAndHealthNeedsALiveTicket) {
     EXPECT_EQ(DumpStore(), before);
 }
 
-TEST_P(ServerApiTest, TheLeaderboardRanksByValueThenAgeAndHoldsAtMostAHundred) {
+TEST_P(ServerApiTest, ALogOutEndsItsTicketAndRealtimeTokenWhileTheAccountsOtherSessionsGoOn) {
+    Login phone = LogIn("device-a");
+    Login tablet = LogIn("device-a");
+    Expect200(Call(http::verb::post, "/v1/realtime-token", {{"app_id", "draughts-realtime"}}, phone.Ticket));
+    Reply out = Call(http::verb::post, "/v1/logout", nullptr, phone.Ticket);
+    Expect200(out);
+    EXPECT_EQ(out.Body, json::object());
+    for (const auto& [method, target] : std::vector<std::pair<http::verb, std::string>>{
+             {http::verb::get, "/v1/user-data/" + phone.AccountId}, {http::verb::post, "/v1/logout"}}) {
+        Reply after = Call(method, target, nullptr, phone.Ticket);
+        EXPECT_EQ(after.Status, 401u) << target;
+        EXPECT_EQ(after.ErrorCode(), "not_logged_in") << target;
+    }
+    const std::string stored = DumpStore();
+    EXPECT_EQ(stored.substr(stored.find("[realtime_tokens]"), stored.find("[friends]") - stored.find("[realtime_tokens]")),
+              "[realtime_tokens]\n");
+    Expect200(Call(http::verb::get, "/v1/user-data/" + tablet.AccountId, nullptr, tablet.Ticket));
+    EXPECT_EQ(Call(http::verb::get, "/v1/logout").Status, 405u);
+}
+
+// A hundred accounts from one address within a second: far more than the default limit.
+class ServerLeaderboardTest : public BothStores {
+protected:
+    void SetUp() override {
+        serverOptions = {"--new-accounts-per-minute", "0"};
+        BothStores::SetUp();
+    }
+};
+
+TEST_P(ServerLeaderboardTest, TheLeaderboardRanksByValueThenAgeAndHoldsAtMostAHundred) {
     // 105 accounts, created in order; values repeat so that ties are common. The last five
     // stand at 0 behind everyone with more. (A client-written statistic: the server computes
     // Experience from the matches it settles.)
@@ -221,6 +251,8 @@ TEST_P(ServerApiTest, TheLeaderboardRanksByValueThenAgeAndHoldsAtMostAHundred) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServerApiTest, ::testing::Values("Sqlite", "Postgres"),
+                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Stores, ServerLeaderboardTest, ::testing::Values("Sqlite", "Postgres"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -149,6 +149,76 @@ TEST_F(ServerHostileTest, BadRequestsGetAFittingErrorAndChangeNothing) {
     Expect200(Call(http::verb::get, "/v1/user-data/" + me.AccountId, nullptr, me.Ticket));
 }
 
+// Each request is followed by one that must never be answered: after a framing error the
+// server cannot know where the next request starts.
+TEST_F(ServerHostileTest, AFramingErrorIsAnswered400AndNothingAfterItIsRead) {
+    const std::string smuggled = "GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n";
+    struct Case {
+        std::string what;
+        std::string request;
+    };
+    const std::vector<Case> cases = {
+        {"an unknown transfer coding", "POST /v1/login/device HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n"},
+        {"codings stacked in one field",
+         "POST /v1/login/device HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, chunked\r\n\r\n0\r\n\r\n"},
+        {"a coding before chunked",
+         "POST /v1/login/device HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n"},
+        {"two Transfer-Encoding fields",
+         "POST /v1/login/device HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"},
+        {"a folded header line", "GET /v1/health HTTP/1.1\r\nHost: x\r\nX-Note: one\r\n two\r\n\r\n"},
+        {"a folded line with a tab", "GET /v1/health HTTP/1.1\r\nHost: x\r\nX-Note: one\r\n\ttwo\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string answer = SendRaw(server->Port(), c.request + smuggled);
+        EXPECT_EQ(StatusOf(answer), 400u) << c.what << "\n" << answer.substr(0, 300);
+        json body = BodyOf(answer);
+        ASSERT_TRUE(body.is_object() && body.contains("error")) << c.what;
+        EXPECT_EQ(body["error"]["code"], "invalid_request") << c.what;
+        std::size_t answers = 0;
+        for (std::size_t at = answer.find("HTTP/1.1 "); at != std::string::npos; at = answer.find("HTTP/1.1 ", at + 1))
+            ++answers;
+        EXPECT_EQ(answers, 1u) << c.what << ": the request after it was read";
+    }
+    // A well-formed chunked body is still read, and the next request on the connection too.
+    const std::string chunked = "PUT /v1/avatar-url HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + me.Ticket +
+                                "\r\nTransfer-Encoding: chunked\r\n\r\n12\r\n{\"url\": \"local/4\"}\r\n0\r\n\r\n";
+    const std::string both = SendRaw(server->Port(), chunked + "GET /v1/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(StatusOf(both), 200u) << both;
+    EXPECT_NE(both.find("{\"status\":\"ok\"}"), std::string::npos) << both;
+}
+
+TEST_F(ServerHostileTest, AWebSocketUpgradeNeedsAProperKeyAndVersion13) {
+    auto upgrade = [](const std::string& key, const std::string& version) {
+        return "GET /v1/realtime HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+               "Sec-WebSocket-Version: " + version + "\r\nSec-WebSocket-Key: " + key + "\r\n\r\n";
+    };
+    struct Case {
+        std::string what;
+        std::string request;
+        unsigned status;
+        std::string code;
+    };
+    const std::vector<Case> cases = {
+        {"a short key", upgrade("abc", "13"), 400, "invalid_request"},
+        {"a key of 15 bytes", upgrade("dGhlIHNhbXBsZSBub25j", "13"), 400, "invalid_request"},
+        {"a key that is not base64", upgrade("dGhlIHNhbXBsZSBub25jZ!==", "13"), 400, "invalid_request"},
+        {"a key of 17 bytes", upgrade("dGhlIHNhbXBsZSBub25jZSE=", "13"), 400, "invalid_request"},
+        {"version 12", upgrade("dGhlIHNhbXBsZSBub25jZQ==", "12"), 426, "upgrade_required"},
+        {"no version", "GET /v1/realtime HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+                       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n", 426, "upgrade_required"},
+    };
+    for (const Case& c : cases) {
+        const std::string answer = SendRaw(server->Port(), c.request);
+        EXPECT_EQ(StatusOf(answer), c.status) << c.what << "\n" << answer.substr(0, 300);
+        json body = BodyOf(answer);
+        ASSERT_TRUE(body.is_object() && body.contains("error")) << c.what << "\n" << answer;
+        EXPECT_EQ(body["error"]["code"], c.code) << c.what;
+        if (c.status == 426) {
+            EXPECT_NE(answer.find("Sec-WebSocket-Version: 13\r\n"), std::string::npos) << c.what;
+        }
+    }
+}
+
 TEST_F(ServerHostileTest, AWrongMethodNamesTheRightOne) {
     Reply reply = Call(http::verb::get, "/v1/login/device");
     EXPECT_EQ(reply.Status, 405u);

@@ -25,6 +25,11 @@ TEST(ServerOptions, DefaultsAndAcceptedValues) {
     EXPECT_EQ(defaults->ListenPort, 7350);
     EXPECT_EQ(defaults->Threads, 2);
     EXPECT_EQ(defaults->RateLimit, 0);
+    // The flood limits are on unless the operator turns them off.
+    EXPECT_EQ(defaults->MaxConnections, 0);  // just below the open-file limit
+    EXPECT_EQ(defaults->MaxConnectionsPerAddress, 256);
+    EXPECT_EQ(defaults->NewAccountsPerMinute, 30);
+    EXPECT_EQ(defaults->LoginsPerMinute, 30);
 
     auto set = Parse({"--listen", "[::1]:0", "--data-dir", "/srv/d", "--db", "sqlite:/tmp/a.db",
                       "--threads", "4", "--rate-limit", "50"},
@@ -36,6 +41,14 @@ TEST(ServerOptions, DefaultsAndAcceptedValues) {
     EXPECT_EQ(set->DatabasePath, "/tmp/a.db");
     EXPECT_EQ(set->Threads, 4);
     EXPECT_EQ(set->RateLimit, 50);
+    auto limits = Parse({"--max-connections", "5000", "--max-connections-per-address", "0",
+                         "--new-accounts-per-minute", "7", "--logins-per-minute", "0"},
+                        error);
+    ASSERT_TRUE(limits) << error;
+    EXPECT_EQ(limits->MaxConnections, 5000);
+    EXPECT_EQ(limits->MaxConnectionsPerAddress, 0);
+    EXPECT_EQ(limits->NewAccountsPerMinute, 7);
+    EXPECT_EQ(limits->LoginsPerMinute, 0);
     EXPECT_TRUE(set->PostgresUri.empty());
 
     auto postgres = Parse({"--db", "postgresql:///d?host=/run/postgresql", "--db-pool", "4"}, error);
@@ -61,6 +74,8 @@ TEST(ServerOptions, BadValuesAreRefusedWithTheirReason) {
         {{"--threads", "two"}, "--threads needs a number from 1 to 256"},
         {{"--rate-limit", "-1"}, "--rate-limit needs a number from 0 to 1000000"},
         {{"--data-dir", ""}, "--data-dir needs a folder"},
+        {{"--max-connections", "-3"}, "--max-connections needs a number from 0 to 10000000"},
+        {{"--logins-per-minute", "many"}, "--logins-per-minute needs a number from 0 to 10000000"},
         {{"--verbose"}, "unknown option '--verbose'"},
     };
     for (const auto& [args, message] : cases) {

@@ -6,7 +6,9 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/websocket.hpp>
 #include <condition_variable>
+#include <atomic>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <optional>
 
@@ -136,6 +138,31 @@ public:
         });
         WaitClosed();
     }
+    // The read that is pending still takes one message; then nothing more is read, so a
+    // close from the service stays unanswered while the socket stays open.
+    void PauseReading() { _paused = true; }
+    // Bytes straight onto the socket, past the WebSocket layer: frames no client library
+    // would send. Returns once they are written.
+    void SendRaw(const std::string& bytes, bool thenDrop = false) {
+        std::promise<void> done;
+        net::post(_ws.get_executor(), [&] {
+            beast::error_code ignored;
+            net::write(beast::get_lowest_layer(_ws).socket(), net::buffer(bytes), ignored);
+            if (thenDrop) beast::get_lowest_layer(_ws).socket().close(ignored);
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+    // A masked client frame (opcode 1: text, 8: close) with a payload under 126 bytes.
+    static std::string ClientFrame(unsigned opcode, const std::string& payload) {
+        std::string frame;
+        frame += static_cast<char>(0x80 | opcode);
+        frame += static_cast<char>(0x80 | payload.size());
+        const char mask[4] = {0x11, 0x22, 0x33, 0x44};
+        frame.append(mask, 4);
+        for (std::size_t i = 0; i < payload.size(); ++i) frame += static_cast<char>(payload[i] ^ mask[i % 4]);
+        return frame;
+    }
     bool Closed() {
         std::lock_guard lock(_lock);
         return _closed;
@@ -170,7 +197,7 @@ private:
             if (message.is_object() && message.value("seq", 0ull) > 0) _lastSequence = message["seq"].get<std::uint64_t>();
             _inbox.push_back(std::move(message));
             _arrived.notify_all();
-            net::post(_ws.get_executor(), [this] { Read(); });
+            if (!_paused) net::post(_ws.get_executor(), [this] { Read(); });
         });
     }
     void Write() {
@@ -199,6 +226,7 @@ private:
     std::string _closeReason;
     int _closeCode = 0;
     std::uint64_t _lastSequence = 0;
+    std::atomic<bool> _paused{false};
 };
 
 inline json TwoSeatRoom(const std::string& group, const std::string& rule) {

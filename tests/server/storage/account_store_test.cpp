@@ -129,6 +129,22 @@ TEST_P(AccountStoreContract, DeviceLoginsCreateOnceAndNeverWhenNotAsked) {
     EXPECT_TRUE(board[0].Statistics.empty());
 }
 
+TEST_P(AccountStoreContract, RemovingASessionEndsItAndTheAccountsRealtimeTokenOnly) {
+    const auto later = Clock::now() + std::chrono::hours(1);
+    ASSERT_TRUE(store->LoginDevice({"A1", "dev-1", {}}, true, {"h1", later}, Clock::now()));
+    ASSERT_TRUE(store->LoginDevice({"A1", "dev-1", {}}, true, {"h2", later}, Clock::now()));
+    ASSERT_TRUE(store->LoginDevice({"B1", "dev-2", {}}, true, {"h3", later}, Clock::now()));
+    store->PutRealtimeToken("A1", {"t1", later});
+    store->PutRealtimeToken("B1", {"t2", later});
+    store->RemoveSession("h1");
+    store->RemoveSession("unknown");
+    EXPECT_FALSE(store->FindSession("h1"));
+    EXPECT_FALSE(store->FindRealtimeToken("A1"));
+    EXPECT_TRUE(store->FindSession("h2"));
+    EXPECT_TRUE(store->FindSession("h3"));
+    EXPECT_TRUE(store->FindRealtimeToken("B1"));
+}
+
 TEST_P(AccountStoreContract, LeaderboardOrderIsValueThenAgeAndPositionsAgreeWithPages) {
     // Created in this order with these values (E never writes one and stays at 0).
     const std::vector<std::pair<std::string, std::optional<int>>> accounts = {

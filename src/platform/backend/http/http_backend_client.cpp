@@ -348,6 +348,14 @@ void HttpBackendClient::LoginWithDevice(const DeviceLoginRequest& request,
     Send(std::move(call));
 }
 
+void HttpBackendClient::LogOut(BackendCallback<BackendDone> done) {
+    // The call carries the ticket; the session is gone here before its answer comes.
+    Call call{"POST", "/v1/logout"};
+    Bind<BackendDone>(call, std::move(done), Nothing);
+    Send(std::move(call));
+    ClearSession();
+}
+
 void HttpBackendClient::GetRealtimeToken(const std::string& applicationId,
                                          BackendCallback<RealtimeTokenAnswer> done) {
     Call call{"POST", "/v1/realtime-token", json{{"app_id", applicationId}}};

@@ -41,6 +41,7 @@ public:
     bool HasSession() const override;
     std::string SessionAccountId() const override;
     void ClearSession() override;
+    void LogOut(BackendCallback<BackendDone> done) override;
     void LoginWithDevice(const DeviceLoginRequest& request,
                          BackendCallback<LoginAnswer> done) override;
     void GetRealtimeToken(const std::string& applicationId,

@@ -204,6 +204,23 @@ TEST_F(HttpBackendClientTest, WithoutASessionNothingIsSentAndTheCallFailsLater) 
     EXPECT_EQ(fake->Requests().size(), 1u);  // the login only
 }
 
+TEST_F(HttpBackendClientTest, ALogOutSendsTheTicketOnceAndForgetsTheSessionAtOnce) {
+    LogIn();
+    Answer<BackendDone> out;
+    client->LogOut(out.Callback());
+    EXPECT_FALSE(client->HasSession());
+    EXPECT_TRUE(out.Wait().Ok());
+    ASSERT_EQ(fake->Requests().size(), 2u);
+    const HttpRequest& sent = fake->Requests().back();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.url, "http://127.0.0.1:7350/v1/logout");
+    EXPECT_EQ(Header(sent, "Authorization"), "Bearer T-secret");
+    Answer<BackendDone> write;
+    client->UpdateAvatarUrl("local/1", write.Callback());
+    EXPECT_EQ(write.Wait().Error->Code, BackendErrorCode::NotLoggedIn);
+    EXPECT_EQ(fake->Requests().size(), 2u);
+}
+
 TEST_F(HttpBackendClientTest, AnswersAreReadIntoTheRecords) {
     LogIn();
     handler = [](const HttpRequest& request) {

@@ -55,6 +55,10 @@ public:
     bool HasSession() const override { return _inner->HasSession(); }
     std::string SessionAccountId() const override { return _inner->SessionAccountId(); }
     void ClearSession() override { _inner->ClearSession(); }
+    void LogOut(Platform::BackendCallback<Platform::BackendDone> done) override {
+        Record("LogOut");
+        _inner->LogOut(std::move(done));
+    }
 #define FORWARD(NAME, ARG, ANSWER)                                          \
     void NAME(ARG value, Platform::BackendCallback<ANSWER> done) override { \
         Record(#NAME);                                                      \
