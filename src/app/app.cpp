@@ -27,6 +27,19 @@ namespace {
 
 constexpr int kLogicalWidth = 720, kLogicalHeight = 1280;
 
+App::StartupAlert& Alert() {
+    static App::StartupAlert alert;
+    return alert;
+}
+
+void ShowStartupAlert(const std::string& title, const std::string& message) {
+    if (Alert()) return Alert()(title, message);
+    // Without a display the box cannot open; the line on stderr has said it all.
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) !=
+        0)
+        std::cerr << "(no message box: " << SDL_GetError() << ")\n";
+}
+
 // The script, checked whole before anything runs. False, having said why, when it cannot be
 // used.
 bool ReadScript(const std::string& program, const AppOptions& options, Script& script) {
@@ -77,12 +90,15 @@ std::string PrepareDataFolder(const std::string& program, const AppOptions& opti
 
 // Null, having said why, when another game holds the folder.
 std::unique_ptr<Platform::DataFolderLock> LockDataFolder(const std::string& program,
+                                                         const AppOptions& options,
                                                          const std::string& dataDir) {
     std::string lockError;
     auto folderLock = Platform::DataFolderLock::Acquire(dataDir, lockError);
-    if (!folderLock)
-        std::cerr << program << ": " << lockError
-                  << "; close it, or give this one another --data-dir\n";
+    if (!folderLock) {
+        const std::string message = lockError + "; close it, or give this one another --data-dir";
+        std::cerr << program << ": " << message << "\n";
+        if (!options.headless) ShowStartupAlert("Draughts is already running", message);
+    }
     return folderLock;
 }
 
@@ -173,6 +189,10 @@ int ScreenshotsResult(const AppOptions& options, const Engine::ScreenshotQueue& 
 
 }  // namespace
 
+void App::SetStartupAlert(StartupAlert alert) {
+    Alert() = std::move(alert);
+}
+
 int App::Run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string program =
@@ -189,7 +209,7 @@ int App::Run(const std::string& program, const std::vector<std::string>& args) {
     const std::string dataDir = PrepareDataFolder(program, options);
     if (dataDir.empty()) return 1;
     // Held until Run returns; a second game on this folder stops here.
-    const auto folderLock = LockDataFolder(program, dataDir);
+    const auto folderLock = LockDataFolder(program, options, dataDir);
     if (!folderLock) return 1;
     StartServices(options, dataDir);
 

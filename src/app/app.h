@@ -3,6 +3,7 @@
 // makes the back end (window or headless) and the runtime, lets the game register its
 // scenes, then runs the frame loop with the script and the screenshot. The game's own
 // wiring lives in a subclass (DraughtsApp) that fills in the two hooks below.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,12 @@ struct AppContext {
 class App {
 public:
     virtual ~App() = default;
+
+    // Shows a message that stops the start in a window of its own (an SDL message box), for
+    // a player who started the game from the desktop and sees no terminal. Runs with a
+    // window only (not --headless), besides the line on stderr. A test may replace it.
+    using StartupAlert = std::function<void(const std::string& title, const std::string& message)>;
+    static void SetStartupAlert(StartupAlert alert);
 
     // Returns the process exit code: 0, 1 when the run failed, 2 for a bad command line
     // or script (nothing ran then).

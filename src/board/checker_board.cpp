@@ -1,6 +1,7 @@
 #include "board/checker_board.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/services/errors.h"
 #include "platform/services/log.h"
@@ -9,8 +10,100 @@ namespace Game {
 
 void CheckerBoard::SetFreeHoldBoxes(std::vector<Handle<Engine::SceneObject>> black,
                                     std::vector<Handle<Engine::SceneObject>> white) {
-    _blackFreeHoldBoxes = std::move(black);
-    _whiteFreeHoldBoxes = std::move(white);
+    _blackFreeHoldBoxes = _blackTraySlots = std::move(black);
+    _whiteFreeHoldBoxes = _whiteTraySlots = std::move(white);
+    _blackTrayArea = AreaOf(_blackTraySlots);
+    _whiteTrayArea = AreaOf(_whiteTraySlots);
+}
+
+int CheckerBoard::TrayCapacity() const {
+    if (_trayCapacity > 0) return _trayCapacity;
+    return std::max(1, Width() / 2 * (Height() / 2 - 1));
+}
+
+// The theme's slots are the centres of a grid of cells; the area is that grid with its outer
+// cells whole on three sides. Its rows run away from the board from the first slot's row on.
+CheckerBoard::TrayArea CheckerBoard::AreaOf(const std::vector<Handle<Engine::SceneObject>>& slots) {
+    TrayArea area;
+    std::vector<float> xs, ys;
+    for (const auto& slot : slots) {
+        if (!slot) continue;
+        const Engine::Vec3 p = slot->transform().localPosition;
+        xs.push_back(p.x);
+        ys.push_back(p.y);
+    }
+    if (xs.empty()) return area;
+    const float firstY = ys.front();
+    auto span = [](std::vector<float>& v, float& low, float& high) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end(),
+                            [](float a, float b) { return std::abs(a - b) < 1e-4f; }),
+                v.end());
+        const float cell = v.size() > 1 ? (v.back() - v.front()) / float(v.size() - 1) : 0.5f;
+        low = v.front() - cell / 2;
+        high = v.back() + cell / 2;
+    };
+    span(xs, area.low.x, area.high.x);
+    span(ys, area.low.y, area.high.y);
+    area.away = firstY - area.low.y <= area.high.y - firstY ? 1.0f : -1.0f;
+    // The far row's outer half lies where the screen puts the players' tiles: the area ends
+    // at that row's centre.
+    if (ys.size() > 1) {
+        const float cell = (ys.back() - ys.front()) / float(ys.size() - 1);
+        (area.away > 0 ? area.high.y : area.low.y) -= area.away * cell / 2;
+    }
+    area.valid = true;
+    return area;
+}
+
+void CheckerBoard::LayOutTrays() {
+    const int capacity = TrayCapacity();
+    const float square = std::min(UnitSize().x, UnitSize().y);
+    // The grid of the smallest tray gives the cell both trays use, so captured pieces of the
+    // two colours look alike.
+    float best = 0;
+    int bestColumns = capacity;
+    for (const TrayArea* area : {&_blackTrayArea, &_whiteTrayArea}) {
+        if (!area->valid) continue;
+        const Engine::Vec2 size = area->high - area->low;
+        float cellHere = 0;
+        int columnsHere = capacity;
+        for (int rows = 1; rows <= capacity; ++rows) {
+            const int columns = (capacity + rows - 1) / rows;
+            const float cell = std::min({square, size.x / float(columns), size.y / float(rows)});
+            if (cell > cellHere + 1e-5f) {
+                cellHere = cell;
+                columnsHere = columns;
+            }
+        }
+        if (best == 0 || cellHere < best) {
+            best = cellHere;
+            bestColumns = columnsHere;
+        }
+    }
+    if (best <= 0) return;
+    _trayUnitSize = {best, best};
+    const int rows = (capacity + bestColumns - 1) / bestColumns;
+    auto place = [&](const std::vector<Handle<Engine::SceneObject>>& slots, const TrayArea& area) {
+        if (!area.valid) return;
+        const Engine::Vec2 size = area.high - area.low;
+        const float columnStep = size.x / float(bestColumns);
+        const float rowStep = size.y / float(rows);
+        const float nearEdge = area.away > 0 ? area.low.y : area.high.y;
+        for (std::size_t k = 0; k < slots.size(); ++k) {
+            if (!slots[k]) continue;
+            // Slots past the capacity (a theme may give more) stay inside the tray, over the
+            // first ones: no match captures that many.
+            const std::size_t cell = k % std::size_t(capacity);
+            const int column = int(cell % std::size_t(bestColumns));
+            const int row = int(cell / std::size_t(bestColumns));
+            Engine::Vec3& p = slots[k]->transform().localPosition;
+            p.x = area.low.x + (float(column) + 0.5f) * columnStep;
+            p.y = nearEdge + area.away * (float(row) + 0.5f) * rowStep;
+        }
+    };
+    place(_blackTraySlots, _blackTrayArea);
+    place(_whiteTraySlots, _whiteTrayArea);
 }
 
 void CheckerBoard::SetBoardSize(VecInt size) {
@@ -62,6 +155,7 @@ void CheckerBoard::Refresh() {
             box.SetCoordinate({x, y});
         }
     }
+    LayOutTrays();
 }
 
 Engine::Vec2 CheckerBoard::UnitSize() const {
@@ -112,6 +206,7 @@ void CheckerBoard::HoldTheUnitTo(Handle<IUnit> unit, Handle<Engine::SceneObject>
         return;
     }
     unit->SceneTransform().SetPosition(holder->transform().Position());
+    unit->SetSize(_trayUnitSize);
     auto& slots = unit->UnitType() == ::UnitType::White ? _whiteFreeHoldBoxes : _blackFreeHoldBoxes;
     std::erase_if(slots, [&](const Handle<Engine::SceneObject>& slot) { return slot == holder; });
 }

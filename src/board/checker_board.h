@@ -16,6 +16,11 @@ namespace Game {
 // captured pieces, each slot once per match. The level manager sets BoardSize for the
 // variant and calls Init; a board turned on screen keeps its own coordinates.
 //
+// The trays keep the area the theme gives them (its slots' grid), and Refresh lays their
+// slots out again for the board size: as many rows and columns as it takes for TrayCapacity
+// pieces, the rows filled from the one nearest the board, each slot a cell of its own, so
+// a parked piece (shrunk to TrayUnitSize) never overlaps another.
+//
 // Squares are stored column-major, (x, y) at x * H + y, the order of the board model.
 class CheckerBoard : public Engine::Component,
                      public IInilizable<>,
@@ -31,9 +36,16 @@ public:
     void SetBoxContainer(Handle<Engine::SceneObject> container) { _boxContainer = container; }
     Handle<Engine::SceneObject> BoxContainer() const { return _boxContainer; }
     void SetBoxTemplate(BoxTemplate boxTemplate) { _boxTemplate = std::move(boxTemplate); }
-    // The tray slots, in the order they are handed out.
+    // The tray slots, in the order they are handed out; their positions now mark out each
+    // tray's area.
     void SetFreeHoldBoxes(std::vector<Handle<Engine::SceneObject>> black,
                           std::vector<Handle<Engine::SceneObject>> white);
+    // The pieces a tray must hold without overlap: each side's pieces at the start. Until
+    // set, W / 2 * (H / 2 - 1), the men of the standard variants (12, 20, 30).
+    int TrayCapacity() const;
+    void SetTrayCapacity(int pieces) { _trayCapacity = pieces; }
+    // The size a parked piece takes (a square's size at most).
+    Engine::Vec2 TrayUnitSize() const { return _trayUnitSize; }
     const std::vector<Handle<Engine::SceneObject>>& BlackFreeHoldBoxes() const {
         return _blackFreeHoldBoxes;
     }
@@ -59,8 +71,8 @@ public:
     Array2D<Engine::Vec2> BoardPositions() const override;
     Array2D<Handle<IBox>> Boxes() const override;
     Engine::Vec2 UnitSize() const override;
-    // Moves the piece to the slot (its parent and scale stay) and takes the slot out of the
-    // free list of the piece's colour.
+    // Moves the piece to the slot (its parent stays), gives it TrayUnitSize and takes the
+    // slot out of the free list of the piece's colour.
     void HoldTheUnitTo(Handle<IUnit> unit, Handle<Engine::SceneObject> holder) override;
     // The first free slot for pieces of side `type`; InvalidOperationError when none is left.
     Handle<Engine::SceneObject> GetFreeHolder(::UnitType type) override;
@@ -72,6 +84,15 @@ public:
     Handle<Game::Box> BoxAt(VecInt coordinate) const;
 
 private:
+    // A tray's area in the board's plane and which way its rows run from the board.
+    struct TrayArea {
+        Engine::Vec2 low, high;
+        float away = 1;  // +1: rows grow in y away from the board; -1: in -y
+        bool valid = false;
+    };
+    static TrayArea AreaOf(const std::vector<Handle<Engine::SceneObject>>& slots);
+    void LayOutTrays();
+
     int Width() const { return _boardSize.x; }
     int Height() const { return _boardSize.y; }
 
@@ -81,6 +102,11 @@ private:
     BoxTemplate _boxTemplate;
     std::vector<Handle<Engine::SceneObject>> _blackFreeHoldBoxes;
     std::vector<Handle<Engine::SceneObject>> _whiteFreeHoldBoxes;
+    // Every slot of each tray, in order, with the tray's area.
+    std::vector<Handle<Engine::SceneObject>> _blackTraySlots, _whiteTraySlots;
+    TrayArea _blackTrayArea, _whiteTrayArea;
+    int _trayCapacity = 0;  // 0: from the board size
+    Engine::Vec2 _trayUnitSize{0.9f, 0.9f};
     bool _initialized = false;
     std::vector<Handle<Game::Box>> _boxList;
 };

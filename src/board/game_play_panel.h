@@ -46,7 +46,7 @@ public:
         "Currently Game Handler Can be only one time!";
     // The exit dialog.
     static constexpr const char* EXIT_TITLE = "Are you sure?";
-    static constexpr const char* EXIT_MESSAGE = "Bet will be lost when you quit the game";
+    static constexpr const char* EXIT_MESSAGE = "Your stake is lost when you quit the game";
     // When no stake was taken for the match (offline, a restart, too few coins).
     static constexpr const char* EXIT_MESSAGE_NO_STAKE = "The match ends without a result";
     static constexpr const char* EXIT_NO = "No";

@@ -1,5 +1,7 @@
 #include "board/match_screen.h"
 
+#include "board/result_pictures.h"
+
 #include <string>
 
 #include "game_data/asset_location.h"
@@ -107,33 +109,6 @@ struct GameOverParts {
     Handle<Button> mainMenu;
 };
 
-// The result group: a title, a big piece of the result's look and a caption for the stake.
-Handle<SceneObject> BuildResultGroup(Handle<SceneObject> card, const std::string& name, bool win,
-                                     float width) {
-    const ResultWords words = ResultWordsFor(win);
-    Handle<SceneObject> group = CreateUiObject(name, card, {0, 0, width, 300});
-    Style::AddLabel(group, "Title", {40, 36, width - 80, 60}, words.Title, FontSize::Title, true,
-                    win ? Palette::Ink : Palette::Accent);
-    if (win) {
-        // The winner's piece: crowned.
-        AddPiece(group, "Piece", {width / 2 - 60, 116, 120, 120}, Model::Palette::PieceLight,
-                 Model::Palette::PieceLightRim, true);
-        if (Engine::SpritePtr crown =
-                Sprite::Load((Content::AssetsDirectory() / "art/crown.png").string())) {
-            Handle<SceneObject> crownObject =
-                CreateUiObject("Crown", group, {width / 2 - 40, 136, 80, 80});
-            Handle<Image> image = crownObject->AddComponent<Image>();
-            image->sprite = crown;
-            image->preserveAspect = true;
-        }
-    } else
-        AddPiece(group, "Piece", {width / 2 - 60, 116, 120, 120}, Model::Palette::PieceDark,
-                 Model::Palette::PieceDarkRim, true);
-    Style::AddLabel(group, "Caption", {40, 256, width - 80, 32}, words.CoinsCaption,
-                    FontSize::Small, false, Style::MutedInk);
-    return group;
-}
-
 GameOverParts BuildGameOverPanel(Handle<SceneObject> canvas) {
     constexpr float kWidth = 600, kHeight = 560;
     Handle<SceneObject> panelObject = Style::AddScreenPanel(canvas, "SinglePlayerGameOverPanel");
@@ -145,13 +120,9 @@ GameOverParts BuildGameOverPanel(Handle<SceneObject> canvas) {
     Handle<SceneObject> lostGroup = BuildResultGroup(card, "LostGroup", false, kWidth);
 
     // The stake: a coin and the amount, the same for a win and a loss.
-    Handle<SceneObject> coin = AddPiece(card, "Coin", {kWidth / 2 - 90, 300, 44, 44}, Palette::Gold,
-                                        Color::Hex(0xB98A22), false)
-                                   ->SceneObjectHandle();
-    Handle<Text> coinTxt = Style::AddLabel(card, "CoinText", {kWidth / 2 - 34, 292, 200, 60}, "0",
-                                           FontSize::Title, true, Palette::Ink);
-    coinTxt->alignment = TextAlign::Left;
-    coinTxt->wrap = false;
+    const CoinRow coins = BuildCoinRow(card, 300, kWidth);
+    Handle<SceneObject> coin = coins.coin;
+    Handle<Text> coinTxt = coins.amount;
 
     Handle<SceneObject> row = CreateUiObject(
         "Buttons", card,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "board/i_level_manager.h"
+#include "board/result_pictures.h"
 #include "platform/engine/scene_object.h"
 #include "platform/realtime/realtime_client.h"
 #include "platform/render/fonts.h"
@@ -64,6 +65,11 @@ void GameOverPanel::OnClickMainMenu() {
     levelManager->CancelGame();
 }
 
+void GameOverPanel::OnOpponentWantsRematch() {
+    if (_leaving || _playAgain.IsRunning()) return;
+    SetStatus(STATUS_OPPONENT_WANTS_REMATCH);
+}
+
 void GameOverPanel::OnClickWantToPlayAgain() {
     if (_leaving || _playAgain.IsRunning()) return;
     _playAgain = StartRoutine(PlayAgain());
@@ -86,29 +92,18 @@ Engine::Handle<GameOverPanel> BuildMultiPlayerGameOverPanel(
     Engine::Handle<Engine::SceneObject> canvas) {
     using namespace Engine;
     namespace Style = Shared::UI::Style;
-    constexpr float kWidth = 600, kHeight = 520;
+    constexpr float kWidth = 600, kHeight = 660;
 
     Handle<SceneObject> panelObject = Style::AddScreenPanel(canvas, "MultiPlayerGameOverPanel");
     Style::AddDimLayer(panelObject);
     Handle<SceneObject> card = Style::AddCard(
         panelObject, "Card", {(720 - kWidth) / 2, (1280 - kHeight) / 2, kWidth, kHeight});
 
-    auto resultGroup = [&](const std::string& name, bool win, Color color) {
-        const ResultWords words = ResultWordsFor(win);
-        Handle<SceneObject> group = CreateUiObject(name, card, {0, 0, kWidth, 200});
-        Style::AddLabel(group, "Title", {40, 40, kWidth - 80, 60}, words.Title, FontSize::Title,
-                        true, color);
-        Style::AddLabel(group, "Caption", {40, 120, kWidth - 80, 32}, words.CoinsCaption,
-                        FontSize::Small, false, Style::MutedInk);
-        return group;
-    };
-    Handle<SceneObject> winGroup = resultGroup("WinGroup", true, Palette::Ink);
-    Handle<SceneObject> lostGroup = resultGroup("LostGroup", false, Palette::Accent);
-
-    Handle<Text> coinTxt = Style::AddLabel(card, "CoinText", {40, 170, kWidth - 80, 60}, "0",
-                                           FontSize::Title, true, Palette::Gold);
-    coinTxt->wrap = false;
-    Handle<Text> statusTxt = Style::AddLabel(card, "Status", {40, 250, kWidth - 80, 120}, "",
+    // The same pictures as the local panel: the crowned piece of a win, the coin and stake.
+    Handle<SceneObject> winGroup = BuildResultGroup(card, "WinGroup", true, kWidth);
+    Handle<SceneObject> lostGroup = BuildResultGroup(card, "LostGroup", false, kWidth);
+    Handle<Text> coinTxt = BuildCoinRow(card, 300, kWidth).amount;
+    Handle<Text> statusTxt = Style::AddLabel(card, "Status", {40, 370, kWidth - 80, 120}, "",
                                              FontSize::Small, false, Style::MutedInk);
 
     Handle<SceneObject> row = CreateUiObject(

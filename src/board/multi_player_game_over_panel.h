@@ -25,6 +25,7 @@ class GameOverPanel : public GameOverPanelBase {
 public:
     static constexpr const char* STATUS_WAITING = "Waiting...";
     static constexpr const char* STATUS_GONE = "Player Can't Play Right Now.";
+    static constexpr const char* STATUS_OPPONENT_WANTS_REMATCH = "Your opponent wants a rematch";
     static constexpr float GIVE_UP_SECONDS = 2;
 
     GameOverPanel(Engine::Handle<Engine::Button> wantPlayAgainButton,
@@ -48,6 +49,9 @@ public:
 
     // What the play-again button asks of the online match (NetworkLevelManager).
     void SetWantToPlayAgain(std::function<void()> action) { _wantToPlayAgain = std::move(action); }
+    // The other device asked for a rematch: said on the status line, unless this device has
+    // asked already (then the rematch is on its way).
+    void OnOpponentWantsRematch();
 
     void OnClickMainMenu();
     void OnClickWantToPlayAgain();

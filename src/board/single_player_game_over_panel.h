@@ -14,10 +14,14 @@ namespace Game::SinglePlayer {
 // the coins won, the stake that was taken and is lost, or that no coins changed (offline,
 // a restart, too few coins for the stake). It offers a restart of the same match (which
 // takes no stake) or the way back to the menu, and reaches the match through the
-// registered level manager (ILevelManager).
+// registered level manager (ILevelManager). Between two players on one device it names the
+// winner ("Player 1 wins", "Player 2 wins") instead of a win or a loss of the device.
 class GameOverPanel : public GameOverPanelBase {
 public:
     static constexpr const char* NO_COINS_CAPTION = "No coins were won or lost";
+    // Two players on one device: the winner by turn order (Player 1 moves first).
+    static constexpr const char* PLAYER_1_WINS = "Player 1 wins";
+    static constexpr const char* PLAYER_2_WINS = "Player 2 wins";
 
     // The parts that say what happened to the coins; any may be empty.
     struct CoinParts {
@@ -47,6 +51,7 @@ private:
     // Each button leaves the scene, so only the first tap counts (a double tap on Restart
     // would load the match twice).
     bool TakeLeave();
+    void ShowWinnerOnOneDevice(ViewModel model);
 
     Engine::Handle<Engine::SceneObject> _winGroup;
     Engine::Handle<Engine::SceneObject> _lostGroup;

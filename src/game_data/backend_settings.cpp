@@ -30,6 +30,8 @@ BackendSettings BackendSettings::Load(const std::string& assetName) {
         address.Fail("expected \"host:port\", found \"" + settings.BackendAddress + "\"");
     }
     settings.RealtimeAppId = root.Member("RealtimeAppId").NonEmptyString();
+    if (auto social = root.OptionalMember("SocialLoginProvider"))
+        settings.SocialLoginProvider = social->String();
     return settings;
 }
 

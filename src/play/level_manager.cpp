@@ -25,6 +25,7 @@
 #include "play/network_level_manager.h"
 #include "play/participant_properties.h"
 #include "shell/flow/game_manager.h"
+#include "shell/pref_manager.h"
 #include "sound/audio_manager.h"
 #include "screens/alert_dialog.h"
 #include "screens/shared_ui_manager.h"
@@ -151,6 +152,8 @@ void LevelManager::SetUp() {
 
 bool LevelManager::BoardCovered() {
     if (Engine::ScreenCover::Any()) return true;
+    // In the background (minimised, focus lost) nobody sees the board either.
+    if (Engine::Runtime::Exists() && Engine::Runtime::Current().Paused()) return true;
     auto dialog = Shared::UIManager::AlertDialog();
     return dialog && dialog->Showing();
 }
@@ -254,12 +257,16 @@ void LevelManager::InitNetworkMatch() {
         auto panel =
             HandleCast<MultiPlayer::GameOverPanel>(_refs.UIManager->MultiPlayerGameOverPanel());
         Handle<Game::NetworkLevelManager> target = _refs.NetworkLevelManager;
-        if (panel)
+        if (panel) {
             panel->SetWantToPlayAgain([self, target] {
                 // Shown as the rematch loads, it would cover the new board.
                 if (self) self->_gameOverAdPending = false;
                 if (target) target->WantToPlayAgain();
             });
+            network->OpponentWantsRematch.Add([panel] {
+                if (panel) panel->OnOpponentWantsRematch();
+            });
+        }
     }
     Game::NetworkLevelManager::InitParams params;
     params.MyPlayer = _myPlayer;
@@ -311,6 +318,12 @@ void LevelManager::StartTheGame() {
         if (LevelManager* manager = self.Get())
             manager->OverTheGame(result.Winner == manager->_myPlayer);
     });
+    // Two people on one device may have the board turned to whoever is to move.
+    if (_gameStartUpData.VsPlayer && !IsNetworkMode() &&
+        PrefManager::GetBool(PrefKeys::TURN_BOARD_FOR_SIDE_TO_MOVE, false))
+        handler->TurnStart().Add([self](Handle<IPlayer> player) {
+            if (self && player) self->SetForThisUnitType(player->Type());
+        });
     handler->StartTheGame();
     Platform::HouseAds::SetMatchInPlay(true);
     if (auto ads = AdsManager::Instance()) ads->ShowBannerAd();
@@ -344,9 +357,21 @@ void LevelManager::OverTheGame(bool win) {
     _gameOverAdPending = true;
     // Online a rematch can start from this panel, and its clock cannot be held on one
     // device: the advert waits until the player leaves the match (a rematch drops it).
-    if (!IsNetworkMode())
-        Invoke(
-            GAME_OVER_AD_INVOKE, [this] { ShowGameOverAd(); }, GAME_OVER_AD_DELAY);
+    if (!IsNetworkMode()) StartRoutine(ShowGameOverAdOnceTheResultIsSeen());
+}
+
+Engine::Routine LevelManager::ShowGameOverAdOnceTheResultIsSeen() {
+    // Counted only while the result panel is up: an advert never comes before the result.
+    float seen = 0;
+    while (seen + 1e-4f < GAME_OVER_AD_DELAY) {
+        co_await Engine::NextFrame();
+        if (!_gameOverAdPending) co_return;
+        auto panel = _refs.UIManager ? _refs.UIManager->SinglePlayerGameOverPanel()
+                                     : Handle<SinglePlayer::GameOverPanel>();
+        // Without a match screen (a bare level in tests) there is no panel to wait for.
+        if (!_refs.UIManager || (panel && panel->Showing())) seen += Engine::Time::deltaTime();
+    }
+    ShowGameOverAd();
 }
 
 void LevelManager::SettleOnServer(const Model::PlayerPtr& account, bool win) {

@@ -39,8 +39,8 @@ struct LevelManagerSceneRefs {
 // the game handler and the match screen and, in the local modes, starts the match after
 // START_DELAY seconds. At game over it pays the stake on a win, writes the statistics,
 // removes the banner, fires GameOver (true: the local player won) and shows the
-// interstitial GAME_OVER_AD_DELAY later, so the result is seen first (at once when the
-// player leaves sooner). With two people on one device the local player is the first one
+// interstitial once the result panel has been on screen for GAME_OVER_AD_DELAY, so the
+// result is always seen first (at once when the player leaves sooner). With two people on one device the local player is the first one
 // (Black).
 //
 // In the local modes nothing that covers the board costs the player time: the START_DELAY
@@ -64,9 +64,9 @@ public:
     static constexpr float TURN_ADAPTER_DELAY = 0.1f;
     static constexpr float AI_MIN_THINK = 0.7f, AI_MAX_THINK = 1.3f;
     static constexpr std::int32_t EXPERIENCE_PER_GAME = 100;
-    // Seconds the game-over panel shows alone before the match's interstitial covers it.
+    // Seconds the game-over panel shows alone (counted while it is on screen) before the
+    // match's interstitial covers it.
     static constexpr float GAME_OVER_AD_DELAY = 1.5f;
-    static constexpr const char* GAME_OVER_AD_INVOKE = "ShowGameOverAd";
 
     // Whether the player can see the board: no covering layer (an advert, a full-screen
     // panel) and no dialog over the match.
@@ -134,6 +134,7 @@ private:
     void TakeStartUpData();
     void CreatePlayers();
     Engine::Routine StartWhenSeen();
+    Engine::Routine ShowGameOverAdOnceTheResultIsSeen();
     void ShowGameOverAd();
     void InitNetworkMatch();
 

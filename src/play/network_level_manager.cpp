@@ -194,6 +194,7 @@ void NetworkLevelManager::OnEvent(std::uint8_t code, const Platform::RealtimeEve
                 _completed.Invoke(*this, EventArgs{});
                 break;
             case WANT_TO_PLAY_AGAIN_REQUEST_CODE:
+                if (!fromMe) OpponentWantsRematch.Invoke();
                 CountRequest(_requestedPendingPlayers, sender, RESTART_REQUEST_CODE);
                 break;
             case RESTART_REQUEST_CODE:

@@ -92,6 +92,8 @@ public:
     Event<> OpponentPlayerLeft;
     Event<std::uint8_t, const Platform::RealtimeEventContent&, int> EventCalled;
     Event<const std::string&> MatchAbandoned;
+    // The other device asked for a rematch (its play-again button).
+    Event<> OpponentWantsRematch;
 
     // IInilizable: activates the object, listens to the local player's accepted moves and
     // asks for the start.

@@ -82,12 +82,19 @@ void PlayerSelectionPanel::OnEnable() {
         RealtimePlayerSelectionManager::ReceivedGameStart.Add([self](const GameStartUpData& data) {
             if (self) self->OnReceivedGameStart(data);
         });
+    // The back key does what the exit button does.
+    _backKeyToken = Engine::Runtime::Current().AddBackKeyListener([self] {
+        if (self) self->OnClickExit();
+    });
 }
 
 void PlayerSelectionPanel::OnDisable() {
     StopAllRoutines();
     RealtimePlayerSelectionManager::ReceivedGameStart.Remove(_gameStartToken);
     _gameStartToken = 0;
+    if (_backKeyToken && Engine::Runtime::Exists())
+        Engine::Runtime::Current().RemoveBackKeyListener(_backKeyToken);
+    _backKeyToken = 0;
 }
 
 void PlayerSelectionPanel::Start() {
@@ -127,7 +134,13 @@ void PlayerSelectionPanel::OnReceivedGameStart(const GameStartUpData& data) {
 }
 
 void PlayerSelectionPanel::StartSinglePlayerIfPlayerNotFound() {
-    if (_gameStartEventData) return;
+    if (_gameStartEventData || _leaving) return;
+    if (!Platform::RealtimeClient().IsConnected()) {
+        // Nobody could have been found: no disguised match against the computer.
+        _leaving = true;
+        RealtimePlayerSelectionManager::GiveUpUnreachable();
+        return;
+    }
     Platform::Log("No opponent found: a match against the computer");
     Platform::RealtimeClient().LeaveRoom();
     const FakePlayerData fake = ExtensionFunctions::GetRandom(ResourceManager::FakePlayerDatas());

@@ -23,8 +23,10 @@ namespace Game {
 // slot with the opponent's name and picture, and starts the match 0.3 s later. The opponent
 // is the one matchmaking found (RealtimePlayerSelectionManager::ReceivedGameStart), or, when
 // none is found FALLBACK_SECONDS after the screen was created, a fake player from the
-// resource manager's list, played by the computer (the match is not online then). The exit
-// button leaves for the main menu at any time.
+// resource manager's list, played by the computer (the match is not online then); without a
+// connection to the service at that moment nobody could have been found, so there is no
+// such match and the screen goes back to the main menu instead. The exit button and the
+// back key leave for the main menu at any time.
 //
 // The column is laid out in the slot's own pixels: "height" is measured upward from the
 // slot's top-left, so a tile of height h sits h pixels above the slot.
@@ -74,6 +76,7 @@ private:
     std::optional<GameStartUpData> _gameStartEventData;
     std::vector<Engine::Handle<Engine::Image>> _avatarTiles;
     EventToken _gameStartToken = 0;
+    int _backKeyToken = 0;
     bool _tilesBuilt = false;
     bool _leaving = false;
 };

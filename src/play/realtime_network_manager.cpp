@@ -1,5 +1,7 @@
 #include "play/realtime_network_manager.h"
 
+#include <algorithm>
+
 #include "account/auth_manager.h"
 #include "platform/engine/scene_object.h"
 #include "platform/services/log.h"
@@ -56,7 +58,7 @@ void RealtimeNetworkManager::OnEnable() {
     });
     _loggedOutToken = Auth::AuthManager::LoggedOut.Add([] {
         Disconnect();
-        _initialized = false;
+        SetInitialized(false);
     });
 }
 
@@ -81,8 +83,46 @@ void RealtimeNetworkManager::Init() {
     if (_initialized) return;
     // Offline there are no credentials: the service would refuse the connection anyway.
     if (Auth::AuthManager::CurrentOrLastLoginMethod() == Auth::LoginMethod::Offline) return;
-    Connect();
     _initialized = true;
+    _state = Platform::RealtimeClient().IsConnected() ? ConnectionState::Connected
+                                                      : ConnectionState::Connecting;
+    Connect();
+}
+
+void RealtimeNetworkManager::ResetReconnection() {
+    _reconnectDelay = RECONNECT_FIRST_DELAY;
+    _state = ConnectionState::Offline;
+    if (auto self = Instance()) self->CancelInvoke(RECONNECT_INVOKE);
+}
+
+void RealtimeNetworkManager::ScheduleReconnect() {
+    auto self = Instance();
+    if (!self || !_initialized) return;
+    _state = ConnectionState::Down;
+    if (self->IsInvoking(RECONNECT_INVOKE)) return;
+    const float delay = _scheduledDelay = _reconnectDelay;
+    _reconnectDelay = std::min(RECONNECT_MAX_DELAY, _reconnectDelay * 2);
+    Platform::Log("Realtime: connecting again in " + std::to_string(int(delay)) + " s");
+    self->Invoke(RECONNECT_INVOKE, [] { Reconnect(); }, delay);
+}
+
+void RealtimeNetworkManager::Reconnect() {
+    if (!_initialized || !Auth::AuthManager::Player()) return;
+    if (Platform::RealtimeClient().IsConnected() || _state == ConnectionState::Connecting) return;
+    _state = ConnectionState::Connecting;
+    Connect();
+}
+
+void RealtimeNetworkManager::ReconnectNow() {
+    if (!_initialized) {
+        // Not connected since the login yet (its delay still runs): connect now instead.
+        if (Auth::AuthManager::Player()) Init();
+        return;
+    }
+    if (Platform::RealtimeClient().IsConnected() || _state == ConnectionState::Connecting) return;
+    if (auto self = Instance()) self->CancelInvoke(RECONNECT_INVOKE);
+    _reconnectDelay = RECONNECT_FIRST_DELAY;
+    Reconnect();
 }
 
 void RealtimeNetworkManager::Connect(ErrorTask connectionCompleteOrFailed,
@@ -96,6 +136,7 @@ void RealtimeNetworkManager::Connect(ErrorTask connectionCompleteOrFailed,
 }
 
 void RealtimeNetworkManager::Disconnect() {
+    _state = ConnectionState::Offline;
     Platform::RealtimeClient().Disconnect();
 }
 
@@ -110,6 +151,8 @@ void RealtimeNetworkManager::GetFriendList(const std::vector<std::string>& frien
 }
 
 void RealtimeNetworkManager::OnConnected() {
+    _state = ConnectionState::Connected;
+    _reconnectDelay = RECONNECT_FIRST_DELAY;
     Platform::RealtimePlayerHandle local = Player();
     Platform::Log("Connected to the realtime service as " +
                   (local ? local->NickName : std::string("?")));
@@ -127,6 +170,11 @@ void RealtimeNetworkManager::OnDisconnected(Platform::RealtimeDisconnectCause ca
     if (auto task = std::exchange(_connectOrFailedCallback, nullptr)) task->Invoke(name);
     // A connection that failed before the lobby never reaches it.
     if (auto task = std::exchange(_joinedLobbyOrFailedCallback, nullptr)) task->Invoke(name);
+    // Only a disconnect we asked for stays down; anything else is made good by itself.
+    if (cause == Platform::RealtimeDisconnectCause::DisconnectByClientLogic)
+        _state = ConnectionState::Offline;
+    else
+        ScheduleReconnect();
     DisconnectedFromRealtime.Invoke();
 }
 

@@ -2,6 +2,7 @@
 // Keeps the app connected to the realtime room service once the player has logged in.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/realtime/realtime_client.h"
@@ -19,11 +20,27 @@ namespace Game {
 //
 // The connect step runs once per login: a log-out disconnects and makes the next login
 // connect again (online play needs the connection).
+//
+// A connection that ends by itself (the client gave up resuming it, the server restarted or
+// cannot be reached) is made again: RECONNECT_FIRST_DELAY seconds later, then twice as long
+// after each failed attempt up to RECONNECT_MAX_DELAY, until it holds or the player logs
+// out. ReconnectNow (the online button, the search screen) tries at once.
 class RealtimeNetworkManager : public Singleton<RealtimeNetworkManager> {
 public:
     static constexpr const char* GAME_VERSION = "1.0";
     static constexpr float CONNECT_DELAY = 2;
     static constexpr const char* INIT_LATER_INVOKE = "InitLater";
+    static constexpr float RECONNECT_FIRST_DELAY = 1;
+    static constexpr float RECONNECT_MAX_DELAY = 30;
+    static constexpr const char* RECONNECT_INVOKE = "Reconnect";
+
+    // Where the connection stands, for the screens that offer online play.
+    enum class ConnectionState : int {
+        Offline = 0,  // nobody logged in, an offline player, or before the first connect
+        Connecting,   // the first attempt after a login, or a reconnection under way
+        Connected,
+        Down,  // the last attempt failed; the next one comes after the backoff delay
+    };
 
     // An empty message is success; otherwise the error's message (a connection failure is
     // named by its cause, e.g. "InvalidAuthentication").
@@ -44,7 +61,24 @@ public:
     static const std::vector<Platform::RealtimeFriendInfo>& Friends() { return _friends; }
 
     static bool Initialized() { return _initialized; }
-    static void SetInitialized(bool value) { _initialized = value; }
+    static void SetInitialized(bool value) {
+        _initialized = value;
+        if (!value) ResetReconnection();
+    }
+
+    static ConnectionState State() { return _state; }
+    // The wait before the reconnection attempt now scheduled; 0 when none is.
+    static float ReconnectDelay() {
+        auto self = Instance();
+        return self && self->IsInvoking(RECONNECT_INVOKE) ? _scheduledDelay : 0;
+    }
+    // After a login that wants the connection (not offline): connects at once when it is
+    // down, with the backoff started afresh. Nothing when connected or already connecting.
+    static void ReconnectNow();
+    // Set when a search screen had to give up because the service was out of reach; the
+    // main menu takes it once to say so.
+    static void SetUnreachableNotice() { _unreachableNotice = true; }
+    static bool TakeUnreachableNotice() { return std::exchange(_unreachableNotice, false); }
 
     // Connects once (until the next log-out).
     static void Init();
@@ -75,6 +109,9 @@ private:
     static void OnDisconnected(Platform::RealtimeDisconnectCause cause);
     static void OnJoinedLobby();
     static void OnFriendListUpdated(const std::vector<Platform::RealtimeFriendInfo>& friends);
+    static void ScheduleReconnect();
+    static void Reconnect();
+    static void ResetReconnection();
 
     struct Listening;
     std::shared_ptr<Listening> _listening;
@@ -82,6 +119,10 @@ private:
     EventToken _loggedOutToken = 0;
 
     static inline bool _initialized = false;
+    static inline ConnectionState _state = ConnectionState::Offline;
+    static inline float _reconnectDelay = RECONNECT_FIRST_DELAY;  // for the next schedule
+    static inline float _scheduledDelay = 0;
+    static inline bool _unreachableNotice = false;
     static inline ErrorTask _connectOrFailedCallback;
     static inline ErrorTask _joinedLobbyOrFailedCallback;
     static inline FriendsTask _findFriendsCallback;

@@ -3,12 +3,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <utility>
 
 #include "account/auth_manager.h"
 #include "content/resource_manager.h"
+#include "platform/engine/runtime.h"
 #include "platform/services/errors.h"
 #include "platform/services/log.h"
 #include "platform/services/random.h"
+#include "play/realtime_network_manager.h"
 #include "shell/flow/game_manager.h"
 
 namespace Game {
@@ -99,6 +102,10 @@ void RealtimePlayerSelectionManager::OnEnable() {
                        [self](const Platform::RealtimePlayerHandle& player) {
                            if (self) self->OnPlayerEnteredRoom(player);
                        });
+    _subscription->Add(&Client::Disconnected, [self](Platform::RealtimeDisconnectCause) {
+        // Lost before the match started: the search could only end against the computer.
+        if (self && !self->_gameStarting) GiveUpUnreachable();
+    });
     _subscription->Add(&Client::PlayerLeftRoom, [](const Platform::RealtimePlayerHandle& player) {
         Platform::Log("Player left the room: " + std::to_string(player ? player->ActorNumber : 0));
     });
@@ -114,10 +121,17 @@ void RealtimePlayerSelectionManager::Start() {
 }
 
 Engine::Routine RealtimePlayerSelectionManager::Run() {
-    auto& client = Platform::RealtimeClient();
-    if (!client.IsConnected()) {
-        Platform::LogWarning(NOT_CONNECTED_ERROR);
-        throw InvalidOperationError(NOT_CONNECTED_ERROR);
+    if (!Platform::RealtimeClient().IsConnected()) {
+        RealtimeNetworkManager::ReconnectNow();
+        const double until = Engine::Time::time() + CONNECT_WAIT_SECONDS;
+        auto back = Engine::Until([until] {
+            return Platform::RealtimeClient().IsConnected() || Engine::Time::time() >= until;
+        });
+        co_await back;
+        if (!Platform::RealtimeClient().IsConnected()) {
+            GiveUpUnreachable();
+            co_return;
+        }
     }
     const auto data = GameManager::GetAndRemoveLoadedSceneData<PlayerSelectionStartUpData>(
         Scene::PlayerSelection);
@@ -197,6 +211,19 @@ void RealtimePlayerSelectionManager::LeaveRoom() {
 
 void RealtimePlayerSelectionManager::Terminate() {
     if (Platform::RealtimeClient().InRoom()) LeaveRoom();
+}
+
+void RealtimePlayerSelectionManager::GiveUpUnreachable() {
+    if (Engine::SceneManager::ActiveScene() != ToString(Scene::PlayerSelection)) return;
+    // One scene change per frame: the manager and the panel may both give up in the same one.
+    static std::pair<unsigned long long, long> givenUpAt{0, -1};  // runtime, frame
+    const std::pair<unsigned long long, long> now{Engine::Runtime::Current().Serial(),
+                                                  Engine::Time::frameCount()};
+    if (givenUpAt == now) return;
+    givenUpAt = now;
+    Platform::LogWarning(UNREACHABLE_WARNING);
+    RealtimeNetworkManager::SetUnreachableNotice();
+    GameManager::LoadScene(Scene::MainMenu);
 }
 
 void RealtimePlayerSelectionManager::OnPlayerEnteredRoom(

@@ -31,7 +31,9 @@ struct CommonProperties {
 // pays BetAmount / 2 and raises 102; the master, with both ready, draws the colours and
 // raises 103, which hands a GameStartUpData to ReceivedGameStart on both devices. A device
 // that cannot pay never raises 102, and the search screen's time limit takes over.
-// Leaving the scene before 103 leaves the room. Main thread only.
+// Leaving the scene before 103 leaves the room. Without a connection (at the start, after
+// CONNECT_WAIT_SECONDS of reconnecting, or lost before 103) there is no search: the scene
+// goes back to the main menu (GiveUpUnreachable). Main thread only.
 class RealtimePlayerSelectionManager : public Engine::Component {
 public:
     static constexpr std::int32_t EVENT_START_CODE = 100;
@@ -41,8 +43,11 @@ public:
     static constexpr int MAX_PLAYERS = 2;
     // A failed room creation is tried again after this long (each time, without limit).
     static constexpr float CREATE_RETRY_SECONDS = 1;
-    static constexpr const char* NOT_CONNECTED_ERROR =
-        "The realtime service has to be connected before the player selection starts";
+    // A search opened while the connection is down waits this long for it to come back
+    // (a reconnection is started at once), then gives up.
+    static constexpr float CONNECT_WAIT_SECONDS = 5;
+    static constexpr const char* UNREACHABLE_WARNING =
+        "The realtime service cannot be reached: the search is given up";
 
     // The content of 103: who the colour is meant for (the master client) and the colour.
     struct GameStartEventData {
@@ -76,6 +81,9 @@ public:
     void LeaveRoom();
     // Leaves the room when in one.
     void Terminate();
+    // A search that could only end against the computer, because the service is out of
+    // reach, is not made: back to the main menu, which says why. Once per scene.
+    static void GiveUpUnreachable();
 
     // The event entry point: 101 to 103; every other code is ignored.
     void OnEvent(std::uint8_t code, const Platform::RealtimeEventContent& content, int sender);

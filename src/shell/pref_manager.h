@@ -16,6 +16,8 @@ inline constexpr char LAST_REWARDED_DAY[] = "LastRewardedDay";
 inline constexpr char AD_REMOVED[] = "AdRemoved";
 // The newest ledger row of a returned stake that the player has been told of.
 inline constexpr char LAST_STAKE_REFUND_SHOWN[] = "LastStakeRefundShown";
+inline constexpr char SOUND_ON[] = "SoundOn";                              // default on
+inline constexpr char TURN_BOARD_FOR_SIDE_TO_MOVE[] = "TurnBoardForSideToMove";  // default off
 }  // namespace PrefKeys
 
 class PrefManager {

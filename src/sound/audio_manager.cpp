@@ -1,5 +1,6 @@
 #include "sound/audio_manager.h"
 
+#include "shell/pref_manager.h"
 #include "shell/singleton.h"
 
 Engine::Handle<AudioManager> AudioManager::_instance;
@@ -34,6 +35,7 @@ void AudioManager::Awake() {
     if (!SingletonDetail::IsAlive(_instance)) {
         _instance = SelfAs<AudioManager>();
         sceneObject().DontDestroyOnLoad();
+        Platform::Audio().SetMuted(!SoundOn());
     } else if (_instance.Get() != this) {
         Engine::SceneObject::Destroy(SceneObjectHandle());
     }
@@ -45,4 +47,13 @@ void AudioManager::PlayPieceSelectingSound() {
 
 void AudioManager::PlayCoinSound() {
     if (coins) coins->Play();
+}
+
+bool AudioManager::SoundOn() {
+    return PrefManager::GetBool(PrefKeys::SOUND_ON, true);
+}
+
+void AudioManager::SetSoundOn(bool on) {
+    PrefManager::SetBool(PrefKeys::SOUND_ON, on);
+    Platform::Audio().SetMuted(!on);
 }

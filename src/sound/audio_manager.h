@@ -25,6 +25,12 @@ public:
     void PlayPieceSelectingSound();
     void PlayCoinSound();
 
+    // The player's sound switch, kept as the preference "SoundOn" (on when never set).
+    // Setting it stores it and mutes or unmutes the audio device at once; the registered
+    // instance applies it when it is made, so it holds from the start of the next run.
+    static bool SoundOn();
+    static void SetSoundOn(bool on);
+
 protected:
     void Awake() override;
 

@@ -346,6 +346,19 @@ TEST_F(ProgramRunTest, ASecondGameOnTheSameDataFolderSaysSoAndStops) {
     EXPECT_NE(message.find("is in use by another running game"), std::string::npos) << message;
     EXPECT_NE(message.find("another --data-dir"), std::string::npos) << message;
     EXPECT_FALSE(std::filesystem::exists(dir.File("d/draughts.log")));  // it touched nothing
+    // With a window (started from the desktop, no terminal to read) it says so in a message
+    // box as well; headless, where no window can open, only on stderr.
+    std::vector<std::string> alerts;
+    Program::App::SetStartupAlert(
+        [&](const std::string& title, const std::string& text) { alerts.push_back(title + ": " + text); });
+    EXPECT_EQ(Run({"--headless", "--frames", "2", "--data-dir", dir.File("d")}), 1);
+    EXPECT_TRUE(alerts.empty());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({"--frames", "2", "--data-dir", dir.File("d")}), 1);
+    testing::internal::GetCapturedStderr();
+    Program::App::SetStartupAlert(nullptr);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("is in use by another running game"), std::string::npos) << alerts[0];
     // Another folder runs meanwhile, and the lock goes with the run that held it.
     EXPECT_EQ(Run({"--headless", "--frames", "2", "--data-dir", dir.File("e")}), 0);
     EXPECT_TRUE(Platform::DataFolderLock::Acquire(dir.File("e"), error)) << error;

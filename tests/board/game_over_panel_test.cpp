@@ -66,6 +66,36 @@ TEST_F(GameOverPanelTest, SaysWhatReallyHappenedToTheCoins) {
     }
 }
 
+// Two people on one device: the panel names the winner by turn order, never "You Won!" or
+// "You Lost" (the device is both players); the player on the device's own colour varies.
+TEST_F(GameOverPanelTest, OnOneDeviceItNamesTheWinner) {
+    levelManager->data.VsPlayer = true;
+    struct Case {
+        ::UnitType mine;
+        bool myWin;
+        const char* title;
+    };
+    for (const Case& c : {Case{::UnitType::Black, true, "Player 1 wins"},
+                          Case{::UnitType::Black, false, "Player 2 wins"},
+                          Case{::UnitType::White, true, "Player 2 wins"},
+                          Case{::UnitType::White, false, "Player 1 wins"}}) {
+        SCOPED_TRACE(c.title);
+        levelManager->data.MyUnitType = c.mine;
+        if (panel->Showing()) panel->Hide(false, nullptr);
+        ILevelManager::GameOver.Invoke(c.myWin);
+        EXPECT_TRUE(Shown("WinGroup"));
+        EXPECT_FALSE(Shown("LostGroup"));
+        auto title = panel->sceneObject().FindChild("WinGroup")->FindChild("Title");
+        EXPECT_EQ(title->GetComponent<Engine::Text>()->text, c.title);
+    }
+    // Against the computer the device's own result is back.
+    levelManager->data.VsPlayer = false;
+    levelManager->data.MyUnitType = ::UnitType::Black;
+    panel->Hide(false, nullptr);
+    ILevelManager::GameOver.Invoke(false);
+    EXPECT_TRUE(Shown("LostGroup"));
+}
+
 TEST_F(GameOverPanelTest, OpensWithItsAnimation) {
     ILevelManager::GameOver.Invoke(true);
     ASSERT_TRUE(panel->anim);

@@ -3,6 +3,9 @@
 #include <set>
 
 #include "match_screen_fixture.h"
+#include "platform/adverts/house_ad_overlay.h"
+#include "platform/adverts/house_banner_network.h"
+#include "platform/adverts/house_rewarded_video_network.h"
 #include "platform/services/errors.h"
 
 namespace MatchScreenTests {
@@ -179,7 +182,7 @@ TEST_F(ExitDialogTest, ExitButtonAsksWithTheDialogTexts) {
     Tap(screen.exitButton);
     ASSERT_TRUE(dialog->Showing());
     EXPECT_EQ(dialog->MViewModel().Title, "Are you sure?");
-    EXPECT_EQ(dialog->MViewModel().Message, "Bet will be lost when you quit the game");
+    EXPECT_EQ(dialog->MViewModel().Message, "Your stake is lost when you quit the game");
     EXPECT_EQ(ShownButtonCaptions(), (std::vector<std::string>{"No", "Yes"}));
     EXPECT_TRUE(dialog->sceneObject().GetComponent<Engine::Animator>()->IsPlaying())
         << "shown with animation";
@@ -211,6 +214,40 @@ TEST_F(ExitDialogTest, BackKeyOpensAndClosesTheQuestion) {
     Seconds(0.3f);
     EXPECT_FALSE(dialog->Showing());
     EXPECT_EQ(levelManager->cancels, 0) << "back is the No answer";
+}
+
+// The back key under an advert closes the advert (as its x does), never the question beneath.
+TEST_F(ExitDialogTest, BackKeyUnderAnAdvertClosesTheAdvertAndAsksNothing) {
+    Platform::HouseAds::SetFrequencyCap({0, 0});
+    Platform::HouseBannerAdNetwork network;
+    auto card = network.CreateInterstitial("unit");
+    int closed = 0;
+    card->OnAdClosed.Add([&] { ++closed; });
+    card->LoadAd({});
+    Frames(1);
+    card->Show();
+    Frames(1);
+    ASSERT_TRUE(SceneObject::Find("HouseInterstitial"));
+    BackKey();
+    Frames(1);
+    EXPECT_FALSE(SceneObject::Find("HouseInterstitial"));
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(dialog->Showing()) << "the question under the advert stays shut";
+
+    auto video = std::make_shared<Platform::HouseRewardedVideoNetwork>(5.0f);
+    video->Initialize("game", false);
+    Frames(1);
+    video->Show("rewardedVideo");
+    Frames(1);
+    ASSERT_TRUE(SceneObject::Find("HouseRewardedVideo"));
+    BackKey();
+    Frames(1);
+    EXPECT_FALSE(SceneObject::Find("HouseRewardedVideo")) << "skipped, as its x skips it";
+    EXPECT_FALSE(dialog->Showing());
+
+    BackKey();  // nothing covers the board now
+    EXPECT_TRUE(dialog->Showing());
+    Platform::HouseAds::SetFrequencyCap({});
 }
 
 TEST_F(ExitDialogTest, AskingTwiceKeepsOneDialog) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/auto_camera_sizer.h"
+#include "board/multi_player_game_over_panel.h"
 #include "match_screen_fixture.h"
 #include "platform/render/camera.h"
 
@@ -20,6 +21,10 @@ struct Shot {
     float seconds = 5;        // of match time before the picture
     bool exitDialog = false;  // tap the exit button first
     int gameOver = -1;        // 1: a win reported, 0: a loss
+    std::string rule;         // the variant (its board size); empty: the selected one
+    bool fullTrays = false;   // every piece of both sides parked in its tray
+    bool vsPlayer = false;    // two players on this device
+    bool onlineRematch = false;  // the online panel, won, the opponent asking for a rematch
 };
 
 bool Shoot(const Shot& shot, const std::string& file) {
@@ -41,6 +46,8 @@ bool Shoot(const Shot& shot, const std::string& file) {
     cameraObject->AddComponent<Engine::Camera>();
     cameraObject->AddComponent<AutoCameraSizer>(AutoCameraSizer::Mode::HorizontalFit);
 
+    if (!shot.rule.empty())
+        if (const ::Rule* rule = ::Rules::Default().Find(shot.rule)) GameManager::SetSelectedRule(*rule);
     MatchScreen screen = BuildMatchScreen();
     {
         const bool white = shot.myType == ::UnitType::White;
@@ -48,6 +55,7 @@ bool Shoot(const Shot& shot, const std::string& file) {
         // The local player's pieces start at the bottom of the screen.
         if (shot.myType == ::UnitType::White) match.theme->transform().localRotation = 180;
         match.levelManager->data.GameRoomGroupInfo = MakeGroup(500);
+        match.levelManager->data.VsPlayer = shot.vsPlayer;
         screen.uiManager->Init();
         match.handler->StartTheGame();
         frames(shot.seconds);
@@ -56,6 +64,21 @@ bool Shoot(const Shot& shot, const std::string& file) {
                                        .GetComponent<Engine::RectTransform>()
                                        ->ScreenRect();
             backend.InjectTap({r.x + r.w / 2, r.y + r.h / 2});
+            frames(0.5f);
+        }
+        if (shot.fullTrays) {
+            Handle<CheckerBoard> board = match.theme->Board();
+            for (const auto& box : board->BoxList())
+                if (Handle<IUnit> unit = box ? box->Unit() : Handle<IUnit>())
+                    board->HoldTheUnitTo(unit, board->GetFreeHolder(unit->UnitType()));
+            frames(0.1f);
+        }
+        if (shot.onlineRematch) {
+            match.handler->StopTheGame();
+            Handle<MultiPlayer::GameOverPanel> online = MultiPlayer::BuildMultiPlayerGameOverPanel(screen.canvas);
+            online->SetMViewModel({true});
+            online->OnOpponentWantsRematch();
+            online->Show(true, nullptr);
             frames(0.5f);
         }
         if (shot.gameOver >= 0) {
@@ -82,10 +105,22 @@ int main(int argc, char** argv) {
     }
     Platform::SetLogToStderr(false);
     const std::string prefix = argv[1];
-    bool ok = Shoot({::UnitType::Black, 6.3f, false, -1}, prefix + "match.png");
-    ok = Shoot({::UnitType::White, 3.3f, false, -1}, prefix + "opponent-turn.png") && ok;
-    ok = Shoot({::UnitType::Black, 8.0f, true, -1}, prefix + "exit-dialog.png") && ok;
-    ok = Shoot({::UnitType::Black, 4.0f, false, 1}, prefix + "game-over-win.png") && ok;
-    ok = Shoot({::UnitType::Black, 31.0f, false, -1}, prefix + "game-over-loss.png") && ok;
+    bool ok = Shoot({::UnitType::Black, 6.3f, false, -1, "", false, false, false}, prefix + "match.png");
+    ok = Shoot({::UnitType::White, 3.3f, false, -1, "", false, false, false}, prefix + "opponent-turn.png") && ok;
+    ok = Shoot({::UnitType::Black, 8.0f, true, -1, "", false, false, false}, prefix + "exit-dialog.png") && ok;
+    ok = Shoot({::UnitType::Black, 4.0f, false, 1, "", false, false, false}, prefix + "game-over-win.png") && ok;
+    ok = Shoot({::UnitType::Black, 31.0f, false, -1, "", false, false, false}, prefix + "game-over-loss.png") && ok;
+    // Two players on this device: the second one won.
+    ok = Shoot({::UnitType::Black, 4.0f, false, -1, "", false, false, true},
+               prefix + "online-game-over-rematch-asked.png") &&
+         ok;
+    ok = Shoot({::UnitType::Black, 4.0f, false, 0, "", false, true, false},
+               prefix + "game-over-one-device.png") &&
+         ok;
+    // Every piece of both sides captured, on each board size.
+    for (const char* rule : {"american", "international", "canadian"})
+        ok = Shoot({::UnitType::Black, 0.5f, false, -1, rule, true, false, false},
+                   prefix + "full-trays-" + rule + ".png") &&
+             ok;
     return ok ? 0 : 1;
 }

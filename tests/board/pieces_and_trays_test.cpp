@@ -1,4 +1,5 @@
 // Pieces (side, crown, size, the square they listen to) and the trays of captured pieces.
+#include <cmath>
 #include <set>
 
 #include "board_fixture.h"
@@ -137,8 +138,8 @@ TEST_F(PiecesTest, TraySlotsAreHandedOutInOrderEachOnceAndThenRunOut) {
             Handle<SceneObject> parent = unit->sceneObject().Parent();
             board->HoldTheUnitTo(unit, holder);
             EXPECT_EQ(unit->transform().Position(), holder->transform().Position());
-            EXPECT_EQ(unit->sceneObject().Parent(), parent);  // parent and scale stay
-            EXPECT_EQ(unit->Size(), board->UnitSize());
+            EXPECT_EQ(unit->sceneObject().Parent(), parent);  // the parent stays
+            EXPECT_EQ(unit->Size(), board->TrayUnitSize());
         }
         EXPECT_THROW(board->GetFreeHolder(side), InvalidOperationError);
     }
@@ -157,6 +158,48 @@ TEST_F(PiecesTest, ParkingAPieceUsesUpASlotOfItsOwnColourOnly) {
     // Nothing happens (and nothing throws) for a piece or slot that is gone.
     board->HoldTheUnitTo({}, blackSlot);
     EXPECT_EQ(board->BlackFreeHoldBoxes().size(), 30u);
+}
+
+// Every captured piece shows: on each board size a side's whole army fits its tray with no
+// two pieces over each other, and none over the board.
+TEST_F(PiecesTest, EveryCapturedPieceHasACellOfItsOwnOnEveryBoardSize) {
+    const auto themes = Content::LoadThemes();
+    ASSERT_FALSE(themes.empty());
+    for (int n : {8, 10, 12}) {
+        SCOPED_TRACE(std::to_string(n) + "x" + std::to_string(n));
+        Model::Theme repositoryTheme(themes.front());
+        Handle<Game::Theme> built = repositoryTheme.Instantiate();
+        Handle<Game::CheckerBoard> b = built->Board();
+        b->SetBoardSize({n, n});
+        b->Init();
+        const int perSide = n / 2 * (n / 2 - 1);
+        EXPECT_EQ(b->TrayCapacity(), perSide);
+        const float size = b->TrayUnitSize().x;
+        EXPECT_LE(size, b->UnitSize().x) << "never larger than on the board";
+        EXPECT_GT(size, b->UnitSize().x * 0.5f) << "still big enough to tell apart";
+        for (UnitType side : {UnitType::Black, UnitType::White}) {
+            std::vector<Engine::Vec2> parked;
+            for (int k = 0; k < perSide; ++k) {
+                Handle<Game::Unit> unit = built->Unit()->CreatePiece("p");
+                unit->SetUnitType(side);
+                b->HoldTheUnitTo(unit, b->GetFreeHolder(side));
+                EXPECT_EQ(unit->Size(), b->TrayUnitSize());
+                const Engine::Vec3 world = unit->transform().Position();
+                const Engine::Vec2 p = b->transform().WorldToLocal({world.x, world.y});
+                EXPECT_GT(std::abs(p.y) - size / 2, b->BoardPhysicalSize().y / 2 - 1e-4f)
+                    << "piece " << k << " lies over the board";
+                for (std::size_t other = 0; other < parked.size(); ++other) {
+                    const float dx = std::abs(p.x - parked[other].x);
+                    const float dy = std::abs(p.y - parked[other].y);
+                    EXPECT_TRUE(dx >= size - 1e-4f || dy >= size - 1e-4f)
+                        << "piece " << k << " overlaps piece " << other;
+                }
+                parked.push_back(p);
+            }
+        }
+        SceneObject::Destroy(built->SceneObjectHandle());
+        Frames(1);
+    }
 }
 
 TEST_F(PiecesTest, TheRepositoryThemesGiveEveryTrayEnoughSlotsForTheLargestBoard) {

@@ -60,7 +60,7 @@ const std::vector<Probe> kLogin = {
     {20, 20, kTable, "the table green, not dimmed by the busy overlay"},
     {100, 660, kCard, "the login card"},
     {160, 874, kAccent, "the \"Play as guest\" button"},
-    {160, 986, kSecondary, "the \"Log in with Facebook\" button"},
+    {160, 1030, kTable, "bare table under the card: no social button without a provider"},
 };
 // The menu with nothing over it; `international` says which tile carries the gold frame.
 std::vector<Probe> Menu(bool international) {

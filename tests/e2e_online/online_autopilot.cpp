@@ -7,6 +7,9 @@
 //   over <Black|White> <reason>  the game handler's result (reason: 0 end, 2 time up)
 //   result <win|loss>            the level manager's settlement
 //   resumed <n>                  the realtime client's resume count at exit
+//   connected                    the realtime connection is made (again, after a restart)
+//   status <text>                the online game-over panel's status line, as it stands right
+//                                before this device asks to play again
 // The two devices of a match must write the same turn lines. The frame loop is paced to
 // --autopilot-pace x real time (4 by default), so the waits between the two processes and
 // the server keep their sense. House interstitials are closed as a player would close them.
@@ -48,8 +51,11 @@ struct Plan {
     int leaveAt = 0;    // at my N-th move of the first match I leave for the menu
     int dropAt = 0;     // at my N-th move of the first match the connection breaks once
     int matches = 1;    // ask to play again until this many matches have ended
+    double rematchAfter = 2;  // seconds after a result before asking to play again
+    double onlineAfter = 0;   // the online button is tapped no earlier than this (engine time)
     double pace = 4;    // virtual seconds per real second
-    std::string shots;  // PREFIX-search.png, -turnN.png (N = 2, 5, 8), -resultM.png
+    std::string shots;  // PREFIX-search.png, -turnN.png (N = 2, 5, 8), -resultM.png,
+                        // -before-rematchM.png
 };
 
 class Autopilot : public Engine::Component {
@@ -121,6 +127,7 @@ private:
         }
         if (_onlineTapped || !Auth::AuthManager::Player() || !RealtimeNetworkManager::Connected())
             return;
+        if (Engine::Time::time() < _plan.onlineAfter) return;
         auto manager = MainMenu::UIManager::Instance();
         auto panel = manager ? manager->MainMenuPanel() : Handle<MainMenu::MainMenuPanel>();
         if (!panel) return;
@@ -238,7 +245,16 @@ private:
     }
 
     void AfterTheResult() {
-        if (Engine::Time::time() < _overAt + 2 || _rematchAsked == _matchesSeen) return;
+        // The panel as it stands just before the ask (the ask changes its status at once).
+        if (!_plan.shots.empty() && _rematchShot != _matchesSeen &&
+            _matchesSeen < _plan.matches &&
+            Engine::Time::time() >= _overAt + _plan.rematchAfter - 0.5) {
+            _rematchShot = _matchesSeen;
+            _backend.RequestScreenshot(_plan.shots + "-before-rematch" +
+                                       std::to_string(_matchesSeen) + ".png");
+        }
+        if (Engine::Time::time() < _overAt + _plan.rematchAfter || _rematchAsked == _matchesSeen)
+            return;
         _rematchAsked = _matchesSeen;
         if (_matchesSeen >= _plan.matches) {
             _quitAt = Engine::Time::time() + 2;
@@ -246,7 +262,10 @@ private:
         }
         auto panel =
             HandleCast<MultiPlayer::GameOverPanel>(_level->UIManager()->MultiPlayerGameOverPanel());
-        if (panel) panel->OnClickWantToPlayAgain();
+        if (panel) {
+            Write("status " + panel->Status());
+            panel->OnClickWantToPlayAgain();
+        }
         Write("play again");
     }
 
@@ -263,6 +282,7 @@ private:
     }
 
 public:
+    void Note(const std::string& line) { Write(line); }
     // The level manager's settlement (or abandonment) of the current match.
     void OnResult(bool win) {
         Write(std::string("result ") + (win ? "win" : "loss"));
@@ -283,6 +303,7 @@ private:
     bool _dropped = false;
     bool _waitLogged = false;
     bool _searchShot = false;
+    int _rematchShot = 0;  // the match whose panel was pictured before the rematch ask
     double _searchSince = -1;
     int _turns = 0;
     double _shotAt = -1;
@@ -341,6 +362,26 @@ protected:
                         number(_plan.dropAt));
         parser.AddValue("--autopilot-matches", "N", "play again until N matches ended",
                         number(_plan.matches));
+        parser.AddValue("--autopilot-online-after", "S",
+                        "tap the online button no earlier than S seconds in (engine time)",
+                        [this](const std::string& value) -> std::string {
+                            try {
+                                _plan.onlineAfter = std::stod(value);
+                            } catch (const std::exception&) {
+                                return "expected a number";
+                            }
+                            return "";
+                        });
+        parser.AddValue("--autopilot-rematch-after", "S",
+                        "seconds after a result before asking to play again (2)",
+                        [this](const std::string& value) -> std::string {
+                            try {
+                                _plan.rematchAfter = std::stod(value);
+                            } catch (const std::exception&) {
+                                return "expected a number";
+                            }
+                            return _plan.rematchAfter >= 0 ? "" : "expected a number from 0";
+                        });
     }
 
     std::string RegisterScenes(const Program::AppContext& context) override {
@@ -350,6 +391,9 @@ protected:
         auto pilot = object->AddComponent<Autopilot>(_plan, context.backend);
         ILevelManager::GameOver.Add([pilot](bool win) {
             if (pilot) pilot->OnResult(win);
+        });
+        RealtimeNetworkManager::ConnectedToRealtime.Add([pilot] {
+            if (pilot) pilot->Note("connected");
         });
         return first;
     }

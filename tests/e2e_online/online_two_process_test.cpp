@@ -186,6 +186,48 @@ TEST_F(OnlineEndToEndTest, BothAskingToPlayAgainPlaysASecondMatchInTheSameRoom) 
     EXPECT_EQ(a->Lines("over "), b->Lines("over "));
 }
 
+// The device that asks later has been told, before it asks, that the other one wants a
+// rematch.
+TEST_F(OnlineEndToEndTest, TheLaterOfTheTwoIsToldThatItsOpponentWantsARematch) {
+    Play({"--autopilot-stall-at", "2", "--autopilot-matches", "2"},
+         {"--autopilot-matches", "2", "--autopilot-rematch-after", "8"});
+    EXPECT_EQ(a->Lines("match ").size(), 2u);
+    const auto statusA = a->Lines("status ");
+    const auto statusB = b->Lines("status ");
+    ASSERT_EQ(statusB.size(), 1u);
+    EXPECT_EQ(statusB[0], "status Your opponent wants a rematch");
+    ASSERT_EQ(statusA.size(), 1u);
+    EXPECT_EQ(statusA[0], "status ") << "the first to ask was told nothing";
+}
+
+// The server stops and starts again (a restart, the seats of the old one gone with it):
+// both devices make their realtime connection again by themselves and meet online, rather
+// than ending up against the computer or never getting to the search.
+TEST_F(OnlineEndToEndTest, AfterAServerRestartBothDevicesConnectAgainAndMeetOnline) {
+    const std::vector<std::string> planA = {"--autopilot-online-after", "60",
+                                            "--autopilot-stall-at", "3"};
+    const std::vector<std::string> planB = {"--autopilot-online-after", "60"};
+    a = std::make_unique<GameProcess>(games.Path() + "/a", server->Address(), planA);
+    b = std::make_unique<GameProcess>(games.Path() + "/b", server->Address(), planB);
+    // Both log in and connect within a few seconds; then the restart, long before either
+    // taps online (60 s of engine time, 15 s of real time at the autopilot's pace).
+    const auto connected = [&] { return a->Has("connected") && b->Has("connected"); };
+    for (int i = 0; i < 100 && !connected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(connected()) << "the devices never connected the first time";
+    const std::string port = std::to_string(server->Port());
+    EXPECT_EQ(server->Stop(), 0);
+    server.reset();
+    server = std::make_unique<ServerProcess>(serverData.Path(),
+                                             std::vector<std::string>{"--listen", "127.0.0.1:" + port});
+    EXPECT_EQ(a->Wait(std::chrono::seconds(200)), 0) << "device A did not end cleanly";
+    EXPECT_EQ(b->Wait(std::chrono::seconds(200)), 0) << "device B did not end cleanly";
+    for (const GameProcess* device : {a.get(), b.get()})
+        EXPECT_GE(device->Lines("connected").size(), 2u) << "no second connection";
+    ExpectSameBoards(3);
+    EXPECT_TRUE(a->Has("result loss"));
+    EXPECT_TRUE(b->Has("result win"));
+}
+
 TEST_F(OnlineEndToEndTest, AShortDropInMidMatchResumesUnnoticed) {
     Play({"--autopilot-drop-at", "2", "--autopilot-stall-at", "5"}, {});
     EXPECT_TRUE(a->Has("dropped"));

@@ -40,32 +40,60 @@ TEST_F(CoveredBoardTest, AnAdvertOverTheNewMatchPutsOffItsStartUntilTheBoardIsSe
     EXPECT_GT(TimeLeft(), LevelManager::TURN_TIME - 0.2f) << "the whole first turn is left";
 }
 
-TEST_F(CoveredBoardTest, ALayerOrTheExitDialogOverARunningTurnHoldsItsClock) {
-    for (const bool dialog : {false, true}) {
-        SCOPED_TRACE(dialog ? "the exit dialog" : "an advert");
+// Also the app in the background (the window minimised or out of focus, as a phone app
+// sent away): nobody sees the board there either.
+TEST_F(CoveredBoardTest, ALayerTheExitDialogOrTheBackgroundOverARunningTurnHoldsItsClock) {
+    enum class Over { Advert, Dialog, Background };
+    for (const Over over : {Over::Advert, Over::Dialog, Over::Background}) {
+        SCOPED_TRACE(over == Over::Dialog   ? "the exit dialog"
+                     : over == Over::Advert ? "an advert"
+                                            : "the background");
         StartMatch(LocalMatchMode::VsComputer);
         Seconds(LevelManager::START_DELAY + 0.05);
         ASSERT_EQ(handler->CurrentState(), GameHandlerState::Playing);
         Seconds(10);
         const float before = TimeLeft();
         Handle<SceneObject> advert;
-        if (dialog)
+        if (over == Over::Dialog)
             level->UIManager()->GamePlayPanel()->ExitGame();
-        else
+        else if (over == Over::Advert)
             advert = Cover();
+        else
+            backend->InjectEvent({Engine::InputEvent::Kind::Pause, {}});
         Seconds(25);
         EXPECT_NEAR(TimeLeft(), before, 0.05f) << "covered time is not the player's";
         EXPECT_EQ(handler->CurrentState(), GameHandlerState::Playing);
-        if (dialog)
+        if (over == Over::Dialog)
             Shared::UIManager::AlertDialog()->OnClickedButton(nullptr);  // "No"
-        else
+        else if (over == Over::Advert)
             Uncover(advert);
+        else
+            backend->InjectEvent({Engine::InputEvent::Kind::Resume, {}});
         Seconds(before - 1);
         EXPECT_EQ(handler->CurrentState(), GameHandlerState::Playing);
         Seconds(1.5);
         EXPECT_EQ(handler->CurrentState(), GameHandlerState::Over) << "the clock runs again";
         Seconds(LevelManager::GAME_OVER_AD_DELAY + 0.1);
     }
+}
+
+// The result comes first: the match's advert waits until the result panel has been on
+// screen for its delay, however long the panel takes to show.
+TEST_F(CoveredBoardTest, TheGameOverAdvertNeverComesBeforeTheResultHasBeenSeen) {
+    StartMatch(LocalMatchMode::VsComputer);
+    Seconds(LevelManager::START_DELAY + LevelManager::TURN_TIME + 0.2);  // my time is up
+    ASSERT_EQ(handler->CurrentState(), GameHandlerState::Over);
+    Handle<SinglePlayer::GameOverPanel> panel = level->UIManager()->SinglePlayerGameOverPanel();
+    ASSERT_TRUE(panel->Showing());
+    panel->Hide(false, nullptr);  // the panel is not (or not yet) on screen
+    Seconds(LevelManager::GAME_OVER_AD_DELAY * 4);
+    ASSERT_FALSE(banners->interstitials.empty());
+    EXPECT_EQ(banners->interstitials.back()->shows, 0) << "no advert over an unseen result";
+    panel->Show(false, nullptr);
+    Seconds(LevelManager::GAME_OVER_AD_DELAY - 0.2);
+    EXPECT_EQ(banners->interstitials.back()->shows, 0);
+    Seconds(0.4);
+    EXPECT_EQ(banners->interstitials.back()->shows, 1);
 }
 
 TEST_F(CoveredBoardTest, LeavingBeforeTheGameOverAdvertShowsItOnTheWayOut) {

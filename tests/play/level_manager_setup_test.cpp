@@ -1,6 +1,7 @@
 // Setting a match up: the players of each mode, the turned board, the delayed start.
 #include "level_fixture.h"
 #include "match/ai_player.h"
+#include "shell/pref_manager.h"
 
 namespace LevelTests {
 namespace {
@@ -45,6 +46,26 @@ TEST_F(LevelTest, AGameBetweenTwoPeopleGivesBothSidesToTapInput) {
     EXPECT_EQ(other->Name(), "Player 2");
     EXPECT_EQ(other->Type(), ::UnitType::White);
     EXPECT_EQ(level->Board()->BoardSize(), (VecInt{8, 8}));
+}
+
+// Two players on one device: with the setting on, the board turns to whoever is to move;
+// off (the default) it stays as it is.
+TEST_F(LevelTest, TheBoardTurnsForTheSideToMoveOnlyWhenTheSettingIsOn) {
+    for (const bool turning : {false, true}) {
+        SCOPED_TRACE(turning ? "on" : "off");
+        PrefManager::SetBool(PrefKeys::TURN_BOARD_FOR_SIDE_TO_MOVE, turning);
+        StartMatch(LocalMatchMode::VsPlayer, ::UnitType::Black, "american");
+        const auto rotation = [&] { return level->Board()->transform().localRotation; };
+        Seconds(2.5);  // the start delay
+        EXPECT_FLOAT_EQ(rotation(), 0) << "Black moves first, from the bottom";
+        ASSERT_TRUE(TapRandomMove(*Me()));
+        Seconds(1.5);
+        EXPECT_FLOAT_EQ(rotation(), turning ? 180 : 0) << "White to move";
+        Handle<Game::Player> other = HandleCast<Game::Player>(level->OpponentPlayer());
+        ASSERT_TRUE(TapRandomMove(*other));
+        Seconds(1.5);
+        EXPECT_FLOAT_EQ(rotation(), 0) << "Black to move again";
+    }
 }
 
 TEST_F(LevelTest, TheMatchStartsTwoSecondsAfterSetUpAndTheComputerThinksUpToASecondAndAHalf) {

@@ -2,6 +2,7 @@
 // device's part of the handshake.
 #include "online_fixture.h"
 #include "play/player_selection_scene.h"
+#include "play/realtime_network_manager.h"
 #include "play/realtime_player_selection_manager.h"
 
 namespace OnlineTests {
@@ -157,26 +158,66 @@ TEST_F(MatchmakingTest, AnOpponentFoundJustBeforeTheLimitWinsOverTheFallback) {
     EXPECT_TRUE(matchRecords[0].IsNetworkMode);
 }
 
-TEST_F(MatchmakingTest, TheExitButtonLeavesTheRoomForTheMenu) {
-    OpenSearch();
-    ASSERT_TRUE(me->InRoom());
-    auto exit = Engine::SceneObject::Find("ExitButton");
-    ASSERT_TRUE(exit);
-    exit->GetComponent<Engine::Button>()->Click();
-    Frames(3);
-    EXPECT_FALSE(me->InRoom());
-    EXPECT_EQ(mainMenuLoads, 1);
-    Seconds(25);
-    EXPECT_TRUE(matchRecords.empty()) << "the fallback died with the scene";
+// The exit button and the back key both leave the room for the menu.
+TEST_F(MatchmakingTest, TheExitButtonAndTheBackKeyLeaveTheRoomForTheMenu) {
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "back key" : "exit button");
+        mainMenuLoads = 0;
+        OpenSearch();
+        ASSERT_TRUE(me->InRoom());
+        if (byKey) {
+            backend->InjectBack();
+        } else {
+            auto exit = Engine::SceneObject::Find("ExitButton");
+            ASSERT_TRUE(exit);
+            exit->GetComponent<Engine::Button>()->Click();
+        }
+        Frames(3);
+        EXPECT_FALSE(me->InRoom());
+        EXPECT_EQ(mainMenuLoads, 1);
+        Seconds(25);
+        EXPECT_TRUE(matchRecords.empty()) << "the fallback died with the scene";
+    }
 }
 
-TEST_F(MatchmakingTest, SearchingWithoutAConnectionTakesNoRoomAndFallsBack) {
-    me->Disconnect();
+// Without the service nobody can be found: no search is made that could only end against
+// the computer. A connection back within the wait lets the search go on.
+TEST_F(MatchmakingTest, ASearchWithoutTheServiceGoesBackToTheMenuInsteadOfAComputerMatch) {
+    RealtimeNetworkManager::TakeUnreachableNotice();
+    hub->SetDown(true);
+    me->LoseConnection();
     Frames(2);
     OpenSearch();
+    Seconds(RPSM::CONNECT_WAIT_SECONDS + 0.5f);
     EXPECT_FALSE(me->InRoom());
+    EXPECT_EQ(mainMenuLoads, 1);
+    EXPECT_TRUE(RealtimeNetworkManager::TakeUnreachableNotice()) << "the menu is told why";
+    Seconds(PlayerSelectionPanel::FALLBACK_SECONDS);
+    EXPECT_TRUE(matchRecords.empty()) << "no match against the computer";
+}
+
+TEST_F(MatchmakingTest, AConnectionLostDuringTheSearchEndsItWithoutAComputerMatch) {
+    OpenSearch();
+    ASSERT_TRUE(me->InRoom());
+    hub->SetDown(true);
+    me->LoseConnection();
+    Frames(3);
+    EXPECT_EQ(mainMenuLoads, 1);
+    Seconds(PlayerSelectionPanel::FALLBACK_SECONDS + 1);
+    EXPECT_TRUE(matchRecords.empty());
+    EXPECT_EQ(mainMenuLoads, 1) << "left once";
+    RealtimeNetworkManager::TakeUnreachableNotice();
+}
+
+TEST_F(MatchmakingTest, ASearchOpenedWhileTheConnectionIsBackWithinTheWaitGoesOn) {
+    me->Disconnect();
+    Frames(2);
+    OpenSearch();  // the search asks for the connection at once
+    EXPECT_EQ(mainMenuLoads, 0);
+    EXPECT_TRUE(me->IsConnected());
+    EXPECT_TRUE(me->InRoom()) << "the search went on once connected";
     Seconds(PlayerSelectionPanel::FALLBACK_SECONDS + 4);
-    ASSERT_EQ(matchRecords.size(), 1u);
+    ASSERT_EQ(matchRecords.size(), 1u) << "connected but alone: the computer, as before";
     EXPECT_FALSE(matchRecords[0].IsNetworkMode);
 }
 

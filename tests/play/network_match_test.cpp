@@ -137,10 +137,12 @@ TEST_F(NetworkMatchTest, TheOpponentsClockStopsJustAboveZeroUntilItsTimeUpArrive
     EXPECT_TRUE(OnlinePanel()->WantPlayAgainButton()->interactable);
 }
 
+// The clock belongs to both devices: sending the app to the background holds nothing.
 TEST_F(NetworkMatchTest, MyTimeRunningOutEndsTheMatchHereAndTellsThePeer) {
     MeetInRoom(true);
     StartOnlineMatch(::UnitType::Black);
     StartHandshake();
+    backend->InjectEvent({Engine::InputEvent::Kind::Pause, {}});
     Seconds(31);
     ASSERT_EQ(overs.size(), 1u);
     EXPECT_EQ(overs[0].Winner, level->OpponentPlayer());

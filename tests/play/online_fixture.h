@@ -19,6 +19,7 @@
 #include "platform/widgets/button.h"
 #include "play/network_level_manager.h"
 #include "play/network_move_utils.h"
+#include "play/realtime_network_manager.h"
 #include "rules/corner_move_calculator.h"
 
 namespace OnlineTests {
@@ -70,6 +71,7 @@ protected:
 
     void TearDown() override {
         LevelTest::TearDown();
+        RealtimeNetworkManager::SetInitialized(false);  // a test may have connected through it
         Platform::SetRealtimeClient(nullptr);
         peer.reset();
         me.reset();

@@ -60,6 +60,20 @@ TEST_F(PlayAgainTest, BothAskingRestartsTheSameMatchAndTakesHalfTheStakeAgain) {
     EXPECT_GT(PeerCount(NLM::GAME_START_REQUEST_CODE), before);
 }
 
+// The player who has not asked yet is told that the other one has; once both asked, the
+// rematch starts as always.
+TEST_F(PlayAgainTest, TheOtherPlayerIsToldWhenTheirOpponentWantsARematch) {
+    WinOnTime();
+    PeerSends(NLM::WANT_TO_PLAY_AGAIN_REQUEST_CODE, std::string());
+    EXPECT_EQ(panel->Status(), MultiPlayer::GameOverPanel::STATUS_OPPONENT_WANTS_REMATCH);
+    EXPECT_TRUE(panel->WantPlayAgainButton()->interactable);
+    EXPECT_EQ(LevelManager::Instance(), level);
+    ASSERT_TRUE(panel->WantPlayAgainButton()->Click());
+    Frames(5);
+    EXPECT_EQ(PeerCount(NLM::RESTART_REQUEST_CODE), 1);
+    EXPECT_NE(LevelManager::Instance(), level) << "both asked: the rematch loads";
+}
+
 TEST_F(PlayAgainTest, TheOpponentLeavingDuringTheWaitShowsWhyAndReturnsToTheMenu) {
     WinOnTime();
     panel->OnClickWantToPlayAgain();
@@ -127,6 +141,14 @@ TEST_F(PlayAgainTest, ThePanelShowsTheStakeForALossAsForAWin) {
     EXPECT_TRUE(lost->ActiveInHierarchy());
     EXPECT_EQ(lost->FindChild("Title")->GetComponent<Engine::Text>()->text, "You Lost");
     EXPECT_EQ(lost->FindChild("Caption")->GetComponent<Engine::Text>()->text, "Stake lost");
+    // And the same pictures: the result's piece (crowned only for a win) and the coin.
+    EXPECT_TRUE(lost->FindChild("Piece"));
+    EXPECT_FALSE(lost->FindChild("Crown"));
+    EXPECT_TRUE(won->FindChild("Piece"));
+    EXPECT_TRUE(won->FindChild("Crown"));
+    auto coinPicture = panel->sceneObject().FindChild("Card")->FindChild("Coin");
+    ASSERT_TRUE(coinPicture);
+    EXPECT_TRUE(coinPicture->ActiveInHierarchy());
 }
 
 }  // namespace

@@ -72,6 +72,60 @@ TEST_F(RealtimeConnectionTest, AConnectionFailureReachesTheTaskByItsCause) {
     EXPECT_EQ(*failure, "InvalidAuthentication");
 }
 
+// A connection that ends by itself comes back by itself: after 1 s, then 2, 4, ... up to
+// 30 s between attempts while the service is out of reach, at once when asked.
+TEST_F(RealtimeConnectionTest, ALostConnectionIsMadeAgainWithGrowingDelays) {
+    using State = RealtimeNetworkManager::ConnectionState;
+    RealtimeNetworkManager::Create();
+    Seconds(2.5);
+    ASSERT_TRUE(me->IsConnected());
+    ASSERT_EQ(RealtimeNetworkManager::State(), State::Connected);
+
+    // A short outage: back after the first delay.
+    me->LoseConnection();
+    Frames(2);
+    EXPECT_EQ(RealtimeNetworkManager::State(), State::Down);
+    Seconds(RealtimeNetworkManager::RECONNECT_FIRST_DELAY + 0.2f);
+    EXPECT_TRUE(me->IsConnected());
+    EXPECT_EQ(RealtimeNetworkManager::State(), State::Connected);
+    EXPECT_EQ(RealtimeNetworkManager::ReconnectDelay(), 0) << "nothing left scheduled";
+
+    // A long one: attempts at +1, +3, +7, +15 s fail, each wait twice the last (a
+    // connection that held in between started the backoff afresh).
+    hub->SetDown(true);
+    me->LoseConnection();
+    Frames(2);
+    EXPECT_FLOAT_EQ(RealtimeNetworkManager::ReconnectDelay(), 1);
+    Seconds(15.5);
+    EXPECT_FALSE(me->IsConnected());
+    EXPECT_FLOAT_EQ(RealtimeNetworkManager::ReconnectDelay(), 16);
+    Seconds(120);
+    EXPECT_FLOAT_EQ(RealtimeNetworkManager::ReconnectDelay(),
+                    RealtimeNetworkManager::RECONNECT_MAX_DELAY);
+    EXPECT_EQ(RealtimeNetworkManager::State(), State::Down);
+
+    // Back up: the next tap on online play need not wait for the backoff.
+    hub->SetDown(false);
+    RealtimeNetworkManager::ReconnectNow();
+    Frames(2);
+    EXPECT_TRUE(me->IsConnected());
+    EXPECT_EQ(RealtimeNetworkManager::State(), State::Connected);
+}
+
+TEST_F(RealtimeConnectionTest, ALogOutStopsTheReconnecting) {
+    RealtimeNetworkManager::Create();
+    Seconds(2.5);
+    ASSERT_TRUE(me->IsConnected());
+    hub->SetDown(true);
+    me->LoseConnection();
+    Frames(2);
+    Auth::AuthManager::SetPlayer(nullptr);
+    hub->SetDown(false);
+    Seconds(40);
+    EXPECT_FALSE(me->IsConnected());
+    EXPECT_EQ(RealtimeNetworkManager::State(), RealtimeNetworkManager::ConnectionState::Offline);
+}
+
 TEST(ParticipantPropertiesTest, AMissingPropertyIsEmptyAndOnlyTheLocalParticipantCanBeSet) {
     auto remote = std::make_shared<Platform::RealtimePlayer>();
     remote->IsLocal = false;

@@ -48,7 +48,7 @@ private:
         };
         dialog->SetMViewModel(
             {"Are you sure?",
-             "Bet will be lost when you quit the game",
+             "Your stake is lost when you quit the game",
              {{"No", [reopen] { reopen("No"); }}, {"Yes", [reopen] { reopen("Yes"); }}}});
         dialog->Show(true, nullptr);
     }

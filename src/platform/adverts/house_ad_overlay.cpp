@@ -21,7 +21,15 @@ Handle<SceneObject> overlay;
 
 FrequencyCap cap;
 bool matchInPlay = false;
-double lastShownAt = -1;  // engine time of the last full-screen advert; < 0: none yet
+unsigned long long matchRuntime = 0;  // the runtime the match plays in
+// Engine time of the last full-screen advert (< 0: none yet) and the runtime whose clock it
+// was read on: each runtime (each test, say) starts with no advert shown.
+double lastShownAt = -1;
+unsigned long long lastShownRuntime = 0;
+
+unsigned long long CurrentRuntime() {
+    return Runtime::Exists() ? Runtime::Current().Serial() : 0;
+}
 }  // namespace
 
 Creative& CreativeSlot() {
@@ -47,17 +55,20 @@ const FrequencyCap& CurrentFrequencyCap() {
 
 void SetMatchInPlay(bool inPlay) {
     matchInPlay = inPlay;
+    matchRuntime = CurrentRuntime();
 }
 
 bool MatchInPlay() {
-    return matchInPlay;
+    // A match of an earlier runtime has ended with it.
+    return matchInPlay && matchRuntime == CurrentRuntime();
 }
 
 bool TakeFullScreenSlot() {
     const double now = Time::time();
-    if (lastShownAt > now) lastShownAt = -1;  // a new runtime: its clock started again
+    const unsigned long long runtime = CurrentRuntime();
+    if (runtime != lastShownRuntime) lastShownAt = -1;
     std::string reason;
-    if (matchInPlay)
+    if (MatchInPlay())
         reason = "a match is being played";
     else if (now + 1e-6 < cap.quietStartSeconds)
         reason =
@@ -70,6 +81,7 @@ bool TakeFullScreenSlot() {
         return false;
     }
     lastShownAt = now;
+    lastShownRuntime = runtime;
     return true;
 }
 

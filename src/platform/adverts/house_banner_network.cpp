@@ -98,7 +98,7 @@ void HouseInterstitialAd::Show() {
 
     _card = AddPanel(overlay, "HouseInterstitial", screen, Palette::Dim);
     _card->AddComponent<TapBlocker>();  // nothing behind the advert reacts while it shows
-    _card->AddComponent<ScreenCover>();
+    Handle<ScreenCover> cover = _card->AddComponent<ScreenCover>();
     const Rect cardRect{60, 200, screen.w - 120, 860};
     Handle<SceneObject> card =
         AddPanel(_card, "Card", cardRect, Palette::Card, Image::kCardRadius, true);
@@ -118,6 +118,7 @@ void HouseInterstitialAd::Show() {
              FontSize::Body, true, Palette::White);
     play->AddComponent<Button>()->onClick.AddListener(close);
     AddCloseButton(card, "HouseInterstitialClose", {cardRect.w - 40, 40}, close);
+    cover->onBack = close;  // the back key closes it as its x does
 
     // Shown once: a new load is needed for the next show.
     _loaded = false;

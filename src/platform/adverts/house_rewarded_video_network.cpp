@@ -95,7 +95,7 @@ void HouseRewardedVideoNetwork::Show(const std::string& placementId) {
     const Vec2 screen = overlayRect->size;
     _screen = AddPanel(overlay, "HouseRewardedVideo", {0, 0, screen.x, screen.y}, kScreenBack);
     _screen->AddComponent<TapBlocker>();
-    _screen->AddComponent<ScreenCover>();
+    Handle<ScreenCover> cover = _screen->AddComponent<ScreenCover>();
     AddAdTag(_screen, {28, 40}, _testMode);
     AddLabel(_screen, "Title", {60, 300, screen.x - 120, 60}, CurrentCreative().title, FontSize::Title,
              true, Palette::Card);
@@ -137,6 +137,10 @@ void HouseRewardedVideoNetwork::Show(const std::string& placementId) {
             if (countdown) countdown->Skip();
         });
     close->TargetGraphic()->color = Color{255, 255, 255, 50};  // seen on the dark screen
+    // The back key does what the x does: the video ends early, without its reward.
+    cover->onBack = [countdown] {
+        if (countdown) countdown->Skip();
+    };
 
     NotifyStart(placementId);
 }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine_core.h"
+#include "platform/engine/screen_cover.h"
 #include "platform/services/errors.h"
 #include "platform/services/log.h"
 #include "platform/services/main_thread_queue.h"
@@ -13,6 +14,7 @@ namespace Engine {
 namespace {
 
 Runtime* g_current = nullptr;
+unsigned long long g_serials = 0;  // runtimes made so far
 
 // Builders outlive runtimes: the program registers its scenes once, tests per case.
 std::map<std::string, SceneBuilder>& Builders() {
@@ -113,7 +115,10 @@ void EngineCore::ChangeScene(Runtime::Impl& rt, const std::string& name) {
 // --- Runtime -----------------------------------------------------------------------------
 
 Runtime::Runtime(std::unique_ptr<Backend> backend, RuntimeOptions options)
-    : _backend(std::move(backend)), _options(options), _impl(std::make_unique<Impl>()) {
+    : _backend(std::move(backend)),
+      _options(options),
+      _impl(std::make_unique<Impl>()),
+      _serial(++g_serials) {
     if (!_backend) throw NullReferenceError("The runtime needs a back end");
     if (g_current) throw InvalidOperationError("Only one engine runtime may exist at a time");
     g_current = this;
@@ -303,10 +308,11 @@ double IdleWaitFor(Runtime::Impl& rt) {
     return wait > 0.001 ? wait : 0;
 }
 
-// Taps (a second press on the same spot in one frame counts once), the back key, pause and
-// resume. True when the window asked to quit.
-bool DeliverInput(Runtime::Impl& rt, const std::vector<InputEvent>& input) {
-    bool quit = false;
+// Taps (a second press on the same spot in one frame counts once), the back key (to a
+// covering layer first), pause and resume (`paused` follows them before their listeners hear
+// of it); `quit` once the window asks to quit.
+void DeliverInput(Runtime::Impl& rt, const std::vector<InputEvent>& input, bool& quit,
+                  bool& paused) {
     std::vector<Vec2> tappedThisFrame;
     for (const InputEvent& event : input) {
         switch (event.kind) {
@@ -316,20 +322,26 @@ bool DeliverInput(Runtime::Impl& rt, const std::vector<InputEvent>& input) {
                 DeliverTap(rt, event.position);
                 break;
             case InputEvent::Kind::Back:
-                FireListeners(rt.backListeners, "a back key listener");
+                // A covering layer (an advert) takes the key; what it hides never hears it.
+                if (ScreenCover* cover = ScreenCover::Top()) {
+                    if (cover->onBack) EngineCore::Guard("a covering layer's back key", cover->onBack);
+                } else {
+                    FireListeners(rt.backListeners, "a back key listener");
+                }
                 break;
             case InputEvent::Kind::Quit:
                 quit = true;
                 break;
             case InputEvent::Kind::Pause:
+                paused = true;
                 FireListeners(rt.pauseListeners, "a pause listener", true);
                 break;
             case InputEvent::Kind::Resume:
+                paused = false;
                 FireListeners(rt.pauseListeners, "a pause listener", false);
                 break;
         }
     }
-    return quit;
 }
 
 }  // namespace
@@ -393,7 +405,7 @@ bool Runtime::Step() {
     // 1-2. Worker results, then input.
     Platform::MainThread().Drain();
     const std::vector<InputEvent> input = _backend->PollEvents();
-    if (DeliverInput(rt, input)) _quit = true;
+    DeliverInput(rt, input, _quit, _paused);
 
     // 3. Start, then Update.
     EngineCore::RunStartAndUpdate(rt);

@@ -117,6 +117,11 @@ public:
     // minimise on desktop. Fired in the order of adding.
     int AddPauseListener(std::function<void(bool paused)> listener);
     void RemovePauseListener(int token);
+    // In the background now: between a pause and the resume that follows it.
+    bool Paused() const { return _paused; }
+    // Tells runtimes apart: a number no earlier runtime of this process had (from 1), for
+    // state that must start afresh with each runtime.
+    unsigned long long Serial() const { return _serial; }
 
     // Internal: used by SceneObject, Component and the routine awaiters.
     struct Impl;
@@ -127,6 +132,8 @@ private:
     RuntimeOptions _options;
     std::unique_ptr<Impl> _impl;
     bool _quit = false;
+    bool _paused = false;
+    unsigned long long _serial = 0;
 };
 
 }  // namespace Engine

@@ -74,6 +74,10 @@ void InProcessRealtimeClient::Refuse(RealtimeDisconnectCause cause) {
 
 bool InProcessRealtimeClient::Connect(const std::string& gameVersion) {
     if (_id != 0 || _dropped) return false;
+    if (_hub->_down) {
+        Refuse(RealtimeDisconnectCause::ExceptionOnConnect);
+        return true;
+    }
     const RealtimeAuthValues& auth = AuthValues();
     auto token = auth.Parameters.find("token");
     const std::string userId = auth.UserId;

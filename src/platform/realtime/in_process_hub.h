@@ -39,6 +39,11 @@ public:
     // Frees the seats of lost connections whose resume window has passed (the others are
     // told). Every operation of a client does it too; the hub has no timer of its own.
     void ExpireLostSeats();
+    // Test hook: while down the service cannot be reached (a server stopped or restarting):
+    // every Connect ends with ExceptionOnConnect. Connections already made stay; a test
+    // cuts them with LoseConnection.
+    void SetDown(bool down) { _down = down; }
+    bool Down() const { return _down; }
 
 private:
     friend class InProcessRealtimeClient;
@@ -50,6 +55,7 @@ private:
     Settings _settings;
     RoomRules::Lobby _lobby;
     RoomRules::ClientId _lastId = 0;
+    bool _down = false;
     std::map<RoomRules::ClientId, std::weak_ptr<InProcessRealtimeClient>> _clients;
 };
 

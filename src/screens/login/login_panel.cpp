@@ -1,9 +1,13 @@
 #include "screens/login/login_panel.h"
 
 #include "ads/ads_manager.h"
+#include "platform/engine/runtime.h"
 #include "shell/flow/game_manager.h"
 #include "shell/flow/scene.h"
 #include "screens/login/auth_ui_manager.h"
+#include "screens/alert_dialog.h"
+#include "screens/error_panel.h"
+#include "screens/leave_question.h"
 #include "screens/shared_ui_manager.h"
 
 namespace Auth {
@@ -20,6 +24,32 @@ void LoginPanel::Awake() {
     });
     _pending = task;  // before the call: an offline login completes inside it
     AuthManager::TryAutoLogIn(task);
+}
+
+void LoginPanel::OnEnable() {
+    Engine::Handle<LoginPanel> self = SelfAs<LoginPanel>();
+    _backKeyToken = Engine::Runtime::Current().AddBackKeyListener([self] {
+        if (LoginPanel* panel = self.Get()) panel->OnBackKey();
+    });
+}
+
+void LoginPanel::OnDisable() {
+    if (_backKeyToken && Engine::Runtime::Exists())
+        Engine::Runtime::Current().RemoveBackKeyListener(_backKeyToken);
+    _backKeyToken = 0;
+}
+
+void LoginPanel::OnBackKey() {
+    if (auto dialog = Shared::UIManager::AlertDialog(); dialog && dialog->Showing()) {
+        dialog->OnClickedButton(nullptr);  // as its "No"
+        return;
+    }
+    if (auto error = Shared::UIManager::ErrorPanel(); error && error->Showing()) {
+        error->Hide(true, nullptr);
+        return;
+    }
+    if (LoginRunning()) return;  // the overlay is up; the login ends by itself
+    Shared::UI::AskToLeaveTheApp();
 }
 
 void LoginPanel::OnClickGuestBtn() {

@@ -28,8 +28,14 @@ public:
     // A login started here and not yet completed.
     bool LoginRunning() const { return _pending != nullptr; }
 
+    // The back key: closes the shared dialog or the error notice when one is open, does
+    // nothing while a login runs, and otherwise asks before leaving the app.
+    void OnBackKey();
+
 protected:
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void OnDestroy() override;
 
 private:
@@ -42,6 +48,7 @@ private:
 
     // Cancelled when the screen goes away, so a late answer touches nothing of it.
     std::shared_ptr<Cancellable> _pending;
+    int _backKeyToken = 0;
 };
 
 }  // namespace Auth

@@ -61,6 +61,27 @@ void AddPieces(Handle<SceneObject> canvas) {
 
 }  // namespace
 
+namespace {
+std::optional<std::string>& ProviderOverride() {
+    static std::optional<std::string> provider;
+    return provider;
+}
+}  // namespace
+
+std::string SocialLoginProvider() {
+    if (ProviderOverride()) return *ProviderOverride();
+    try {
+        return ResourceManager::BackendSettings().SocialLoginProvider;
+    } catch (const std::exception& e) {
+        Platform::LogWarning(std::string("No social login: ") + e.what());
+        return {};
+    }
+}
+
+void OverrideSocialLoginProvider(std::optional<std::string> provider) {
+    ProviderOverride() = std::move(provider);
+}
+
 void RegisterLoginScene() {
     SceneManager::Register(ToString(Scene::AuthScene), BuildLoginScene);
 }
@@ -77,7 +98,10 @@ void BuildLoginScene() {
     Style::AddLabel(canvas, "Subtitle", {60, 505, 600, 44}, "Checkers from around the world",
                     FontSize::Body, false, Palette::Gold);
 
-    Handle<SceneObject> card = Style::AddCard(canvas, "LoginCard", {60, 620, 600, 470});
+    // No provider, no button: one that could only spin and fail would mislead.
+    const std::string provider = SocialLoginProvider();
+    Handle<SceneObject> card =
+        Style::AddCard(canvas, "LoginCard", {60, 620, 600, provider.empty() ? 360.0f : 470.0f});
     Style::AddLabel(card, "Heading", {40, 36, 520, 56}, "Welcome", FontSize::Title, true,
                     Palette::Ink);
     Style::AddLabel(card, "Message", {40, 100, 520, 80},
@@ -85,8 +109,10 @@ void BuildLoginScene() {
                     FontSize::Body, false, Style::MutedInk);
     Handle<Button> guest =
         Style::AddButton(card, GUEST_BUTTON_NAME, {60, 206, 480, 96}, "Play as guest", true);
-    Handle<Button> facebook = Style::AddButton(card, FACEBOOK_BUTTON_NAME, {60, 322, 480, 88},
-                                               "Log in with Facebook", false);
+    Handle<Button> facebook;
+    if (!provider.empty())
+        facebook = Style::AddButton(card, FACEBOOK_BUTTON_NAME, {60, 322, 480, 88},
+                                    "Log in with " + provider, false);
     Style::AddLabel(canvas, "Note", {60, 1120, 600, 70},
                     "No connection? You can still play offline.", FontSize::Small, false,
                     Color{0xFB, 0xF4, 0xE6, 190});
@@ -96,9 +122,10 @@ void BuildLoginScene() {
     guest->onClick.AddListener([panel] {
         if (panel) panel->OnClickGuestBtn();
     });
-    facebook->onClick.AddListener([panel] {
-        if (panel) panel->OnClickFacebookBtn();
-    });
+    if (facebook)
+        facebook->onClick.AddListener([panel] {
+            if (panel) panel->OnClickFacebookBtn();
+        });
 }
 
 }  // namespace Auth

@@ -5,10 +5,12 @@
 #include "account/auth_manager.h"
 #include "ads/ads_manager.h"
 #include "content/resource_manager.h"
+#include "platform/engine/runtime.h"
 #include "platform/engine/screen_cover.h"
 #include "platform/review/review_service.h"
 #include "platform/services/log.h"
 #include "play/local_match_start.h"
+#include "play/realtime_network_manager.h"
 #include "screens/alert_dialog.h"
 #include "screens/shared_ui_manager.h"
 #include "shell/connectivity_manager.h"
@@ -53,6 +55,9 @@ void MainMenuPanel::Awake() {
 }
 
 void MainMenuPanel::Start() {
+    // Back from a search that the service's absence ended: say why.
+    if (Game::RealtimeNetworkManager::TakeUnreachableNotice())
+        ShowOfflineNotice(OfflinePanel::Reason::ServiceUnreachable);
     // Routines need an enabled host, which the panel is from its first frame.
     if (CurrentCoins() > REVIEW_COINS_THRESHOLD) _review = StartRoutine(requireRate());
 }
@@ -107,11 +112,16 @@ void MainMenuPanel::OnClickRoomsButton() {
     auto manager = Manager();
     if (!manager) return;
     if (Auth::AuthManager::CurrentOrLastLoginMethod() == Auth::LoginMethod::Offline) {
-        auto offline = manager->OfflinePanel();
-        if (offline && !offline->Showing()) offline->Show(true, nullptr);
+        ShowOfflineNotice(OfflinePanel::Reason::OfflinePlayer);
         return;
     }
     OpenSidePanel(manager->RoomSelectionPanel());
+}
+
+void MainMenuPanel::ShowOfflineNotice(OfflinePanel::Reason reason) {
+    auto manager = Manager();
+    if (auto offline = manager ? manager->OfflinePanel() : Engine::Handle<OfflinePanel>())
+        offline->ShowFor(reason);
 }
 
 void MainMenuPanel::EnterTheRoom(const std::shared_ptr<const IGameRoomGroupInfo>& group) {
@@ -130,6 +140,9 @@ void MainMenuPanel::StartGameAs(GameType type,
 Engine::Routine MainMenuPanel::StartGame() {
     if (_loadingScreen) _loadingScreen->SetActive(true);
     const bool local = gameType != GameType::Online;
+    // A tap on online play is the latest moment to make a lost connection again; the
+    // loading screen and the advert give it time.
+    if (!local) Game::RealtimeNetworkManager::ReconnectNow();
     co_await Engine::Seconds(local ? LOCAL_LOADING_SECONDS : LOADING_SECONDS);
     if (auto ads = AdsManager::Instance()) ads->ShowFullScreenAd();
     co_await Engine::Seconds(local ? LOCAL_ADVERT_SECONDS : ADVERT_SECONDS);
@@ -152,10 +165,24 @@ Engine::Routine MainMenuPanel::StartGame() {
             // behind the offline notice for good.
             if (_loadingScreen) _loadingScreen->SetActive(false);
             if (Auth::AuthManager::CurrentOrLastLoginMethod() == Auth::LoginMethod::Offline) {
-                auto manager = Manager();
-                auto offline = manager ? manager->OfflinePanel() : Engine::Handle<OfflinePanel>();
-                if (offline && !offline->Showing()) offline->Show(true, nullptr);
+                ShowOfflineNotice(OfflinePanel::Reason::OfflinePlayer);
                 co_return;
+            }
+            // A search without the service could only end against the computer.
+            if (!Game::RealtimeNetworkManager::Connected()) {
+                if (_loadingScreen) _loadingScreen->SetActive(true);
+                const double until = Engine::Time::time() + ONLINE_CONNECT_WAIT_SECONDS;
+                auto connected = Engine::Until([until] {
+                    return Game::RealtimeNetworkManager::Connected() ||
+                           Engine::Time::time() >= until;
+                });
+                co_await connected;
+                if (_loadingScreen) _loadingScreen->SetActive(false);
+                if (!Game::RealtimeNetworkManager::Connected()) {
+                    Platform::LogWarning("Online play: the realtime service cannot be reached");
+                    ShowOfflineNotice(OfflinePanel::Reason::ServiceUnreachable);
+                    co_return;
+                }
             }
             PlayerSelectionStartUpData data;
             data.GameRoomGroupInfo = _onlineGroup;

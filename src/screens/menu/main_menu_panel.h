@@ -15,6 +15,7 @@
 #include "platform/engine/routine.h"
 #include "platform/engine/scene_object.h"
 #include "screens/menu/rule_tile_ui.h"
+#include "screens/menu/small_panels.h"
 #include "screens/show_hidable.h"
 
 namespace MainMenu {
@@ -31,6 +32,9 @@ public:
     // loading screen (the match holds its start while an advert covers it).
     static constexpr float LOCAL_LOADING_SECONDS = 0.25f;
     static constexpr float LOCAL_ADVERT_SECONDS = 0.25f;
+    // After those waits, how much longer online play waits for a lost realtime connection
+    // to come back before it says the service cannot be reached.
+    static constexpr float ONLINE_CONNECT_WAIT_SECONDS = 3;
 
     // Makes one tile as the last child of `content` (the tile template).
     using RuleTileFactory =
@@ -85,6 +89,9 @@ protected:
     void Start() override;
     void OnEnable() override;
     void OnDestroy() override;
+
+    // The notice that online play is not open now, and why.
+    void ShowOfflineNotice(OfflinePanel::Reason reason);
 
 private:
     // Opens `panel` after closing the others, unless it is open already.

@@ -1,3 +1,5 @@
+#include "screens/menu/server_back_offer.h"
+#include "screens/menu/online_status_line.h"
 #include "screens/menu/main_menu_scene.h"
 
 #include "account/auth_manager.h"
@@ -261,7 +263,10 @@ ModeButtons BuildModeButtons(Handle<SceneObject> canvas, ButtonMap& buttons) {
     ModeButtons modes;
     Handle<SceneObject> column = CreateUiObject("Modes", canvas, {0, 790, 720, 340});
     modes.online =
-        ModeButton(column, "Online", 0, "Play Online", "Stake coins against real players", true);
+        ModeButton(column, "Online", 0, "Play Online", OnlineStatusLine::CONNECTED_LINE, true);
+    if (Handle<SceneObject> line = modes.online->SceneObjectHandle()->FindChild("Subtitle"))
+        modes.online->SceneObjectHandle()->AddComponent<OnlineStatusLine>(
+            line->GetComponent<Text>());
     modes.vsComputer = ModeButton(column, "VsComputer", 118, "Vs Computer",
                                   "Sharpen your game against the AI", false);
     modes.vsPlayer =
@@ -386,6 +391,7 @@ MainMenuSceneParts BuildMainMenuSceneParts() {
         canvas->AddComponent<MainMenuPanel>(MakeRuleTile, rules.content, loading);
     parts.panel = panel;
     canvas->AddComponent<BackKey>(canvas);
+    canvas->AddComponent<ServerBackOffer>(loading);
     WireButtons(buttons, modes, side.roomPanel, panel);
     ShowSelectedRuleName(rules, panel);
 

@@ -93,20 +93,7 @@ void BackKey::OnBackKey() {
 }
 
 void BackKey::AskToLeave() {
-    Handle<Shared::UI::AlertDialog> dialog = Shared::UIManager::AlertDialog();
-    if (!dialog) {
-        Platform::LogWarning("BackKey: no shared dialog to ask with; the app stays open");
-        return;
-    }
-    Shared::UI::AlertDialog::ViewModel model;
-    model.Title = LEAVE_TITLE;
-    model.Message = LEAVE_MESSAGE;
-    model.Buttons.push_back({LEAVE_NO, nullptr});
-    model.Buttons.push_back({LEAVE_YES, [] {
-                                 if (Engine::Runtime::Exists()) Engine::Runtime::Current().Quit();
-                             }});
-    dialog->SetMViewModel(std::move(model));
-    dialog->Show(true, nullptr);
+    Shared::UI::AskToLeaveTheApp();
 }
 
 }  // namespace MainMenu

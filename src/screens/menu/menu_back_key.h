@@ -2,6 +2,7 @@
 // The back key (Escape) on the main menu.
 #include "platform/engine/component.h"
 #include "platform/engine/handle.h"
+#include "screens/leave_question.h"
 
 namespace Engine {
 class Button;
@@ -25,10 +26,10 @@ namespace MainMenu {
 // "Ok"; a panel without one (the main panel) is not closed by the key.
 class BackKey : public Engine::Component {
 public:
-    static constexpr const char* LEAVE_TITLE = "Leave the game?";
-    static constexpr const char* LEAVE_MESSAGE = "Draughts will close. Your coins are kept.";
-    static constexpr const char* LEAVE_NO = "No";
-    static constexpr const char* LEAVE_YES = "Yes";
+    static constexpr const char* LEAVE_TITLE = Shared::UI::LEAVE_TITLE;
+    static constexpr const char* LEAVE_MESSAGE = Shared::UI::LEAVE_MESSAGE;
+    static constexpr const char* LEAVE_NO = Shared::UI::LEAVE_NO;
+    static constexpr const char* LEAVE_YES = Shared::UI::LEAVE_YES;
 
     // `canvas`: the menu's interface root, whose panels the key closes.
     explicit BackKey(Engine::Handle<Engine::SceneObject> canvas) : _canvas(std::move(canvas)) {}

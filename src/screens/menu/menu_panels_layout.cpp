@@ -79,7 +79,7 @@ void AddClickSound(const Handle<Button>& button) {
 
 Handle<SettingsPanel> BuildSettingsPanel(Handle<SceneObject> canvas, ButtonMap& buttons) {
     Handle<SceneObject> object = Style::AddScreenPanel(canvas, "SettingsPanel");
-    Handle<SceneObject> card = AddPanelCard(object, {60, 290, 600, 680});
+    Handle<SceneObject> card = AddPanelCard(object, {60, 190, 600, 900});
     Style::AddLabel(card, "Title", {40, 34, 520, 56}, "Settings", FontSize::Title, true,
                     Palette::Ink);
     LeftLabel(card, "AccountHeading", {40, 118, 520, 30}, "ACCOUNT", FontSize::Small, true,
@@ -112,10 +112,22 @@ Handle<SettingsPanel> BuildSettingsPanel(Handle<SceneObject> canvas, ButtonMap& 
     });
 
     Handle<SettingsPanel> weak = panel;
-    AddButton(card, buttons, "LogOut", {40, 420, 520, 88}, "Log out", true, [weak] {
+    LeftLabel(card, "GameHeading", {40, 384, 520, 30}, "GAME", FontSize::Small, true,
+              Style::MutedInk);
+    Handle<Button> sound = AddButton(card, buttons, "SoundSwitch", {40, 420, 520, 88}, "Sound: on",
+                                     false, [weak] {
+                                         if (weak) weak->OnClickSound();
+                                     });
+    Handle<Button> turnBoard =
+        AddButton(card, buttons, "TurnBoardSwitch", {40, 524, 520, 88},
+                  "Turn the board for each player: off", false, [weak] {
+                      if (weak) weak->OnClickTurnBoard();
+                  });
+    panel->SetSwitchLabels(sound->Label(), turnBoard->Label());
+    AddButton(card, buttons, "LogOut", {40, 660, 520, 88}, "Log out", true, [weak] {
         if (weak) weak->OnClickLogOut();
     });
-    AddButton(card, buttons, "SettingsClose", {40, 540, 520, 88}, "Close", false, [weak] {
+    AddButton(card, buttons, "SettingsClose", {40, 780, 520, 88}, "Close", false, [weak] {
         if (weak) weak->Close();
     });
     return panel;
@@ -239,13 +251,14 @@ Handle<HelpPanel> BuildHelpPanel(Handle<SceneObject> canvas, ButtonMap& buttons)
 Handle<OfflinePanel> BuildOfflinePanel(Handle<SceneObject> canvas, ButtonMap& buttons) {
     Handle<SceneObject> object = Style::AddScreenPanel(canvas, "OfflinePanel");
     Handle<SceneObject> card = AddPanelCard(object, {60, 430, 600, 420});
-    Style::AddLabel(card, "Title", {40, 36, 520, 60}, "You are offline", FontSize::Title, true,
-                    Palette::Accent);
-    Style::AddLabel(card, "Message", {40, 110, 520, 170},
-                    "Online games need the game server. Log in again once you are connected, "
-                    "and play against the computer or a friend meanwhile.",
-                    FontSize::Body, false, Style::MutedInk);
+    Handle<Text> title = Style::AddLabel(card, "Title", {40, 36, 520, 60},
+                                         OfflinePanel::OFFLINE_TITLE, FontSize::Title, true,
+                                         Palette::Accent);
+    Handle<Text> message =
+        Style::AddLabel(card, "Message", {40, 110, 520, 170}, OfflinePanel::OFFLINE_MESSAGE,
+                        FontSize::Body, false, Style::MutedInk);
     Handle<OfflinePanel> panel = object->AddComponent<OfflinePanel>();
+    panel->SetTexts(title, message);
     AddAnimator(panel);
     AddButton(card, buttons, "OfflineOk", {160, 300, 280, 88}, "OK", true, [panel] {
         if (panel) panel->Exit();

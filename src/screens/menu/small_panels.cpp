@@ -1,6 +1,16 @@
 #include "screens/menu/small_panels.h"
 
+#include "platform/widgets/text.h"
+
 namespace MainMenu {
+
+void OfflinePanel::ShowFor(Reason reason) {
+    _reason = reason;
+    const bool offline = reason == Reason::OfflinePlayer;
+    if (_title) _title->text = offline ? OFFLINE_TITLE : UNREACHABLE_TITLE;
+    if (_message) _message->text = offline ? OFFLINE_MESSAGE : UNREACHABLE_MESSAGE;
+    if (!Showing()) Show(true, nullptr);
+}
 
 void BoardSelectionPanel::Awake() {
     Engine::Handle<BoardSelectionPanel> self = SelfAs<BoardSelectionPanel>();

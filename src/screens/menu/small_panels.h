@@ -9,6 +9,10 @@
 #include "screens/menu/board_tile_ui.h"
 #include "screens/show_hidable.h"
 
+namespace Engine {
+class Text;
+}
+
 namespace MainMenu {
 
 class MenuPanel : public Shared::UI::ShowHidable {
@@ -16,11 +20,35 @@ public:
     void OnClickClose() { Hide(true, nullptr); }
 };
 
+// Says why online play is not open now: the player is offline (no account on the server),
+// or logged in while the realtime service is out of reach (it is being reconnected).
 class OfflinePanel : public Shared::UI::ShowHidable {
 public:
+    enum class Reason : int { OfflinePlayer = 0, ServiceUnreachable = 1 };
+    static constexpr const char* OFFLINE_TITLE = "You are offline";
+    static constexpr const char* OFFLINE_MESSAGE =
+        "Online games need the game server. Log in again once you are connected, and play "
+        "against the computer or a friend meanwhile.";
+    static constexpr const char* UNREACHABLE_TITLE = "Online play is down";
+    static constexpr const char* UNREACHABLE_MESSAGE =
+        "The game server cannot be reached right now. The game keeps trying by itself; play "
+        "against the computer or a friend meanwhile.";
+
+    void SetTexts(Engine::Handle<Engine::Text> title, Engine::Handle<Engine::Text> message) {
+        _title = std::move(title);
+        _message = std::move(message);
+    }
     void Show(bool animate, std::function<void()> completed) override {
         ShowHidable::Show(animate, std::move(completed));
     }
+    // Shows the notice for `reason` (its texts change when already showing).
+    void ShowFor(Reason reason);
+    Reason CurrentReason() const { return _reason; }
+
+private:
+    Engine::Handle<Engine::Text> _title;
+    Engine::Handle<Engine::Text> _message;
+    Reason _reason = Reason::OfflinePlayer;
 };
 
 // Tapping a tile makes it the only highlighted one. Nothing else reads the choice.

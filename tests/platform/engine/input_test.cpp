@@ -3,6 +3,7 @@
 
 #include "engine_fixture.h"
 #include "platform/engine/drawable.h"
+#include "platform/engine/screen_cover.h"
 #include "platform/services/main_thread_queue.h"
 
 namespace EngineTests {
@@ -121,6 +122,31 @@ TEST_F(InputTest, TheBackKeyReachesListenersInOrderUntilRemoved) {
     fake->InjectBack();
     Frames(1);
     EXPECT_EQ(TakeLog(), (Lines{"first", "second", "second"}));
+}
+
+TEST_F(InputTest, ACoveringLayerTakesTheBackKeyAndWhatItHidesNeverHearsIt) {
+    runtime->AddBackKeyListener([&] { log.push_back("screen"); });
+    auto cover = [&](const std::string& name, bool handles) {
+        Handle<ScreenCover> layer = SceneObject::Create(name)->AddComponent<ScreenCover>();
+        if (handles) layer->onBack = [this, name] { log.push_back(name); };
+        return layer;
+    };
+    auto back = [&] {
+        fake->InjectBack();
+        Frames(1);
+        return TakeLog();
+    };
+    Handle<ScreenCover> advert = cover("advert", true);
+    Handle<ScreenCover> video = cover("video", true);
+    EXPECT_EQ(back(), (Lines{"video"})) << "the layer enabled last is on top";
+    video->SceneObjectHandle()->SetActive(false);
+    EXPECT_EQ(back(), (Lines{"advert"}));
+    Handle<ScreenCover> mute = cover("mute", false);
+    EXPECT_EQ(back(), (Lines{})) << "a layer without a back action swallows the key";
+    SceneObject::Destroy(mute->SceneObjectHandle());
+    SceneObject::Destroy(advert->SceneObjectHandle());
+    Frames(1);
+    EXPECT_EQ(back(), (Lines{"screen"}));
 }
 
 TEST_F(InputTest, AQuitEventEndsTheLoop) {

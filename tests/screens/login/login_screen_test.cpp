@@ -5,8 +5,11 @@
 #include "platform/engine/runtime.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/rect_transform.h"
+#include "platform/widgets/text.h"
 #include "shell/flow/scene.h"
+#include "screens/alert_dialog.h"
 #include "screens/game_scenes.h"
+#include "screens/leave_question.h"
 #include "screens/login/auth_ui_manager.h"
 #include "screens/login/login_panel.h"
 #include "screens/login/login_scene.h"
@@ -27,6 +30,11 @@ protected:
         // The main menu is not part of this library: a stand-in that notes when it opens.
         Engine::SceneManager::Register(ToString(Scene::MainMenu),
                                        [this] { menuOpenedAt.push_back(Engine::Time::time()); });
+    }
+
+    void TearDown() override {
+        Auth::OverrideSocialLoginProvider(std::nullopt);
+        AuthTest::TearDown();
     }
 
     void OpenLoginScreen() {
@@ -64,6 +72,7 @@ protected:
 };
 
 TEST_F(LoginScreenTest, TheScreenOffersTwoButtonsOfAtLeast88PixelsAndWaitsForATap) {
+    Auth::OverrideSocialLoginProvider("Facebook");
     for (LoginMethod stored : {LoginMethod::None, LoginMethod::Offline}) {
         SCOPED_TRACE(int(stored));
         AuthManager::SetCurrentOrLastLoginMethod(stored);
@@ -137,7 +146,23 @@ TEST_F(LoginScreenTest, AGuestLoginThatFailsStillOpensTheMenuWithoutAMessage) {
     EXPECT_FALSE(Shared::UIManager::ErrorPanel()->Showing());
 }
 
+// The social button is there only with a provider, named after it; the repository's
+// settings name none.
+TEST_F(LoginScreenTest, TheSocialButtonIsOfferedOnlyWhenAProviderIsConfigured) {
+    EXPECT_EQ(Auth::SocialLoginProvider(), "") << "assets/BackendSettings.json names none";
+    OpenLoginScreen();
+    EXPECT_TRUE(FindButton(Auth::GUEST_BUTTON_NAME));
+    EXPECT_FALSE(FindButton(Auth::FACEBOOK_BUTTON_NAME));
+
+    Auth::OverrideSocialLoginProvider("Facebook");
+    OpenLoginScreen();
+    auto social = FindButton(Auth::FACEBOOK_BUTTON_NAME);
+    ASSERT_TRUE(social);
+    EXPECT_EQ(social->Label()->text, "Log in with Facebook");
+}
+
 TEST_F(LoginScreenTest, TheSocialButtonGivesUpAfterItsTimeoutAndStaysOnTheScreen) {
+    Auth::OverrideSocialLoginProvider("Facebook");
     OpenLoginScreen();
     Tap(Auth::FACEBOOK_BUTTON_NAME);
     EXPECT_TRUE(Loading());
@@ -154,6 +179,40 @@ TEST_F(LoginScreenTest, TheSocialButtonGivesUpAfterItsTimeoutAndStaysOnTheScreen
     EXPECT_EQ(videos->defaultShows, 0);  // no advert on this path
     EXPECT_EQ(Engine::SceneManager::ActiveScene(), "AuthScene");
     EXPECT_TRUE(backend->calls.empty());
+}
+
+// A player who starts the app on the login screen meets the same question as on the menu.
+TEST_F(LoginScreenTest, TheBackKeyAsksBeforeLeavingTheAppAndNoKeepsTheScreen) {
+    OpenLoginScreen();
+    auto dialog = Shared::UIManager::AlertDialog();
+    ASSERT_TRUE(dialog);
+    auto back = [&] {
+        headless->InjectBack();
+        Frames(1);
+        for (int i = 0; i < 8; ++i) Frames(1);  // the dialog's animation
+    };
+    back();
+    ASSERT_TRUE(dialog->Showing());
+    EXPECT_EQ(dialog->MViewModel().Title, Shared::UI::LEAVE_TITLE);
+    back();  // again: only the question closes
+    EXPECT_FALSE(dialog->Showing());
+    EXPECT_EQ(Engine::SceneManager::ActiveScene(), "AuthScene");
+    EXPECT_TRUE(runtime->Step());
+
+    back();
+    ASSERT_TRUE(dialog->Showing());
+    dialog->OnClickedButton(dialog->MViewModel().Buttons.at(1).Action);  // "Yes"
+    for (int i = 0; i < 8; ++i) Frames(1);
+    EXPECT_FALSE(runtime->Step()) << "Yes leaves the app";
+}
+
+TEST_F(LoginScreenTest, TheBackKeyAsksNothingWhileALoginRuns) {
+    OpenLoginScreen();
+    Tap(Auth::GUEST_BUTTON_NAME);
+    ASSERT_TRUE(Loading());
+    headless->InjectBack();
+    Frames(2);
+    EXPECT_FALSE(Shared::UIManager::AlertDialog()->Showing());
 }
 
 }  // namespace

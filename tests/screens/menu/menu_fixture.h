@@ -3,7 +3,8 @@
 // in-process stand-ins: memory preferences, fake advert networks, a fake review service,
 // reachability that can be switched off, and stub scenes for the places the menu leaves for
 // (the match, the login, the opponent search) that record what was loaded with which record.
-// The current player is a guest with coins chosen per test.
+// The current player is a guest with coins chosen per test; the realtime service is an
+// in-process hub that the test can take down, and the process's client is connected to it.
 #include <gtest/gtest.h>
 
 #include <any>
@@ -17,6 +18,7 @@
 #include "economy/daily_reward_panel.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
+#include "platform/realtime/in_process_hub.h"
 #include "platform/render/headless_backend.h"
 #include "platform/services/log.h"
 #include "platform/services/main_thread_queue.h"
@@ -24,6 +26,7 @@
 #include "platform/services/reachability.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/rect_transform.h"
+#include "play/realtime_network_manager.h"
 #include "shell/flow/game_manager.h"
 #include "support/fake_ad_networks.h"
 #include "support/fake_review_service.h"
@@ -62,6 +65,16 @@ protected:
         options.fixedDeltaTime = kStep;
         runtime = std::make_unique<Engine::Runtime>(std::move(owned), options);
 
+        hub = Platform::InProcessRealtimeHub::Make();
+        realtime = hub->NewClient();
+        Platform::RealtimeAuthValues auth;
+        auth.UserId = "guest-1";
+        auth.Parameters = {{"username", "guest-1"}, {"token", "guest-token"}};
+        realtime->SetAuthValues(auth);
+        Platform::SetRealtimeClient(realtime);
+        realtime->Connect(Game::RealtimeNetworkManager::GAME_VERSION);
+        Frames(1);
+
         for (Scene scene : {Scene::MainScene, Scene::AuthScene, Scene::PlayerSelection})
             Engine::SceneManager::Register(ToString(scene), [] {});
         MainMenu::RegisterMainMenuScenes();
@@ -78,6 +91,10 @@ protected:
         runtime.reset();
         for (int i = 0; i < 10 && Platform::MainThread().Drain() > 0; ++i) {
         }
+        Game::RealtimeNetworkManager::SetInitialized(false);
+        Platform::SetRealtimeClient(nullptr);
+        realtime.reset();
+        hub.reset();
         GameManager::SetGameProgress(nullptr);
         Platform::SetBannerAdNetwork(nullptr);
         Platform::SetRewardedVideoNetwork(nullptr);
@@ -147,6 +164,8 @@ protected:
     std::shared_ptr<Platform::FakeRewardedVideoNetwork> videos;
     std::shared_ptr<Platform::FakeReviewService> reviews;
     std::shared_ptr<SwitchReachability> reachability;
+    std::shared_ptr<Platform::InProcessRealtimeHub> hub;
+    std::shared_ptr<Platform::InProcessRealtimeClient> realtime;
     Engine::HeadlessBackend* backend = nullptr;
     std::unique_ptr<Engine::Runtime> runtime;
     MainMenu::MainMenuSceneParts parts;

@@ -75,6 +75,7 @@ TEST_F(RoomChoiceTest, AGroupThePlayerCannotPayForAsksAboutTheStoreAndStartsNoth
 
 TEST_F(RoomChoiceTest, OfflineTheChipShowsTheOfflineNotice) {
     LogIn(1000, Auth::LoginMethod::Offline);
+    reachability->online = false;  // why the player is offline
     OpenMenu();
     TapNamed("Rooms");
     RunFor(0.5f);

@@ -1,5 +1,7 @@
 // The settings panel's log-out and the help panel's pages, with the adverts at closing.
 #include "menu_fixture.h"
+#include "platform/services/audio_device.h"
+#include "platform/widgets/button.h"
 #include "platform/widgets/text.h"
 #include "rules/rules.h"
 #include "shell/pref_manager.h"
@@ -9,13 +11,14 @@
 #include "screens/menu/help_panel.h"
 #include "screens/menu/settings_panel.h"
 #include "screens/shared_ui_manager.h"
+#include "sound/audio_manager.h"
 
 namespace MenuTests {
 namespace {
 
 class SettingsAndHelpTest : public MenuTest {};
 
-TEST_F(SettingsAndHelpTest, LoggingOutClearsThePlayerStoresNoneAndOpensTheLogin) {
+TEST_F(SettingsAndHelpTest, LoggingOutAsksFirstThenClearsThePlayerStoresNoneAndOpensTheLogin) {
     LogIn(1000);
     OpenMenu();
     int loggedOut = 0;
@@ -25,7 +28,23 @@ TEST_F(SettingsAndHelpTest, LoggingOutClearsThePlayerStoresNoneAndOpensTheLogin)
     auto account = parts.manager->SettingsPanel()->sceneObject().FindChild("Account");
     EXPECT_EQ(account->GetComponent<Engine::Text>()->text, "Guest account: Guest 1");
 
+    // Asked first: "Stay" keeps everything.
+    auto dialog = Shared::UIManager::AlertDialog();
     TapNamed("LogOut");
+    RunFor(0.3f);
+    ASSERT_TRUE(dialog->Showing());
+    EXPECT_EQ(dialog->MViewModel().Title, MainMenu::SettingsPanel::LOG_OUT_TITLE);
+    EXPECT_TRUE(Auth::AuthManager::Player()) << "nothing happens before the answer";
+    dialog->OnClickedButton(dialog->MViewModel().Buttons.at(0).Action);  // "Stay"
+    RunFor(0.3f);
+    EXPECT_EQ(loggedOut, 0);
+    EXPECT_TRUE(LoadedScenes().empty());
+
+    TapNamed("LogOut");
+    RunFor(0.3f);
+    ASSERT_TRUE(dialog->Showing());
+    dialog->OnClickedButton(dialog->MViewModel().Buttons.at(1).Action);  // "Log out"
+    RunFor(0.3f);
     Auth::AuthManager::LoggedOut.Remove(token);
     EXPECT_EQ(Auth::AuthManager::Player(), nullptr);
     EXPECT_EQ(loggedOut, 1);
@@ -34,6 +53,38 @@ TEST_F(SettingsAndHelpTest, LoggingOutClearsThePlayerStoresNoneAndOpensTheLogin)
     EXPECT_FALSE(loads[0].data.has_value());
     Frames(1);
     EXPECT_EQ(Engine::SceneManager::ActiveScene(), "AuthScene");
+}
+
+// The two switches say their state, flip on each tap, and are kept as preferences; the
+// sound switch mutes the audio device at once.
+TEST_F(SettingsAndHelpTest, TheSoundAndBoardSwitchesFlipAndAreKept) {
+    LogIn(1000);
+    OpenMenu();
+    parts.panel->OnClickSettingsButton();
+    RunFor(0.3f);
+    auto caption = [&](const char* name) { return parts.buttons.at(name)->Label()->text; };
+    EXPECT_EQ(caption("SoundSwitch"), "Sound: on");
+    EXPECT_EQ(caption("TurnBoardSwitch"), "Turn the board for each player: off");
+    EXPECT_FALSE(Platform::Audio().Muted());
+
+    TapNamed("SoundSwitch");
+    TapNamed("TurnBoardSwitch");
+    EXPECT_EQ(caption("SoundSwitch"), "Sound: off");
+    EXPECT_EQ(caption("TurnBoardSwitch"), "Turn the board for each player: on");
+    EXPECT_TRUE(Platform::Audio().Muted());
+    EXPECT_FALSE(PrefManager::GetBool(PrefKeys::SOUND_ON, true));
+    EXPECT_TRUE(PrefManager::GetBool(PrefKeys::TURN_BOARD_FOR_SIDE_TO_MOVE, false));
+
+    // A new audio manager (the next run) applies the kept switch.
+    Platform::Audio().SetMuted(false);
+    if (auto old = AudioManager::Instance()) Engine::SceneObject::Destroy(old->SceneObjectHandle());
+    Frames(1);
+    AudioManager::Create();
+    EXPECT_TRUE(Platform::Audio().Muted());
+
+    TapNamed("SoundSwitch");
+    EXPECT_EQ(caption("SoundSwitch"), "Sound: on");
+    EXPECT_FALSE(Platform::Audio().Muted());
 }
 
 TEST_F(SettingsAndHelpTest, ClosingSettingsOrHelpShowsAnAdvertThenHidesThePanel) {

@@ -6,7 +6,12 @@
 #include "play/player_selection_scene.h"
 #include "shell/flow/game_start_up_data.h"
 #include "shell/flow/player_selection_start_up_data.h"
+#include "platform/widgets/text.h"
+#include "screens/menu/online_status_line.h"
+#include "screens/alert_dialog.h"
+#include "screens/menu/server_back_offer.h"
 #include "screens/menu/small_panels.h"
+#include "screens/shared_ui_manager.h"
 
 namespace MenuTests {
 namespace {
@@ -112,6 +117,7 @@ TEST_F(StartGameTest, TheHalfStakeRoundsDownAndIsNotTakenOfflineOrWhenTheCoinsFa
 
 TEST_F(StartGameTest, OnlineInOfflineModeShowsTheOfflineNoticeAndNeverTheSearch) {
     LogIn(1000, Auth::LoginMethod::Offline);
+    reachability->online = false;  // why the player is offline
     OpenMenu();
     TapNamed("Online");
     RunFor(4.1f);
@@ -123,6 +129,96 @@ TEST_F(StartGameTest, OnlineInOfflineModeShowsTheOfflineNoticeAndNeverTheSearch)
     TapNamed("OfflineOk");
     RunFor(0.4f);
     EXPECT_FALSE(parts.manager->OfflinePanel()->Showing());
+}
+
+// Logged in, but the realtime service went away (a long drop, a server restart): the
+// online button says so, a tap shows the notice and opens no search; once the service is
+// back, the next tap connects at once and searches.
+TEST_F(StartGameTest, OnlineWhileTheServiceIsDownSaysSoAndSearchesOnlyOnceItIsBack) {
+    using MainMenu::OnlineStatusLine;
+    LogIn(1000);
+    Game::RealtimeNetworkManager::Create();
+    OpenMenu();
+    RunFor(2.5f);  // the connection step after the login
+    auto subtitle = parts.buttons.at("Online")->SceneObjectHandle()->FindChild("Subtitle");
+    ASSERT_TRUE(subtitle);
+    const auto line = [&] { return subtitle->GetComponent<Engine::Text>()->text; };
+    EXPECT_EQ(line(), OnlineStatusLine::CONNECTED_LINE);
+
+    hub->SetDown(true);
+    realtime->LoseConnection();
+    Frames(2);
+    EXPECT_EQ(line(), OnlineStatusLine::UNREACHABLE_LINE);
+    TapNamed("Online");
+    RunFor(4.1f + MainMenu::MainMenuPanel::ONLINE_CONNECT_WAIT_SECONDS);
+    EXPECT_TRUE(LoadedScenes().empty()) << "no search that could only meet the computer";
+    ASSERT_TRUE(parts.manager->OfflinePanel()->Showing());
+    EXPECT_EQ(parts.manager->OfflinePanel()->CurrentReason(),
+              MainMenu::OfflinePanel::Reason::ServiceUnreachable);
+    EXPECT_FALSE(parts.panel->LoadingScreen()->ActiveSelf());
+    TapNamed("OfflineOk");
+    RunFor(0.4f);
+
+    hub->SetDown(false);
+    TapNamed("Online");
+    Frames(2);
+    EXPECT_TRUE(realtime->IsConnected()) << "the tap connects without waiting for the backoff";
+    EXPECT_EQ(line(), OnlineStatusLine::CONNECTED_LINE);
+    RunFor(4.1f);
+    EXPECT_EQ(LoadedScenes(), std::vector<Scene>{Scene::PlayerSelection});
+}
+
+TEST_F(StartGameTest, TheMenuSaysWhyASearchEndedWithoutTheService) {
+    LogIn(1000);
+    Game::RealtimeNetworkManager::SetUnreachableNotice();
+    OpenMenu();
+    RunFor(0.4f);
+    ASSERT_TRUE(parts.manager->OfflinePanel()->Showing());
+    EXPECT_EQ(parts.manager->OfflinePanel()->CurrentReason(),
+              MainMenu::OfflinePanel::Reason::ServiceUnreachable);
+    EXPECT_FALSE(Game::RealtimeNetworkManager::TakeUnreachableNotice()) << "said once";
+}
+
+// A game started with no server answering: once the server can be reached, the offline
+// player is offered a login (once), and is told the offline coins stay behind.
+TEST_F(StartGameTest, AnOfflinePlayerIsOfferedALoginOnceTheServerIsBack) {
+    using MainMenu::ServerBackOffer;
+    LogIn(1000, Auth::LoginMethod::Offline);
+    reachability->online = false;
+    OpenMenu();
+    auto dialog = Shared::UIManager::AlertDialog();
+    RunFor(2);
+    EXPECT_FALSE(dialog->Showing()) << "nothing to offer while no server answers";
+
+    reachability->online = true;
+    RunFor(0.5f);
+    ASSERT_TRUE(dialog->Showing());
+    EXPECT_EQ(dialog->MViewModel().Title, ServerBackOffer::TITLE);
+    EXPECT_NE(dialog->MViewModel().Message.find("offline coins are not carried over"),
+              std::string::npos);
+    dialog->OnClickedButton(dialog->MViewModel().Buttons.at(0).Action);  // "Not now"
+    RunFor(2);
+    EXPECT_FALSE(dialog->Showing()) << "asked once per visit";
+    EXPECT_EQ(Auth::AuthManager::CurrentOrLastLoginMethod(), Auth::LoginMethod::Offline);
+    EXPECT_TRUE(LoadedScenes().empty());
+
+    // The next visit asks again; "Log in" leaves for the login screen with the guest login
+    // stored, which logs in at once.
+    OpenMenu();
+    RunFor(0.5f);
+    ASSERT_TRUE(dialog->Showing());
+    dialog->OnClickedButton(dialog->MViewModel().Buttons.at(1).Action);  // "Log in"
+    RunFor(0.5f);
+    EXPECT_EQ(LoadedScenes(), std::vector<Scene>{Scene::AuthScene});
+    EXPECT_FALSE(Auth::AuthManager::Player()) << "the offline player is gone";
+    EXPECT_EQ(Auth::AuthManager::CurrentOrLastLoginMethod(), Auth::LoginMethod::Guest);
+}
+
+TEST_F(StartGameTest, AGuestIsNeverOfferedTheLogin) {
+    LogIn(1000);
+    OpenMenu();
+    RunFor(2);
+    EXPECT_FALSE(Shared::UIManager::AlertDialog()->Showing());
 }
 
 TEST_F(StartGameTest, OnlineAsAGuestOpensTheOpponentSearchInTheFirstGroup) {

@@ -1,0 +1,38 @@
+#pragma once
+// The line under the online button's caption: what a tap on it will meet. Stakes against
+// real players while the realtime service is connected; otherwise that the game is
+// connecting, that the server is out of reach (it is reconnected by itself), or that an
+// offline player has to log in first. Polled each frame, so it follows the connection
+// without listening to it. Main thread only.
+#include <string>
+
+#include "platform/engine/component.h"
+#include "platform/engine/handle.h"
+
+namespace Engine {
+class Text;
+}
+
+namespace MainMenu {
+
+class OnlineStatusLine : public Engine::Component {
+public:
+    static constexpr const char* CONNECTED_LINE = "Stake coins against real players";
+    static constexpr const char* CONNECTING_LINE = "Connecting to the server...";
+    static constexpr const char* UNREACHABLE_LINE = "Offline: server unreachable";
+    static constexpr const char* OFFLINE_PLAYER_LINE = "Offline: log in to play online";
+
+    explicit OnlineStatusLine(Engine::Handle<Engine::Text> line) : _line(std::move(line)) {}
+
+    // The line for the login and the connection as they are now.
+    static std::string CurrentLine();
+
+protected:
+    void Start() override { Update(); }
+    void Update() override;
+
+private:
+    Engine::Handle<Engine::Text> _line;
+};
+
+}  // namespace MainMenu
