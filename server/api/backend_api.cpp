@@ -21,6 +21,18 @@ using namespace AccountRules;
 
 namespace {
 
+const char* OutcomeName(AccountRules::ClaimedOutcome outcome) {
+    switch (outcome) {
+        case AccountRules::ClaimedOutcome::Won:
+            return "won";
+        case AccountRules::ClaimedOutcome::Drawn:
+            return "drawn";
+        case AccountRules::ClaimedOutcome::Lost:
+            break;
+    }
+    return "lost";
+}
+
 http::status StatusFor(BackendErrorCode code) {
     switch (code) {
         case BackendErrorCode::NotLoggedIn: return http::status::unauthorized;
@@ -458,9 +470,11 @@ private:
         ComputerMatchResult result;
         result.MatchId = matchId;
         const std::string outcome = TextField(body, "outcome");
-        if (outcome != "won" && outcome != "lost")
-            throw RequestError("\"outcome\" must be \"won\" or \"lost\"");
-        result.Outcome = outcome == "won" ? ClaimedOutcome::Won : ClaimedOutcome::Lost;
+        if (outcome != "won" && outcome != "lost" && outcome != "drawn")
+            throw RequestError("\"outcome\" must be \"won\", \"lost\" or \"drawn\"");
+        result.Outcome = outcome == "won"     ? ClaimedOutcome::Won
+                         : outcome == "drawn" ? ClaimedOutcome::Drawn
+                                              : ClaimedOutcome::Lost;
         const std::string side = TextField(body, "player");
         if (side != "white" && side != "black")
             throw RequestError("\"player\" must be \"white\" or \"black\"");
@@ -474,7 +488,7 @@ private:
         }
         return Reply(_wallet.FinishComputerMatch(account, result),
                      [](const ComputerMatchAnswer& answer) {
-                         return json{{"outcome", answer.Outcome == ClaimedOutcome::Won ? "won" : "lost"},
+                         return json{{"outcome", OutcomeName(answer.Outcome)},
                                      {"paid", answer.Paid},
                                      {"balance", answer.Balance},
                                      {"repeated", answer.Repeated}};

@@ -35,6 +35,7 @@ Platform::StatisticsMap PlayerStatics::ToDict() const {
     dictionary.emplace(EXPERIENCE_KEY, Experience);
     dictionary.emplace(GAME_PLAYED_KEY, GamePlayed);
     dictionary.emplace(GAME_WON_KEY, GameWon);
+    dictionary.emplace(GAME_DRAWN_KEY, GameDrawn);
     return dictionary;
 }
 
@@ -43,7 +44,7 @@ PlayerStatics PlayerStatics::FromDict(const Platform::StatisticsMap& dictionary)
         auto it = dictionary.find(key);
         return it == dictionary.end() ? 0 : it->second;
     };
-    return {read(EXPERIENCE_KEY), read(GAME_PLAYED_KEY), read(GAME_WON_KEY)};
+    return {read(EXPERIENCE_KEY), read(GAME_PLAYED_KEY), read(GAME_WON_KEY), read(GAME_DRAWN_KEY)};
 }
 
 }  // namespace Model

@@ -1,6 +1,6 @@
 #pragma once
 // The two value records of an account as the game backend stores them: the user data (coins,
-// kept as decimal text under "Coins") and the match statistics (three named integers).
+// kept as decimal text under "Coins") and the match statistics (four named integers).
 // ToDict/FromDict are the exact wire forms.
 #include <array>
 #include <cstdint>
@@ -27,13 +27,15 @@ struct PlayerStatics {
     static constexpr const char* EXPERIENCE_KEY = "Experience";
     static constexpr const char* GAME_PLAYED_KEY = "GamePlayed";
     static constexpr const char* GAME_WON_KEY = "GameWon";
+    static constexpr const char* GAME_DRAWN_KEY = "GameDrawn";
     // The order in which the statistics are listed and written.
-    static constexpr std::array<const char*, 3> KEYS = {EXPERIENCE_KEY, GAME_PLAYED_KEY,
-                                                        GAME_WON_KEY};
+    static constexpr std::array<const char*, 4> KEYS = {EXPERIENCE_KEY, GAME_PLAYED_KEY,
+                                                        GAME_WON_KEY, GAME_DRAWN_KEY};
 
     std::int32_t Experience = 0;
     std::int32_t GamePlayed = 0;
     std::int32_t GameWon = 0;
+    std::int32_t GameDrawn = 0;  // played and neither won nor lost
 
     Platform::StatisticsMap ToDict() const;
     // Each value from its own entry, 0 for an absent one; other names are ignored.

@@ -1,6 +1,8 @@
 // The replay of a match against the computer, on the fast generator (the same legal moves
 // as the board model's GetMoves).
 #include "account_rules/wallet_service.h"
+#include "rules/draw_rules.h"
+#include "search/board_conversion.h"
 #include "search/move_generator.h"
 #include "search/position.h"
 #include "search/variant.h"
@@ -12,6 +14,15 @@ std::optional<std::string> CheckComputerMatch(const ::Rule& rule,
     const Search::Variant variant(rule);
     Search::Position position = Search::StartPosition(variant);
     Search::MoveList moves;
+    // The positions for the draw rules, only when a draw is claimed.
+    const bool drawClaimed = result.Outcome == ClaimedOutcome::Drawn;
+    std::vector<DrawPosition> history;
+    auto record = [&] {
+        if (drawClaimed)
+            history.push_back(DrawPosition::Of(Search::ToBoard(variant, position),
+                                               Search::ToUnitType(position.toMove)));
+    };
+    record();
     for (std::size_t i = 0; i < result.Moves.size(); ++i) {
         const std::string& text = result.Moves[i];
         Search::GenerateMoves(variant, position, moves);
@@ -27,8 +38,14 @@ std::optional<std::string> CheckComputerMatch(const ::Rule& rule,
             return "Move " + std::to_string(i + 1) + " (\"" + text.substr(0, 40) +
                    "\") is not legal in that position";
         position = Search::Play(variant, position, *played);
+        record();
     }
     if (result.Outcome == ClaimedOutcome::Lost) return std::nullopt;  // resigned or out of time
+    if (drawClaimed) {
+        if (JudgeDraw(rule.Draw(), history) == DrawReason::None)
+            return std::string("The moves do not end in a draw by the variant's rules");
+        return std::nullopt;
+    }
     const Search::Side player = result.PlayerIsWhite ? Search::White : Search::Black;
     Search::GenerateMoves(variant, position, moves);
     if (position.toMove == player || !moves.empty())

@@ -88,7 +88,9 @@ struct ComputerMatchTicket {
     CoinsAnswer Coins;
 };
 
-enum class ClaimedOutcome { Won, Lost };
+// Drawn: by the variant's draw rules (repetition, the quiet-move count, an ending's limit),
+// which the replay checks; it gives the player's half of the stake back.
+enum class ClaimedOutcome { Won, Lost, Drawn };
 
 // A match against the computer as the device reports it: its own colour and every move of
 // both sides in the notation ("32-28", "26x37x48"), Black's first.

@@ -387,15 +387,24 @@ BackendResult<ComputerMatchAnswer> WalletService::FinishComputerMatch(
         if (!current) Refuse(BackendErrorCode::NotFound, "Unknown match id");
         if (current->State != HoldState::Held) {
             auto first = tx.Get(accountId, COMPUTER_RESULT, result.MatchId);
-            const auto outcome = Field(first, 0) == 1 ? ClaimedOutcome::Won : ClaimedOutcome::Lost;
+            const auto outcome = Field(first, 0) == 1   ? ClaimedOutcome::Won
+                                 : Field(first, 0) == 2 ? ClaimedOutcome::Drawn
+                                                        : ClaimedOutcome::Lost;
             if (outcome != result.Outcome)
                 Refuse(BackendErrorCode::AlreadyDone, "This match has ended already");
             return ComputerMatchAnswer{outcome, Field(first, 1), Field(first, 2), true};
         }
         const Clock::time_point now = _clock();
         const bool won = result.Outcome == ClaimedOutcome::Won;
+        const bool drawn = result.Outcome == ClaimedOutcome::Drawn;
         std::int64_t paid = 0;
         std::int64_t balance = tx.Balance(accountId);
+        if (drawn) {
+            // The player's half comes back; the day's cap on winnings does not apply.
+            paid = current->Stake / 2;
+            if (paid > 0)
+                balance = tx.Move(accountId, paid, LedgerCause::MatchDraw, result.MatchId, now);
+        }
         if (won) {
             const std::int64_t today = DayOf(now);
             const std::int64_t gained = TodaysCount(tx, accountId, "computer_won", today);
@@ -410,12 +419,19 @@ BackendResult<ComputerMatchAnswer> WalletService::FinishComputerMatch(
         const std::int32_t experience = _settings.ExperiencePerGame;
         tx.AddStatistic(accountId, "GamePlayed", 1);
         if (won) tx.AddStatistic(accountId, "GameWon", 1);
-        tx.AddStatistic(accountId, "Experience", won ? experience : -experience);
+        if (drawn)
+            tx.AddStatistic(accountId, "GameDrawn", 1);
+        else
+            tx.AddStatistic(accountId, "Experience", won ? experience : -experience);
         current->State = HoldState::Settled;
         current->Winner = won ? accountId : "";
-        current->Reason = won ? "won" : "lost";
+        current->Reason = won ? "won" : drawn ? "drawn" : "lost";
         tx.PutHold(*current);
-        tx.Put(accountId, COMPUTER_RESULT, result.MatchId, Join({won ? 1 : 0, paid, balance}));
+        tx.Put(accountId, COMPUTER_RESULT, result.MatchId,
+               Join({won     ? 1
+                     : drawn ? 2
+                             : 0,
+                     paid, balance}));
         return ComputerMatchAnswer{result.Outcome, paid, balance, false};
     });
 }

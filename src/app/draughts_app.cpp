@@ -5,36 +5,39 @@
 
 #include "account/auth_manager.h"
 #include "ads/ads_manager.h"
-#include "sound/audio_manager.h"
-#include "game_data/bundle/content_data.h"
-#include "game_data/backend_settings.h"
 #include "content/resource_manager.h"
 #include "economy/notification_manager.h"
+#include "game_data/backend_settings.h"
+#include "game_data/bundle/content_data.h"
 #include "platform/backend/backend_access.h"
 #include "platform/backend/http/http_backend_client.h"
 #include "platform/backend/in_process_backend.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
 #include "platform/notifications/local_notifications.h"
+#include "platform/realtime/websocket_realtime_client.h"
 #include "platform/services/audio_device.h"
 #include "platform/services/device_id.h"
 #include "platform/services/file_preference_store.h"
 #include "platform/services/log.h"
-#include "platform/realtime/websocket_realtime_client.h"
 #include "platform/services/reachability.h"
 #include "platform/services/sdl_audio_device.h"
 #include "platform/services/tcp_reachability.h"
+#include "play/game_archive.h"
 #include "play/local_match_start.h"
 #include "play/main_scene.h"
 #include "play/realtime_network_manager.h"
 #include "rules/rules.h"
 #include "rules/rules_log.h"
-#include "shell/connectivity_manager.h"
-#include "shell/flow/game_manager.h"
-#include "shell/flow/scene.h"
 #include "screens/game_scenes.h"
 #include "screens/login/login_scene.h"
 #include "screens/menu/main_menu_scene.h"
+#include "search/position.h"
+#include "search/variant.h"
+#include "shell/connectivity_manager.h"
+#include "shell/flow/game_manager.h"
+#include "shell/flow/scene.h"
+#include "sound/audio_manager.h"
 
 namespace Program {
 namespace {
@@ -87,6 +90,14 @@ void DraughtsApp::RegisterOptions(OptionParser& parser) {
             _ruleId = value;
             return "";
         });
+    parser.AddValue("--position", "FEN",
+                    "the position --start-match starts from (B:W1,K3:B31: side to move, then "
+                    "White's and Black's squares)",
+                    [this](const std::string& value) -> std::string {
+                        if (value.empty()) return "--position needs a FEN";
+                        _position = value;
+                        return "";
+                    });
     parser.AddValue("--as", "COLOUR", "the local player's side in --start-match: black or white",
                     [this](const std::string& value) -> std::string {
                         if (value != "white" && value != "black")
@@ -100,6 +111,7 @@ void DraughtsApp::RegisterOptions(OptionParser& parser) {
 void DraughtsApp::ConnectServices(const AppContext& context) {
     Platform::SetPreferences(Platform::FilePreferenceStore::InDataFolder(context.dataDir));
     Platform::SetNotificationsDataFolder(context.dataDir);
+    Game::SetGamesFolder(std::filesystem::path(context.dataDir) / "games");
     Auth::AuthManager::SetDeviceIdSource(
         [dir = context.dataDir] { return Platform::DeviceId(dir); });
     SetRulesLogSink([](std::string_view line) { Platform::Log(line); });
@@ -166,9 +178,20 @@ std::string DraughtsApp::PrepareStartMatch() {
     if (!_ruleId.empty()) GameManager::SetSelectedRule(*::Rules::Default().Find(_ruleId));
 
     const Game::LocalMatchMode mode = *Game::ParseLocalMatchMode(_startMatch);
-    Game::StartLocalMatch(
-        Game::MakeLocalStartUpData(mode, _asWhite ? ::UnitType::White : ::UnitType::Black),
-        ConnectivityManager::HasConnection());
+    GameStartUpData data =
+        Game::MakeLocalStartUpData(mode, _asWhite ? ::UnitType::White : ::UnitType::Black);
+    if (!_position.empty()) {
+        // Checked now, so a bad FEN is a bad command line rather than an empty match.
+        const ::Rule* rule = GameManager::SelectedRule();
+        if (!rule) throw std::invalid_argument("--position: there is no rule variant");
+        try {
+            (void)Search::FromFen(Search::Variant(*rule), _position);
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument("--position: " + std::string(e.what()));
+        }
+        data.StartPosition = _position;
+    }
+    Game::StartLocalMatch(data, ConnectivityManager::HasConnection());
     return ToString(Scene::MainScene);
 }
 
@@ -200,8 +223,8 @@ std::string DraughtsApp::RegisterScenes(const AppContext& context) {
             throw std::invalid_argument(std::string("cannot start the match: ") + e.what());
         }
     }
-    if (!_ruleId.empty() || _asGiven)
-        throw std::invalid_argument("--rule and --as go with --start-match");
+    if (!_ruleId.empty() || _asGiven || !_position.empty())
+        throw std::invalid_argument("--rule, --as and --position go with --start-match");
     if (_firstScene.empty()) return "Splash";
     if (_firstScene != "Splash") Shared::UI::CreatePersistentManagers();
     return _firstScene;

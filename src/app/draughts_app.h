@@ -32,6 +32,7 @@ private:
     std::string _ruleId;  // empty: the stored selected rule
     bool _asWhite = false;
     bool _asGiven = false;
+    std::string _position;  // --position: a FEN, empty for the variant's start
 };
 
 }  // namespace Program

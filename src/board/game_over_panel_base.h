@@ -1,10 +1,13 @@
 #pragma once
 // What the two game-over panels (local and online) have in common for the match screen.
+#include <string>
+
 #include "platform/engine/handle.h"
 #include "screens/show_hidable.h"
 
 namespace Engine {
 class SceneObject;
+class Text;
 }  // namespace Engine
 
 namespace Game {
@@ -17,6 +20,8 @@ struct ResultWords {
 constexpr ResultWords ResultWordsFor(bool win) {
     return win ? ResultWords{"You Won!", "Coins won"} : ResultWords{"You Lost", "Stake lost"};
 }
+// A draw shows in the loss's group with these words.
+constexpr ResultWords DRAW_WORDS{"Draw", "Stake returned"};
 
 // A panel that shows the result of a match: the match screen sets the model and then
 // shows the panel. The local panel derives from it here, the online one with online play.
@@ -24,6 +29,8 @@ class GameOverPanelBase : public Shared::UI::ShowHidable {
 public:
     struct ViewModel {
         bool IsWin = false;
+        bool IsDraw = false;
+        std::string Reason;  // why the match ended ("Time up", "Draw by repetition", ...)
     };
 
     static constexpr const char* COINS_WON_CAPTION = ResultWordsFor(true).CoinsCaption;
@@ -31,13 +38,18 @@ public:
 
     const ViewModel& MViewModel() const { return _mViewModel; }
     virtual void SetMViewModel(ViewModel model) { _mViewModel = model; }
+    // The line that says why the match ended; may stay empty.
+    void SetReasonLabel(Engine::Handle<Engine::Text> label) { _reasonTxt = std::move(label); }
+    const Engine::Handle<Engine::Text>& ReasonLabel() const { return _reasonTxt; }
 
 protected:
-    // Keeps the model and shows the group of its result (either group may be empty).
+    // Keeps the model, shows the group of its result (either group may be empty; a draw
+    // shows in the loss's group, titled "Draw") and the reason.
     void ShowResult(ViewModel model, const Engine::Handle<Engine::SceneObject>& winGroup,
                     const Engine::Handle<Engine::SceneObject>& lostGroup);
 
     ViewModel _mViewModel;
+    Engine::Handle<Engine::Text> _reasonTxt;
 };
 
 }  // namespace Game

@@ -14,6 +14,7 @@
 #include "platform/services/errors.h"
 #include "platform/services/log.h"
 #include "platform/services/random.h"
+#include "platform/widgets/button.h"
 #include "platform/widgets/image.h"
 #include "platform/widgets/text.h"
 #include "screens/alert_dialog.h"
@@ -57,6 +58,8 @@ void GamePlayPanel::Init(const InitParams& item) {
     if (_initialized) return;
     SetGameHandler(item.GameHandler);
     _myUnitType = item.MyPlayerUnitType;
+    // Two people on one device have nobody to offer a draw to.
+    if (_drawButton) _drawButton->sceneObject().SetActive(!TwoPeopleOnOneDevice());
 
     Handle<IPlayer> myPlayer, opponentPlayer;
     if (_gameHandler) {
@@ -109,6 +112,7 @@ void GamePlayPanel::ListenToPlayer(const Handle<IPlayer>& player) {
 }
 
 void GamePlayPanel::MarkLastMove(const MoveRequestPtr& request) {
+    if (_moveList && _gameHandler) _moveList->SetMoves(_gameHandler->MoveTexts());
     for (const auto& box : _lastMove)
         if (auto square = Engine::HandleCast<Game::Box>(box)) square->SetLastMoveMarked(false);
     _lastMove.clear();
@@ -187,8 +191,53 @@ void GamePlayPanel::ExitGame() {
     dialog->Show(true, nullptr);
 }
 
+void GamePlayPanel::SetActionButtons(Engine::Handle<Engine::Button> resign,
+                                     Engine::Handle<Engine::Button> draw) {
+    _resignButton = std::move(resign);
+    _drawButton = std::move(draw);
+}
+
+void GamePlayPanel::ResignGame() {
+    if (_gameOver) return;
+    auto dialog = Shared::UIManager::AlertDialog();
+    if (!dialog) {
+        Platform::LogWarning("GamePlayPanel: no shared dialog to confirm the resignation with");
+        return;
+    }
+    if (dialog->Showing()) return;
+    auto levelManager = ILevelManager::Instance();
+    const bool staked = levelManager && (levelManager->GameStartUpData().IsNetworkMode ||
+                                         levelManager->GameStartUpData().StakeTaken > 0);
+    Shared::UI::AlertDialog::ViewModel model;
+    model.Title = RESIGN_TITLE;
+    model.Message = staked ? RESIGN_MESSAGE_STAKE : RESIGN_MESSAGE;
+    model.Buttons.push_back({EXIT_NO, nullptr});
+    model.Buttons.push_back({RESIGN_YES, [] {
+                                 if (auto levelManager = ILevelManager::Instance())
+                                     levelManager->Resign();
+                             }});
+    dialog->SetMViewModel(std::move(model));
+    dialog->Show(true, nullptr);
+}
+
+void GamePlayPanel::OfferDraw() {
+    if (_gameOver) return;
+    auto levelManager = ILevelManager::Instance();
+    if (!levelManager) return;
+    Handle<GamePlayPanel> self = SelfAs<GamePlayPanel>();
+    const bool online = NetworkMatch();
+    const bool offered = levelManager->OfferDraw([self](bool accepted) {
+        if (GamePlayPanel* panel = self.Get(); panel && !accepted)
+            panel->ShowHint(DRAW_DECLINED_HINT);
+    });
+    if (offered && online) ShowHint(DRAW_OFFERED_HINT);
+    if (!offered) ShowHint(NO_DRAW_OFFER_HINT);
+}
+
 void GamePlayPanel::LevelManagerOnGameOver(bool) {
     _gameOver = true;
+    if (_resignButton) _resignButton->interactable = false;
+    if (_drawButton) _drawButton->interactable = false;
     if (_playerAvatar) _playerAvatar->SetActive(false);
     if (_opponentAvatar) _opponentAvatar->SetActive(false);
 }
@@ -197,8 +246,9 @@ void GamePlayPanel::OnBackKey() {
     if (_gameOver) return;
     auto dialog = Shared::UIManager::AlertDialog();
     if (dialog && dialog->Showing()) {
-        // Only our own question is closed this way, the same as its "No".
-        if (dialog->MViewModel().Title == EXIT_TITLE) dialog->OnClickedButton(nullptr);
+        // Only our own questions are closed this way, the same as their "No".
+        if (dialog->MViewModel().Title == EXIT_TITLE || dialog->MViewModel().Title == RESIGN_TITLE)
+            dialog->OnClickedButton(nullptr);
         return;
     }
     ExitGame();

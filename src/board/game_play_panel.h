@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/avatar_ui.h"
+#include "board/move_list_view.h"
 #include "match/i_box.h"
 #include "match/i_game_handler.h"
 #include "match/i_player.h"
@@ -16,6 +17,7 @@
 #include "shell/inilizable.h"
 
 namespace Engine {
+class Button;
 class Image;
 class Text;
 }  // namespace Engine
@@ -51,6 +53,16 @@ public:
     static constexpr const char* EXIT_MESSAGE_NO_STAKE = "The match ends without a result";
     static constexpr const char* EXIT_NO = "No";
     static constexpr const char* EXIT_YES = "Yes";
+    // The resign button's question.
+    static constexpr const char* RESIGN_TITLE = "Resign?";
+    static constexpr const char* RESIGN_MESSAGE = "The match counts as lost";
+    static constexpr const char* RESIGN_MESSAGE_STAKE =
+        "The match counts as lost and the stake is lost";
+    static constexpr const char* RESIGN_YES = "Resign";
+    // The draw button's hints.
+    static constexpr const char* DRAW_OFFERED_HINT = "Draw offered";
+    static constexpr const char* DRAW_DECLINED_HINT = "Draw declined";
+    static constexpr const char* NO_DRAW_OFFER_HINT = "No draw can be offered now";
 
     // Seconds a hint from a player ("You must capture") stays on screen.
     static constexpr float HINT_SECONDS = 1.6f;
@@ -81,6 +93,16 @@ public:
     void GameHandlerOnTurnStart(Handle<IPlayer> player);
     // The exit button: "Are you sure?" with "No" (only closes) and "Yes" (leave the match).
     void ExitGame();
+    // The resign button: "Resign?" with "No" and "Resign" (the match is lost at once).
+    void ResignGame();
+    // The draw button: the offer goes to the opponent (the computer answers at once); a
+    // declined offer shows DRAW_DECLINED_HINT. Not offered with two people on one device.
+    void OfferDraw();
+    // The two buttons beside the board; the draw button is hidden where nobody can be asked.
+    void SetActionButtons(Engine::Handle<Engine::Button> resign,
+                          Engine::Handle<Engine::Button> draw);
+    // The move list, brought up to date with every accepted move.
+    void SetMoveList(Handle<MoveListView> moveList) { _moveList = std::move(moveList); }
 
     Handle<AvatarUI> PlayerAvatar() const { return _playerAvatar; }
     Handle<AvatarUI> OpponentAvatar() const { return _opponentAvatar; }
@@ -117,6 +139,9 @@ private:
     int _backKeyToken = 0;
 
     Engine::Handle<Engine::Text> _hintLabel;
+    Engine::Handle<Engine::Button> _resignButton;
+    Engine::Handle<Engine::Button> _drawButton;
+    Handle<MoveListView> _moveList;
     std::vector<Handle<IBox>> _lastMove;
     // Listeners on the players: their accepted moves and their hints.
     std::vector<std::pair<Handle<IPlayer>, EventToken>> _moveListeners;

@@ -39,7 +39,14 @@ void UIManager::LevelManagerOnGameOver(bool isWin) {
                                     : "Match screen: no game-over panel to show");
         return;
     }
-    panel->SetMViewModel({isWin});
+    GameOverPanelBase::ViewModel model;
+    model.IsWin = isWin;
+    if (const std::optional<MatchEnd> ending =
+            levelManager ? levelManager->Ending() : std::nullopt) {
+        model.IsDraw = ending->Outcome == MatchOutcome::Draw;
+        model.Reason = GameOverReasonText(ending->Reason);
+    }
+    panel->SetMViewModel(std::move(model));
     if (!panel->Showing()) panel->Show(true, nullptr);
 }
 

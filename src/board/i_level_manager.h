@@ -3,6 +3,8 @@
 // library than the match screen, so it implements this interface and registers itself here
 // when it is created; the screen never names the level manager's own type.
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "match/i_game_handler.h"
 #include "match/i_player.h"
@@ -11,6 +13,14 @@
 #include "shell/flow/game_start_up_data.h"
 
 namespace Game {
+
+enum class MatchOutcome : std::int32_t { Win = 0, Loss = 1, Draw = 2 };
+
+// How a settled match ended for the local player, and why.
+struct MatchEnd {
+    MatchOutcome Outcome = MatchOutcome::Loss;
+    GameOverReason Reason = GameOverReason::End;
+};
 
 // The level manager as the match screen sees it. Implemented by the level manager, which
 // calls SetInstance(its own handle) in its creation step and fires GameOver once the
@@ -24,7 +34,7 @@ public:
     static void SetInstance(Handle<ILevelManager> levelManager) { _instance = levelManager; }
 
     // Class-level, so a screen can listen before the level manager of its scene exists:
-    // fired with true when the local player won.
+    // fired with true when the local player won (a draw is false: Ending() tells).
     static inline Event<bool> GameOver;
 
     virtual Handle<IGameHandler> GameHandler() const = 0;
@@ -37,6 +47,17 @@ public:
     // The coins credited to the account when the match was settled: 0 before, and when
     // none were (a loss, a refused credit).
     virtual std::int32_t CoinsWon() const { return 0; }
+    // How the match ended once it is settled; empty before.
+    virtual std::optional<MatchEnd> Ending() const { return std::nullopt; }
+    // The local player gives the match up while it is being played: a loss (online the
+    // opponent wins and is paid). False when there is nothing to resign.
+    virtual bool Resign() { return false; }
+    // The local player offers a draw; `answered` gets the opponent's answer (at once
+    // against the computer). False when no offer can be made now.
+    virtual bool OfferDraw(std::function<void(bool accepted)> answered) {
+        (void)answered;
+        return false;
+    }
 
 private:
     static inline Handle<ILevelManager> _instance;

@@ -137,6 +137,8 @@ GameOverParts BuildGameOverPanel(Handle<SceneObject> canvas) {
 
     parts.panel =
         panelObject->AddComponent<SinglePlayer::GameOverPanel>(winGroup, lostGroup, coinTxt);
+    parts.panel->SetReasonLabel(Style::AddLabel(card, "Reason", {40, 356, kWidth - 40 * 2, 36}, "",
+                                                FontSize::Body, true, Style::MutedInk));
     parts.panel->SetCoinParts({winGroup->FindChild("Caption")->GetComponent<Text>(),
                                lostGroup->FindChild("Caption")->GetComponent<Text>(), coin});
     parts.panel->anim = panelObject->AddComponent<Animator>();
@@ -173,6 +175,19 @@ MatchScreen BuildMatchScreen() {
         face->shadow = true;
     }
     screen.gamePlayPanel = play->AddComponent<GamePlayPanel>(fade, player, opponent);
+    // The flag gives the match up; the half offers a draw.
+    screen.movesButton =
+        Style::AddButton(play, "MovesButton", MatchScreenLayout::MOVES_BUTTON, "\u2261", false);
+    screen.drawButton =
+        Style::AddButton(play, "DrawButton", MatchScreenLayout::DRAW_BUTTON, "\u00BD", false);
+    screen.resignButton =
+        Style::AddButton(play, "ResignButton", MatchScreenLayout::RESIGN_BUTTON, "\u2691", false);
+    for (const Handle<Button>& button :
+         {screen.movesButton, screen.drawButton, screen.resignButton})
+        if (Handle<Image> face = button->TargetGraphic()) {
+            face->color = Palette::Card;
+            face->shadow = true;
+        }
     // Players' hints: a dark pill above the player's tile.
     Handle<SceneObject> hint = CreateUiObject("Hint", play, MatchScreenLayout::HINT);
     Handle<Image> pill = hint->AddComponent<Image>();
@@ -186,6 +201,19 @@ MatchScreen BuildMatchScreen() {
     Handle<GamePlayPanel> panel = screen.gamePlayPanel;
     screen.exitButton->onClick.AddListener([panel] {
         if (panel) panel->ExitGame();
+    });
+    screen.resignButton->onClick.AddListener([panel] {
+        if (panel) panel->ResignGame();
+    });
+    screen.drawButton->onClick.AddListener([panel] {
+        if (panel) panel->OfferDraw();
+    });
+    screen.gamePlayPanel->SetActionButtons(screen.resignButton, screen.drawButton);
+    screen.moveList = BuildMoveListView(play, MatchScreenLayout::MOVE_LIST);
+    screen.gamePlayPanel->SetMoveList(screen.moveList);
+    Handle<MoveListView> moveList = screen.moveList;
+    screen.movesButton->onClick.AddListener([moveList] {
+        if (moveList) moveList->Toggle();
     });
 
     GameOverParts gameOver = BuildGameOverPanel(screen.canvas);

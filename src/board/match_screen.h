@@ -1,6 +1,7 @@
 #pragma once
 // The match screen's layout, built in code: what a scene editor would author.
 #include "board/game_ui_manager.h"
+#include "board/move_list_view.h"
 #include "platform/engine/handle.h"
 
 namespace Engine {
@@ -16,6 +17,12 @@ namespace Game {
 // foot of the screen.
 struct MatchScreenLayout {
     static constexpr Engine::Rect EXIT_BUTTON{16, 30, 88, 88};
+    // The move list, resign and offer a draw: round buttons under the opponent's tile, at
+    // the right; the move list opens over the board.
+    static constexpr Engine::Rect MOVES_BUTTON{424, 112, 88, 88};
+    static constexpr Engine::Rect DRAW_BUTTON{520, 112, 88, 88};
+    static constexpr Engine::Rect RESIGN_BUTTON{616, 112, 88, 88};
+    static constexpr Engine::Rect MOVE_LIST{60, 210, 600, 800};
     static constexpr Engine::Rect OPPONENT_TILE{120, 42, 584, 64};
     static constexpr Engine::Rect PLAYER_TILE{16, 1112, 688, 64};
     static constexpr Engine::Rect HINT{180, 1030, 360, 64};  // players' hints, over the trays
@@ -28,6 +35,10 @@ struct MatchScreen {
     Handle<GamePlayPanel> gamePlayPanel;
     Handle<SinglePlayer::GameOverPanel> gameOverPanel;
     Handle<Engine::Button> exitButton;
+    Handle<Engine::Button> resignButton;
+    Handle<Engine::Button> drawButton;
+    Handle<Engine::Button> movesButton;
+    Handle<MoveListView> moveList;
     Handle<Engine::Button> restartButton;
     Handle<Engine::Button> mainMenuButton;
     Handle<Engine::SceneObject> canvas;

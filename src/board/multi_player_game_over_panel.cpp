@@ -28,13 +28,21 @@ bool OpponentInRoom() {
 }  // namespace
 
 void GameOverPanel::SetMViewModel(ViewModel model) {
-    ShowResult(model, _winGroup, _lostGroup);
+    const bool draw = model.IsDraw;
+    ShowResult(std::move(model), _winGroup, _lostGroup);
     if (_coinTxt) {
         auto levelManager = ILevelManager::Instance();
         const auto& group =
             levelManager ? levelManager->GameStartUpData().GameRoomGroupInfo : nullptr;
-        _coinTxt->text = std::to_string(group ? group->BetAmount() : 0);
+        // A draw gives back each player's half.
+        _coinTxt->text = std::to_string(!group ? 0
+                                        : draw ? group->HalfBetAmount()
+                                               : group->BetAmount());
     }
+    if (draw && _lostGroup)
+        if (Engine::Handle<Engine::SceneObject> caption = _lostGroup->FindChild("Caption"))
+            if (Engine::Handle<Engine::Text> text = caption->GetComponent<Engine::Text>())
+                text->text = DRAW_WORDS.CoinsCaption;
 }
 
 void GameOverPanel::SetStatus(const std::string& text) {
@@ -118,6 +126,8 @@ Engine::Handle<GameOverPanel> BuildMultiPlayerGameOverPanel(
 
     Handle<GameOverPanel> panel = panelObject->AddComponent<GameOverPanel>(
         again, menu, statusTxt, winGroup, lostGroup, coinTxt);
+    panel->SetReasonLabel(Style::AddLabel(card, "Reason", {40, 228, kWidth - 80, 28}, "",
+                                          FontSize::Small, true, Palette::Ink));
     panel->anim = panelObject->AddComponent<Animator>();
     again->onClick.AddListener([panel] {
         if (panel) panel->OnClickWantToPlayAgain();

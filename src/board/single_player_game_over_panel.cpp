@@ -17,10 +17,12 @@ void GameOverPanel::SetMViewModel(ViewModel model) {
     auto levelManager = ILevelManager::Instance();
     if (levelManager && levelManager->GameStartUpData().VsPlayer) ShowWinnerOnOneDevice(model);
     if (!levelManager) Platform::LogWarning("GameOverPanel: no level manager to read the coins of");
-    // What moved: the credit of a win, or the stake taken at the start of a lost match.
-    const std::int32_t coins = !levelManager ? 0
-                               : model.IsWin ? levelManager->CoinsWon()
-                                             : levelManager->GameStartUpData().StakeTaken;
+    // What moved: the credit of a win or the stake given back on a draw, or the stake taken
+    // at the start of a lost match.
+    const bool draw = model.IsDraw;
+    const std::int32_t coins = !levelManager         ? 0
+                               : model.IsWin || draw ? levelManager->CoinsWon()
+                                                     : levelManager->GameStartUpData().StakeTaken;
     if (_coinTxt) {
         _coinTxt->text = std::to_string(coins);
         _coinTxt->sceneObject().SetActive(coins > 0);
@@ -29,7 +31,9 @@ void GameOverPanel::SetMViewModel(ViewModel model) {
     if (_coinParts.winCaption)
         _coinParts.winCaption->text = coins > 0 ? COINS_WON_CAPTION : NO_COINS_CAPTION;
     if (_coinParts.lostCaption)
-        _coinParts.lostCaption->text = coins > 0 ? STAKE_LOST_CAPTION : NO_COINS_CAPTION;
+        _coinParts.lostCaption->text = coins <= 0 ? NO_COINS_CAPTION
+                                       : draw     ? DRAW_WORDS.CoinsCaption
+                                                  : STAKE_LOST_CAPTION;
 }
 
 void GameOverPanel::ShowWinnerOnOneDevice(ViewModel model) {

@@ -92,16 +92,34 @@ void GameHandler::Init(const InitParams& item) {
     _whitePlayer->SetActiveUnits(finder(::UnitType::White));
     _blackPlayer->SetActiveUnits(finder(::UnitType::Black));
 
-    CreateUnits(*_rule);
+    _firstToMove = item.StartBoard ? item.FirstToMove : ::UnitType::Black;
+    CreateUnits(*_rule, item.StartBoard);
     _allUnitList = _activeUnitList;
+    _history = PositionHistory(_rule->Draw());
     _initialized = true;
 }
 
-void GameHandler::CreateUnits(const ::Rule& rule) {
+void GameHandler::CreateUnits(const ::Rule& rule, const std::optional<BoardData>& startBoard) {
     const VecInt size = _board->BoardSize();
     const Array2D<Handle<IBox>> boxes = _board->Boxes();
-    for (const StartPiece& piece :
-         StartPosition(size.x, rule.PawnInitialRowCount(), rule.IsBlackCorners())) {
+    std::vector<StartPiece> pieces;
+    std::vector<bool> kings;
+    if (startBoard) {
+        if (startBoard->BoardSize() != size)
+            throw InvalidOperationError("The start position is not of the board's size.");
+        for (const BoxData& box : startBoard->BoxEnumerable()) {
+            if (!box.Unit) continue;
+            const VecInt c = box.Coordinate;
+            pieces.push_back(
+                {c, box.Unit->UnitType, std::to_string(c.x) + "," + std::to_string(c.y)});
+            kings.push_back(box.Unit->Crowned);
+        }
+    } else {
+        pieces = StartPosition(size.x, rule.PawnInitialRowCount(), rule.IsBlackCorners());
+        kings.assign(pieces.size(), false);
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const StartPiece& piece = pieces[i];
         const Handle<IBox> box = boxes(piece.Coordinate.x, piece.Coordinate.y);
         if (!box) throw InvalidOperationError("A square of the board view is gone.");
         const Handle<IUnit> unit = _unitTemplate->CreateUnit(piece.Id);
@@ -110,6 +128,7 @@ void GameHandler::CreateUnits(const ::Rule& rule) {
         unit->SetUnitType(piece.UnitType);
         unit->SetBox(box);
         box->SetUnit(unit);
+        if (kings[i]) unit->SetCrown(nullptr);
         if (piece.UnitType == ::UnitType::Black)
             Platform::Log("x:" + std::to_string(piece.Coordinate.x) +
                           " y:" + std::to_string(piece.Coordinate.y));
@@ -124,14 +143,45 @@ void GameHandler::StartTheGame() {
         throw InvalidOperationError("This Should be Initialized before Call this Method.");
     if (_currentState != GameHandlerState::None)
         throw InvalidOperationError("Game is Already Started.");
+    // The history starts from the board as the match starts (a test may have arranged it).
+    RecordPosition(_firstToMove);
     _currentTurnState = TurnState::Playing;
-    StartTurnToPlayer(_blackPlayer, nullptr);
+    StartTurnToPlayer(_firstToMove == ::UnitType::White ? _whitePlayer : _blackPlayer, nullptr);
     // A turn time of zero can end the match inside the first turn's start.
     if (_currentState == GameHandlerState::None) _currentState = GameHandlerState::Playing;
 }
 
 void GameHandler::StopTheGame() {
     _currentState = GameHandlerState::Stopped;
+}
+
+bool GameHandler::Resign(const Handle<IPlayer>& player) {
+    if (_currentState != GameHandlerState::Playing) return false;
+    if (!player || (player != _whitePlayer && player != _blackPlayer)) return false;
+    OverTheGame(GetOther(player), GameOverReason::Resigned);
+    return true;
+}
+
+bool GameHandler::AgreeDraw() {
+    if (_currentState != GameHandlerState::Playing) return false;
+    OverTheGame({}, GameOverReason::DrawAgreed);
+    return true;
+}
+
+DrawReason GameHandler::RecordPosition(::UnitType toMove) {
+    if (!_board) return DrawReason::None;
+    try {
+        const DrawPosition position =
+            DrawPosition::Of(ExtensionFunctions::ToBoardData(*_board), toMove);
+        if (_history.Size() == 0)
+            _history.Reset(position);
+        else
+            _history.Push(position);
+    } catch (const InvalidOperationError& e) {
+        Platform::LogWarning(std::string("The board view cannot be read: ") + e.what());
+        return DrawReason::None;
+    }
+    return _history.Draw();
 }
 
 void GameHandler::StartTurnToPlayer(Handle<IPlayer> player, std::function<void()> completed) {
@@ -201,6 +251,14 @@ MoveTaskPtr GameHandler::RequestForMove(Handle<IPlayer> player, MoveRequestPtr r
     if (_timer) _timer->StopTimer();
 
     _moveAccepted = true;
+    std::vector<VecInt> path;
+    bool capture = false;
+    for (const Move& step : request->Moves) {
+        if (path.empty() && step.StartBox) path.push_back(step.StartBox->Coordinate());
+        if (step.EndBox) path.push_back(step.EndBox->Coordinate());
+        capture = capture || step.IsCut();
+    }
+    _moveTexts.push_back(_rule->MoveText(path, capture));
     const unsigned long turn = _turnSerial;
     const Handle<IUnit> unit = request->Unit;
     std::vector<Move> moves = request->Moves;
@@ -269,6 +327,16 @@ void GameHandler::CompleteThisPlayerTurnOrGameAndGoNext(Handle<IPlayer> player) 
         OverTheGame(player, GameOverReason::End);
         return;
     }
+    switch (RecordPosition(next->Type())) {
+        case DrawReason::Repetition:
+            OverTheGame({}, GameOverReason::DrawRepetition);
+            return;
+        case DrawReason::MoveRule:
+            OverTheGame({}, GameOverReason::DrawMoveRule);
+            return;
+        case DrawReason::None:
+            break;
+    }
     EndTurnToPlayer(player, Later([next](GameHandler& self) {
                         if (self.IsLive()) self.StartTurnToPlayer(next, nullptr);
                     }));
@@ -296,6 +364,11 @@ void GameHandler::TimerOnCompleted(ITimer&, const EventArgs&) {
 }
 
 void GameHandler::OverTheGame(Handle<IPlayer> player, GameOverReason reason) {
+    // A resignation or an agreed draw comes mid-turn, with the clock running.
+    if (reason == GameOverReason::Resigned || reason == GameOverReason::DrawAgreed) {
+        DetachTimer();
+        if (_timer) _timer->StopTimer();
+    }
     _currentTurnState = TurnState::None;
     _currentState = GameHandlerState::Over;
     _gameOver.Invoke(GameHandlerGameOverResult{player, reason});

@@ -13,6 +13,7 @@
 #include "match/match_records.h"
 #include "platform/engine/component.h"
 #include "rules/corner_move_calculator.h"
+#include "rules/draw_rules.h"
 #include "rules/rule.h"
 #include "search/variant.h"
 #include "shell/inilizable.h"
@@ -28,12 +29,17 @@ struct GameHandlerInitParams {
     float TurnTime = 30;
     Handle<IUnitFactory> UnitTemplate;  // makes the pieces of the start position
     ::Rule Rule;
+    // Another position to start from, and its side to move; none: the variant's start.
+    std::optional<BoardData> StartBoard;
+    ::UnitType FirstToMove = ::UnitType::Black;
 };
 
-// Places the pieces, gives the turn to Black and then to each side in turn, accepts only
+// Places the pieces (the variant's start, or a given position), gives the turn to Black (or
+// the given position's side to move) and then to each side in turn, accepts only
 // moves that are exactly one legal alternative, applies accepted moves once the player has
 // animated them, crowns at the end of a move, runs the turn timer and decides the end of the
-// match (the side to move cannot move, or the player to move runs out of time). It knows the
+// match (the side to move cannot move, the player to move runs out of time, or the position
+// history is drawn by the variant's rules: the match is then over with no winner). It knows the
 // players only as IPlayer and the board only as ICheckerBoard.
 //
 // One accepted move per turn: any further request in the same turn (while the move is being
@@ -73,6 +79,13 @@ public:
 
     // From then on every request is refused and no turn starts.
     void StopTheGame();
+    // While the match is being played: `player` loses (reason Resigned), or the match ends
+    // drawn by agreement. False, and nothing changes, once it is over or stopped.
+    bool Resign(const Handle<IPlayer>& player) override;
+    bool AgreeDraw() override;
+    // The positions of the match so far, from the start, each with the side to move.
+    const PositionHistory& History() const { return _history; }
+    const std::vector<std::string>& MoveTexts() const override { return _moveTexts; }
     // BlackPlayer for WhitePlayer, WhitePlayer for anything else (an empty player included).
     Handle<IPlayer> GetOther(const Handle<IPlayer>& player) const;
 
@@ -87,7 +100,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    void CreateUnits(const ::Rule& rule);
+    void CreateUnits(const ::Rule& rule, const std::optional<BoardData>& startBoard);
     // The legal alternatives of a side on the view as it stands, flattened.
     // Empty when the view cannot be read (the scene is being torn down).
     std::optional<std::vector<MoveInfo>> LegalMoves(::UnitType side);
@@ -97,6 +110,8 @@ private:
     void CompleteThisPlayerTurnOrGameAndGoNext(Handle<IPlayer> player);
     void TimerOnCompleted(ITimer& sender, const EventArgs& args);
     void OverTheGame(Handle<IPlayer> player, GameOverReason reason);
+    // Adds the view's position, `toMove` to move, to the history; the draw verdict on it.
+    DrawReason RecordPosition(::UnitType toMove);
     void AttachTimer();
     void DetachTimer();
     // Not stopped and not over: turns may still move on.
@@ -123,8 +138,11 @@ private:
     std::unique_ptr<Search::Variant> _squares;  // numbers the squares of PlayedMoves
     std::vector<std::string> _playedMoves;
     std::unique_ptr<CornerMoveCalculator> _moveCalculator;
+    PositionHistory _history;
+    std::vector<std::string> _moveTexts;
     Handle<ITimer> _timer;
     float _turnTime = 30;
+    ::UnitType _firstToMove = ::UnitType::Black;
 
     EventToken _timerToken = 0;     // our TimerOnCompleted on the timer's Completed, or 0
     bool _moveAccepted = false;     // a move was accepted in the current turn

@@ -1,6 +1,7 @@
 #pragma once
 // The referee as players and screens see it.
 #include <string>
+#include <vector>
 
 #include "match/i_player.h"
 #include "match/i_unit.h"
@@ -35,6 +36,18 @@ public:
     virtual MoveTaskPtr RequestForMove(Handle<IPlayer> player, MoveRequestPtr request) = 0;
     // The piece with this Id, captured ones included; empty when none has it.
     virtual Handle<IUnit> GetUnitById(const std::string& id) const = 0;
+    // While the match is being played: `player` gives it up, or it ends drawn by agreement.
+    // False when nothing changed.
+    virtual bool Resign(const Handle<IPlayer>& player) {
+        (void)player;
+        return false;
+    }
+    virtual bool AgreeDraw() { return false; }
+    // Every accepted move so far in the variant's notation ("32-28", "19x28"), in order.
+    virtual const std::vector<std::string>& MoveTexts() const {
+        static const std::vector<std::string> none;
+        return none;
+    }
 };
 
 }  // namespace Game

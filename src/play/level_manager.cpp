@@ -1,6 +1,7 @@
 #include "play/level_manager.h"
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +12,8 @@
 #include "board/multi_player_game_over_panel.h"
 #include "content/resource_manager.h"
 #include "match/ai_player.h"
+#include "match/board_conversions.h"
+#include "match/draw_offer.h"
 #include "match/engine_player.h"
 #include "match/game_player.h"
 #include "match/local_player.h"
@@ -22,13 +25,16 @@
 #include "platform/engine/screen_cover.h"
 #include "platform/services/errors.h"
 #include "platform/services/log.h"
+#include "play/game_archive.h"
 #include "play/network_level_manager.h"
 #include "play/participant_properties.h"
+#include "screens/alert_dialog.h"
+#include "screens/shared_ui_manager.h"
+#include "search/board_conversion.h"
+#include "search/position.h"
 #include "shell/flow/game_manager.h"
 #include "shell/pref_manager.h"
 #include "sound/audio_manager.h"
-#include "screens/alert_dialog.h"
-#include "screens/shared_ui_manager.h"
 
 namespace Game {
 namespace {
@@ -51,13 +57,18 @@ Handle<LevelManager> LevelManager::Instance() {
     return manager && !manager->IsDestroyed() ? _instance : Handle<LevelManager>();
 }
 
-Model::PlayerStatics LevelManager::StaticsAfterMatch(const Model::PlayerStatics& before, bool win) {
+Model::PlayerStatics LevelManager::StaticsAfterMatch(const Model::PlayerStatics& before,
+                                                     MatchOutcome outcome) {
     Model::PlayerStatics after = before;
+    const bool win = outcome == MatchOutcome::Win;
     // Integer arithmetic: exact at any size, where a float would round large totals.
-    after.Experience = Saturated(std::int64_t(before.Experience) +
-                                 (win ? EXPERIENCE_PER_GAME : -EXPERIENCE_PER_GAME));
+    if (outcome != MatchOutcome::Draw)
+        after.Experience = Saturated(std::int64_t(before.Experience) +
+                                     (win ? EXPERIENCE_PER_GAME : -EXPERIENCE_PER_GAME));
     after.GamePlayed = Saturated(std::int64_t(before.GamePlayed) + 1);
     if (win) after.GameWon = Saturated(std::int64_t(before.GameWon) + 1);
+    if (outcome == MatchOutcome::Draw)
+        after.GameDrawn = Saturated(std::int64_t(before.GameDrawn) + 1);
     return after;
 }
 
@@ -137,6 +148,13 @@ void LevelManager::SetUp() {
     handlerParams.TurnTime = _turnTime;
     handlerParams.UnitTemplate = _theme->Unit();
     handlerParams.Rule = *rule;
+    if (!_gameStartUpData.StartPosition.empty()) {
+        // Throws std::invalid_argument for a FEN the variant cannot hold.
+        const Search::Variant variant(*rule);
+        const Search::Position start = Search::FromFen(variant, _gameStartUpData.StartPosition);
+        handlerParams.StartBoard = Search::ToBoard(variant, start);
+        handlerParams.FirstToMove = Search::ToUnitType(start.toMove);
+    }
     if (!_refs.GameHandler) throw NullReferenceError("The match scene has no game handler");
     _refs.GameHandler->Init(handlerParams);
 
@@ -253,6 +271,9 @@ void LevelManager::InitNetworkMatch() {
     network->MatchAbandoned.Add([self](const std::string& message) {
         if (self) self->AbandonOnlineMatch(message);
     });
+    network->DrawOffered.Add([self] {
+        if (self) self->AskAboutDrawOffer();
+    });
     if (_refs.UIManager) {
         auto panel =
             HandleCast<MultiPlayer::GameOverPanel>(_refs.UIManager->MultiPlayerGameOverPanel());
@@ -278,11 +299,32 @@ void LevelManager::InitNetworkMatch() {
     network->Init(params);
 }
 
+void LevelManager::AskAboutDrawOffer() {
+    Handle<Game::NetworkLevelManager> network = _refs.NetworkLevelManager;
+    auto dialog = Shared::UIManager::AlertDialog();
+    if (!dialog || dialog->Showing()) {
+        // Nobody can be asked now: the offer is declined rather than left open.
+        if (network) network->AnswerDrawOffer(false);
+        return;
+    }
+    Shared::UI::AlertDialog::ViewModel model;
+    model.Title = DRAW_OFFERED_TITLE;
+    model.Message = DRAW_OFFERED_MESSAGE;
+    model.Buttons.push_back({"Decline", [network] {
+                                 if (network) network->AnswerDrawOffer(false);
+                             }});
+    model.Buttons.push_back({"Accept", [network] {
+                                 if (network) network->AnswerDrawOffer(true);
+                             }});
+    dialog->SetMViewModel(std::move(model));
+    dialog->Show(true, nullptr);
+}
+
 void LevelManager::OnOpponentPlayerLeft() {
     Game::GameHandler* handler = _refs.GameHandler.Get();
     if (!handler || handler->CurrentState() != GameHandlerState::Playing) return;
     handler->StopTheGame();
-    OverTheGame(true);
+    Settle({MatchOutcome::Win, GameOverReason::PlayerLeft});
 }
 
 void LevelManager::AbandonOnlineMatch(const std::string& message) {
@@ -315,8 +357,12 @@ void LevelManager::StartTheGame() {
     _started = true;
     Handle<LevelManager> self = SelfAs<LevelManager>();
     _gameOverToken = handler->GameOver().Add([self](const GameHandlerGameOverResult& result) {
-        if (LevelManager* manager = self.Get())
-            manager->OverTheGame(result.Winner == manager->_myPlayer);
+        LevelManager* manager = self.Get();
+        if (!manager) return;
+        const MatchOutcome outcome = result.IsDraw()                       ? MatchOutcome::Draw
+                                     : result.Winner == manager->_myPlayer ? MatchOutcome::Win
+                                                                           : MatchOutcome::Loss;
+        manager->Settle({outcome, result.GameOverReason});
     });
     // Two people on one device may have the board turned to whoever is to move.
     if (_gameStartUpData.VsPlayer && !IsNetworkMode() &&
@@ -330,26 +376,44 @@ void LevelManager::StartTheGame() {
     GameStart.Invoke();
 }
 
-void LevelManager::OverTheGame(bool win) {
+void LevelManager::Settle(MatchEnd end) {
     if (_settled || _cancelled) return;
     _settled = true;
+    _ending = end;
+    Platform::Log(std::string("Match over: ") +
+                  (end.Outcome == MatchOutcome::Win    ? "won"
+                   : end.Outcome == MatchOutcome::Loss ? "lost"
+                                                       : "drawn") +
+                  " (" + GameOverReasonText(end.Reason) + ")");
+    // An opponent's offer still waiting for an answer has nothing left to decide.
+    if (auto dialog = Shared::UIManager::AlertDialog();
+        dialog && dialog->Showing() && dialog->MViewModel().Title == DRAW_OFFERED_TITLE)
+        dialog->Hide(true, nullptr);
+    const bool win = end.Outcome == MatchOutcome::Win;
 
     if (const Model::PlayerPtr account = Auth::AuthManager::Player();
         account && Model::Player::ServerOwnsWallet()) {
-        SettleOnServer(account, win);
+        SettleOnServer(account, end);
     } else if (account) {
-        if (win) {
-            if (const auto& group = _gameStartUpData.GameRoomGroupInfo) {
-                // The balance changes at once; a refused credit leaves it as it was.
-                const std::int64_t before = account->Coins();
-                account->AddCoins(group->BetAmount());
-                _coinsWon = std::int32_t(std::max<std::int64_t>(0, account->Coins() - before));
-            }
+        const auto& group = _gameStartUpData.GameRoomGroupInfo;
+        // A win pays the whole stake; a draw gives back what this device paid for it.
+        std::int64_t credit = 0;
+        if (win && group) credit = group->BetAmount();
+        if (end.Outcome == MatchOutcome::Draw)
+            credit = IsNetworkMode() ? (group ? group->HalfBetAmount() : 0)
+                                     : _gameStartUpData.StakeTaken;
+        if (credit > 0) {
+            // The balance changes at once; a refused credit leaves it as it was.
+            const std::int64_t before = account->Coins();
+            account->AddCoins(static_cast<std::int32_t>(credit));
+            _coinsWon = std::int32_t(std::max<std::int64_t>(0, account->Coins() - before));
         }
-        account->UpdatePlayerStats(StaticsAfterMatch(account->PlayerStatics(), win));
+        account->UpdatePlayerStats(StaticsAfterMatch(account->PlayerStatics(), end.Outcome));
     } else {
         Platform::LogWarning("Nobody is logged in: the result of the match is not recorded");
     }
+
+    SaveGame(end);
 
     Platform::HouseAds::SetMatchInPlay(false);
     if (auto ads = AdsManager::Instance()) ads->DestroyBannerAd();
@@ -374,7 +438,7 @@ Engine::Routine LevelManager::ShowGameOverAdOnceTheResultIsSeen() {
     ShowGameOverAd();
 }
 
-void LevelManager::SettleOnServer(const Model::PlayerPtr& account, bool win) {
+void LevelManager::SettleOnServer(const Model::PlayerPtr& account, const MatchEnd& end) {
     // Two players on this device: nothing moves. Online: the referee settled the match on the
     // server; the displays follow what it moved.
     if (_gameStartUpData.VsPlayer && !IsNetworkMode()) return;
@@ -386,7 +450,11 @@ void LevelManager::SettleOnServer(const Model::PlayerPtr& account, bool win) {
     Game::GameHandler* handler = _refs.GameHandler.Get();
     Platform::ComputerMatchResult result;
     result.MatchId = matchId;
-    result.Outcome = win ? Platform::ClaimedOutcome::Won : Platform::ClaimedOutcome::Lost;
+    // A draw by the rules is replayed there; an agreed draw cannot be, and counts as lost.
+    result.Outcome = end.Outcome == MatchOutcome::Win ? Platform::ClaimedOutcome::Won
+                     : end.Outcome == MatchOutcome::Draw && end.Reason != GameOverReason::DrawAgreed
+                         ? Platform::ClaimedOutcome::Drawn
+                         : Platform::ClaimedOutcome::Lost;
     result.PlayerIsWhite = _gameStartUpData.MyUnitType == ::UnitType::White;
     if (handler) result.Moves = handler->PlayedMoves();
     Handle<LevelManager> self = SelfAs<LevelManager>();
@@ -411,7 +479,99 @@ void LevelManager::ShowGameOverAd() {
     if (auto ads = AdsManager::Instance()) ads->ShowFullScreenAd();
 }
 
+PdnGame LevelManager::GameRecord(const MatchEnd& end) const {
+    PdnGame game;
+    const ::Rule* rule = Rule();
+    Game::GameHandler* handler = _refs.GameHandler.Get();
+    const std::string mode = IsNetworkMode()             ? "online"
+                             : _gameStartUpData.VsPlayer ? "two players on one device"
+                                                         : "against the computer";
+    game.SetTag("Event", "Draughts, " + mode);
+    const std::time_t now = std::time(nullptr);
+    std::tm day{};
+    gmtime_r(&now, &day);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y.%m.%d", &day);
+    game.SetTag("Date", date);
+    // The first mover (our Black) under the colour its PDN game type starts with.
+    const std::string gameType = rule ? PdnGameType(*rule) : "";
+    const bool firstIsWhite = gameType != "21";
+    const Handle<IPlayer> first = handler ? handler->BlackPlayer() : Handle<IPlayer>();
+    const Handle<IPlayer> second = handler ? handler->WhitePlayer() : Handle<IPlayer>();
+    const std::string firstName = first ? first->Name() : "?",
+                      secondName = second ? second->Name() : "?";
+    game.SetTag("White", firstIsWhite ? firstName : secondName);
+    game.SetTag("Black", firstIsWhite ? secondName : firstName);
+    const bool draw = end.Outcome == MatchOutcome::Draw;
+    const bool iWon = end.Outcome == MatchOutcome::Win;
+    const bool firstWon = (_myPlayer == first) == iWon;
+    game.result = PdnResult(firstWon, draw);
+    game.SetTag("Result", game.result);
+    game.SetTag("GameType", gameType);
+    if (!_gameStartUpData.StartPosition.empty()) game.SetTag("FEN", _gameStartUpData.StartPosition);
+    game.SetTag("Termination", GameOverReasonText(end.Reason));
+    if (handler) game.moves = handler->MoveTexts();
+    return game;
+}
+
+void LevelManager::SaveGame(const MatchEnd& end) {
+    if (GamesFolder().empty()) return;
+    SaveFinishedGame(GameRecord(end));
+}
+
+bool LevelManager::Resign() {
+    Game::GameHandler* handler = _refs.GameHandler.Get();
+    if (!handler || !_started || _settled || _cancelled) return false;
+    if (handler->CurrentState() != GameHandlerState::Playing) return false;
+    // Online the other device hears of it first, so its player wins even if this device
+    // goes away right after.
+    if (IsNetworkMode())
+        if (Game::NetworkLevelManager* network = _refs.NetworkLevelManager.Get())
+            network->SendResign();
+    return handler->Resign(_myPlayer);
+}
+
+bool LevelManager::OfferDraw(std::function<void(bool accepted)> answered) {
+    Game::GameHandler* handler = _refs.GameHandler.Get();
+    if (!handler || !_started || _settled || _cancelled) return false;
+    if (handler->CurrentState() != GameHandlerState::Playing) return false;
+    if (IsNetworkMode()) {
+        Game::NetworkLevelManager* network = _refs.NetworkLevelManager.Get();
+        return network && network->OfferDraw(std::move(answered));
+    }
+    if (_gameStartUpData.VsPlayer) return false;
+    // The server's wallet pays out only what it can replay: an agreed draw it cannot.
+    if (Model::Player::ServerOwnsWallet() && !_gameStartUpData.ComputerMatchId.empty())
+        return false;
+    const ::Rule* rule = Rule();
+    const Handle<IPlayer> current = handler->CurrentPlayer();
+    if (!rule || !_refs.Board) return false;
+    bool accepted = false;
+    try {
+        const ::UnitType toMove = current ? current->Type() : _thisUnitType;
+        const ::UnitType computer = _opponentPlayer ? _opponentPlayer->Type() : ::UnitType::White;
+        accepted = ComputerAcceptsDraw(
+            *rule, ExtensionFunctions::ToBoardData(*_refs.Board), toMove, computer,
+            _gameStartUpData.ComputerLevel.value_or(ComputerLevel::Easy));
+    } catch (const std::exception& e) {
+        Platform::LogWarning(std::string("The draw offer could not be judged: ") + e.what());
+        return false;
+    }
+    if (answered) answered(accepted);
+    if (accepted) handler->AgreeDraw();
+    return true;
+}
+
 void LevelManager::CancelGame() {
+    // Leaving a local match under way is a loss for the statistics (the stake is gone
+    // already), so quitting a lost position leaves no cleaner record than playing it out.
+    // Where the server keeps the statistics, they are its own.
+    if (!IsNetworkMode() && _started && !_settled && !_cancelled &&
+        !Model::Player::ServerOwnsWallet()) {
+        if (const Model::PlayerPtr account = Auth::AuthManager::Player())
+            account->UpdatePlayerStats(
+                StaticsAfterMatch(account->PlayerStatics(), MatchOutcome::Loss));
+    }
     if (auto ads = AdsManager::Instance()) ads->DestroyBannerAd();
     const std::shared_ptr<::GameProgress>& progress = _gameStartUpData.GameProgress;
     if (progress && !progress->IsTerminated()) progress->SetIsTerminated(true);

@@ -14,6 +14,7 @@
 #include "match/timer.h"
 #include "platform/engine/component.h"
 #include "platform/engine/routine.h"
+#include "rules/pdn.h"
 #include "rules/rule.h"
 #include "shell/event.h"
 #include "shell/flow/game_start_up_data.h"
@@ -40,8 +41,10 @@ struct LevelManagerSceneRefs {
 // START_DELAY seconds. At game over it pays the stake on a win, writes the statistics,
 // removes the banner, fires GameOver (true: the local player won) and shows the
 // interstitial once the result panel has been on screen for GAME_OVER_AD_DELAY, so the
-// result is always seen first (at once when the player leaves sooner). With two people on one device the local player is the first one
-// (Black).
+// result is always seen first (at once when the player leaves sooner). With two people on
+// one device the local player is the first one (Black). Leaving a local match that has
+// started and is not over (the exit dialog) counts as a loss in the statistics. Every
+// settled match is saved as PDN (play/game_archive.h).
 //
 // In the local modes nothing that covers the board costs the player time: the START_DELAY
 // counts only while the board is seen, and the turn clock is held while it is covered.
@@ -67,6 +70,9 @@ public:
     // Seconds the game-over panel shows alone (counted while it is on screen) before the
     // match's interstitial covers it.
     static constexpr float GAME_OVER_AD_DELAY = 1.5f;
+    static constexpr const char* DRAW_OFFERED_TITLE = "Draw offered";
+    static constexpr const char* DRAW_OFFERED_MESSAGE =
+        "Your opponent offers a draw. Each of you gets the half stake back.";
 
     // Whether the player can see the board: no covering layer (an advert, a full-screen
     // panel) and no dialog over the match.
@@ -80,8 +86,13 @@ public:
     static inline Event<> GameStart;
 
     // The statistics after one match: experience +-EXPERIENCE_PER_GAME kept within
-    // [0, int32 max], one more game played, one more won on a win.
-    static Model::PlayerStatics StaticsAfterMatch(const Model::PlayerStatics& before, bool win);
+    // [0, int32 max] (a draw leaves it), one more game played, one more won on a win, one
+    // more drawn on a draw.
+    static Model::PlayerStatics StaticsAfterMatch(const Model::PlayerStatics& before,
+                                                  MatchOutcome outcome);
+    static Model::PlayerStatics StaticsAfterMatch(const Model::PlayerStatics& before, bool win) {
+        return StaticsAfterMatch(before, win ? MatchOutcome::Win : MatchOutcome::Loss);
+    }
 
     // ILevelManager.
     Handle<IGameHandler> GameHandler() const override { return _refs.GameHandler; }
@@ -92,7 +103,17 @@ public:
     // stopped so it can no longer settle, then the main menu loads.
     void CancelGame() override;
     std::int32_t CoinsWon() const override { return _coinsWon; }
-
+    std::optional<MatchEnd> Ending() const override { return _ending; }
+    // The local player resigns: a loss here; online the opponent's device is told (event
+    // RESIGN) and its player wins. Against the computer and on one device the local player
+    // is the one who resigns.
+    bool Resign() override;
+    // Against the computer: it answers at once by its evaluation and level (Game::
+    // ComputerAcceptsDraw) and an accepted offer ends the match drawn. Online the offer goes
+    // to the other device through the room (NetworkLevelManager::OfferDraw). On one device
+    // there is nobody to ask, and a staked match the server's wallet replays cannot end by
+    // agreement: false.
+    bool OfferDraw(std::function<void(bool accepted)> answered) override;
     bool IsNetworkMode() const { return _gameStartUpData.IsNetworkMode; }
     // The selected rule variant; null only when there are no rules.
     const ::Rule* Rule() const;
@@ -109,8 +130,14 @@ public:
     // Listens to the game handler's result, starts the match, shows the banner, fires
     // GameStart. Once only; later calls log a warning.
     void StartTheGame();
-    // Settles a finished match (once); see the class comment.
-    void OverTheGame(bool win);
+    // Settles a finished match (once); see the class comment. A draw gives back the stake
+    // this device paid (the half stake online, the coins taken for a local match).
+    void Settle(MatchEnd end);
+    // The match as a saved game (PDN): mode, date, the players, result, variant, moves.
+    PdnGame GameRecord(const MatchEnd& end) const;
+    void OverTheGame(bool win) {
+        Settle({win ? MatchOutcome::Win : MatchOutcome::Loss, GameOverReason::End});
+    }
     // Online: the opponent left the room. A win while the match is being played; nothing
     // in any other state.
     void OnOpponentPlayerLeft();
@@ -129,7 +156,7 @@ protected:
 
 private:
     // With the server's wallet: the result goes to the server, which pays and counts it.
-    void SettleOnServer(const Model::PlayerPtr& account, bool win);
+    void SettleOnServer(const Model::PlayerPtr& account, const MatchEnd& end);
     void SetUp();
     void TakeStartUpData();
     void CreatePlayers();
@@ -137,6 +164,10 @@ private:
     Engine::Routine ShowGameOverAdOnceTheResultIsSeen();
     void ShowGameOverAd();
     void InitNetworkMatch();
+    // Online: the opponent's draw offer, put to the player in the shared dialog.
+    void AskAboutDrawOffer();
+    // Keeps the settled match among the saved games (Game::SaveFinishedGame).
+    void SaveGame(const MatchEnd& end);
 
     SceneRefs _refs;
     ::GameStartUpData _gameStartUpData;
@@ -152,6 +183,7 @@ private:
     bool _cancelled = false;  // CancelGame ran
     bool _gameOverAdPending = false;
     std::int32_t _coinsWon = 0;
+    std::optional<MatchEnd> _ending;
 
     static inline Handle<LevelManager> _instance;
 };

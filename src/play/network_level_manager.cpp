@@ -200,6 +200,26 @@ void NetworkLevelManager::OnEvent(std::uint8_t code, const Platform::RealtimeEve
             case RESTART_REQUEST_CODE:
                 HandleRestart();
                 break;
+            case RESIGN_CODE:
+                if (!fromMe && _gameHandler) _gameHandler->Resign(_opponentPlayer.GamePlayer);
+                break;
+            case DRAW_OFFER_CODE:
+                if (fromMe || !_gameStarted) break;
+                _incomingDrawOffer = true;
+                // Two offers crossed: both players want the draw.
+                if (_outgoingDrawOffer) {
+                    AnswerDrawOffer(true);
+                    HandleDrawAnswer(true);
+                } else {
+                    DrawOffered.Invoke();
+                }
+                break;
+            case DRAW_ACCEPTED_CODE:
+                if (!fromMe) HandleDrawAnswer(true);
+                break;
+            case DRAW_DECLINED_CODE:
+                if (!fromMe) HandleDrawAnswer(false);
+                break;
             default:
                 break;
         }
@@ -261,6 +281,35 @@ void NetworkLevelManager::HandleRestart() {
 }
 
 // --- Turn adapter -------------------------------------------------------------------------
+
+void NetworkLevelManager::SendResign() {
+    SendEvent(RESIGN_CODE, std::monostate{});
+}
+
+bool NetworkLevelManager::OfferDraw(std::function<void(bool accepted)> answered) {
+    if (!_gameStarted || _abandoned || DrawOfferOpen()) return false;
+    _outgoingDrawOffer = true;
+    _drawAnswered = std::move(answered);
+    SendEvent(DRAW_OFFER_CODE, std::monostate{});
+    return true;
+}
+
+bool NetworkLevelManager::AnswerDrawOffer(bool accept) {
+    if (!_incomingDrawOffer) return false;
+    _incomingDrawOffer = false;
+    SendEvent(accept ? DRAW_ACCEPTED_CODE : DRAW_DECLINED_CODE, std::monostate{});
+    // The answer is on its way first: the offering device ends its match drawn on it. A
+    // move of the offering side that crossed the answer is then dropped there (over).
+    if (accept && _gameHandler) _gameHandler->AgreeDraw();
+    return true;
+}
+
+void NetworkLevelManager::HandleDrawAnswer(bool accepted) {
+    if (!_outgoingDrawOffer) return;
+    _outgoingDrawOffer = false;
+    if (accepted && _gameHandler) _gameHandler->AgreeDraw();
+    if (auto answered = std::exchange(_drawAnswered, nullptr)) answered(accepted);
+}
 
 void NetworkLevelManager::StartTurn(Handle<IPlayer>, std::function<void()> completed) {
     if (completed) completed();

@@ -41,6 +41,9 @@ struct NetworkLevelManagerInitParams {
 //   21 turn end (each device, after the move's animation)       -> master: 22 next turn
 //   23 time up (only the device whose own player ran out)
 //   24 play again (each device)                                 -> master: 25 restart
+//   26 resign (the resigning device)                            -> the other's player wins
+//   27 draw offer                                               -> the other asks its player
+//   28 draw accepted / 29 draw declined (the answer to 27)      -> both end drawn on 28
 // Only the opponent's actor number is listened to.
 //
 // Nothing waits without end: when this device cannot go on with the match -- the other
@@ -61,6 +64,10 @@ public:
     static constexpr std::uint8_t TIME_UP_REQUEST_CODE = 23;
     static constexpr std::uint8_t WANT_TO_PLAY_AGAIN_REQUEST_CODE = 24;
     static constexpr std::uint8_t RESTART_REQUEST_CODE = 25;
+    static constexpr std::uint8_t RESIGN_CODE = 26;
+    static constexpr std::uint8_t DRAW_OFFER_CODE = 27;
+    static constexpr std::uint8_t DRAW_ACCEPTED_CODE = 28;
+    static constexpr std::uint8_t DRAW_DECLINED_CODE = 29;
 
     // This device's view of the opponent's clock stops here until the opponent's 23.
     static constexpr float OPPONENT_CLOCK_FLOOR = 0.3f;
@@ -94,6 +101,8 @@ public:
     Event<const std::string&> MatchAbandoned;
     // The other device asked for a rematch (its play-again button).
     Event<> OpponentWantsRematch;
+    // The opponent offers a draw: answer it with AnswerDrawOffer.
+    Event<> DrawOffered;
 
     // IInilizable: activates the object, listens to the local player's accepted moves and
     // asks for the start.
@@ -105,6 +114,15 @@ public:
     void StartTheGame();
     void SendMoveRequest(const MoveRequestPtr& request);
     void WantToPlayAgain();
+    // Tells the other device that the local player resigns (its player wins there).
+    void SendResign();
+    // Sends a draw offer; `answered` gets the opponent's answer. False while an offer of
+    // either side is open, or before the start.
+    bool OfferDraw(std::function<void(bool accepted)> answered);
+    // Answers the opponent's open offer; accepting ends the match drawn on both devices.
+    // False when no offer is open.
+    bool AnswerDrawOffer(bool accept);
+    bool DrawOfferOpen() const { return _incomingDrawOffer || _outgoingDrawOffer; }
     // Raises the event and handles this device's own copy; false when not sent (not in a
     // room), the own copy is handled all the same.
     bool SendEvent(std::uint8_t code, const Platform::RealtimeEventContent& content);
@@ -147,6 +165,7 @@ private:
     int OpponentActor() const;
     void HandleMove(const Platform::RealtimeEventContent& content);
     void HandleRestart();
+    void HandleDrawAnswer(bool accepted);
     // Master: records `sender` for the two-device request and answers once both are in.
     void CountRequest(std::vector<int>& pending, int sender, std::uint8_t answer);
     void TimerOnTick(float timeLeft);
@@ -166,6 +185,9 @@ private:
     std::vector<int> _endTurnRequestedPendingPlayers;
     std::vector<int> _requestedPendingPlayers;
     std::function<void()> _pendingTurnComplete;
+    bool _incomingDrawOffer = false;
+    bool _outgoingDrawOffer = false;
+    std::function<void(bool)> _drawAnswered;
     Event<ITimer&, const EventArgs&> _completed;
     Event<ITimer&, float> _tick;
 

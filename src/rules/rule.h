@@ -1,9 +1,13 @@
 #pragma once
 // One rule variant: board, set-up, how pieces move and capture, and the capture priority.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "rules/draw_rules.h"
+#include "rules/notation.h"
 
 // How pieces move. Only diagonal movement exists.
 enum class PawnMovementType : std::int32_t { Corner = 0 };
@@ -43,6 +47,8 @@ public:
         bool canLeadMoveMultiBox = false;  // flying kings
         bool isLeadCutEndPositionFixed = false;
         std::vector<CutOrder> cutOrders;
+        DrawRules draw;          // what the variant's rulebook draws by rule
+        NotationRules notation;  // how its players write the moves
     };
 
     Rule() = default;
@@ -63,6 +69,12 @@ public:
     bool CanLeadMoveMultiBox() const { return _f.canLeadMoveMultiBox; }
     bool IsLeadCutEndPositionFixed() const { return _f.isLeadCutEndPositionFixed; }
     const std::vector<CutOrder>& CutOrders() const { return _f.cutOrders; }
+    const DrawRules& Draw() const { return _f.draw; }
+    const NotationRules& Notation() const { return _f.notation; }
+    // A move in the variant's notation: `path` is the start square then each landing square.
+    std::string MoveText(std::span<const VecInt> path, bool capture) const {
+        return ::MoveText(_f.notation, _f.boardSize, _f.isBlackCorners, path, capture);
+    }
 
 private:
     Fields _f;

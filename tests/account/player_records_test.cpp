@@ -49,18 +49,20 @@ TEST(PlayerRecords, StoredCoinsThatAreNotADecimalIntegerReadAsZeroWithAWarning) 
 }
 
 TEST(PlayerRecords, StatisticsAreListedInTheirFixedOrder) {
-    auto dictionary = PlayerStatics{300, 7, 4}.ToDict();
+    auto dictionary = PlayerStatics{300, 7, 4, 2}.ToDict();
     std::vector<std::pair<std::string, std::int32_t>> entries(dictionary.begin(), dictionary.end());
-    EXPECT_EQ(entries, (std::vector<std::pair<std::string, std::int32_t>>{
-                           {"Experience", 300}, {"GamePlayed", 7}, {"GameWon", 4}}));
+    EXPECT_EQ(entries,
+              (std::vector<std::pair<std::string, std::int32_t>>{
+                  {"Experience", 300}, {"GameDrawn", 2}, {"GamePlayed", 7}, {"GameWon", 4}}));
     EXPECT_EQ((std::vector<std::string>(PlayerStatics::KEYS.begin(), PlayerStatics::KEYS.end())),
-              (std::vector<std::string>{"Experience", "GamePlayed", "GameWon"}));
+              (std::vector<std::string>{"Experience", "GamePlayed", "GameWon", "GameDrawn"}));
 }
 
 TEST(PlayerRecords, StatisticsReadEachValueFromItsOwnEntryAndZeroForAnAbsentOne) {
     EXPECT_EQ(PlayerStatics::FromDict({}), (PlayerStatics{0, 0, 0}));
     EXPECT_EQ(PlayerStatics::FromDict({{"GameWon", 3}}), (PlayerStatics{0, 0, 3}));
     EXPECT_EQ(PlayerStatics::FromDict({{"GamePlayed", 9}, {"Level", 5}}), (PlayerStatics{0, 9, 0}));
+    EXPECT_EQ(PlayerStatics::FromDict({{"GameDrawn", 4}}), (PlayerStatics{0, 0, 0, 4}));
     for (PlayerStatics statics :
          {PlayerStatics{0, 0, 0}, PlayerStatics{100, 2, 1}, PlayerStatics{kMax, kMax, kMin}}) {
         EXPECT_EQ(PlayerStatics::FromDict(statics.ToDict()), statics);

@@ -62,7 +62,8 @@ TEST_F(PlayerTest, StatisticsWritesFollowTheSameOrderOnSuccessAndFailure) {
               (Events{"Statics(200,3,2)", "Updated", "Statics(200,3,2)", "Updated", "done(ok)"}));
     auto stored = backend->FindAccount(accountId)->Statistics;
     EXPECT_EQ(stored,
-              (Platform::StatisticsMap{{"Experience", 200}, {"GamePlayed", 3}, {"GameWon", 2}}));
+              (Platform::StatisticsMap{
+                  {"Experience", 200}, {"GamePlayed", 3}, {"GameWon", 2}, {"GameDrawn", 0}}));
 
     events.clear();
     backend->FailNextCalls(1, "no");
@@ -83,16 +84,16 @@ public:
     }
 };
 
-TEST_F(PlayerTest, TheStatisticsUpdateListsExperienceGamePlayedGameWonInThisOrder) {
+TEST_F(PlayerTest, TheStatisticsUpdateListsExperienceGamePlayedGameWonGameDrawnInThisOrder) {
     auto recording = std::make_shared<RecordingBackend>();
     Platform::SetGameBackend(recording);
-    player->UpdatePlayerStats({500, 9, 6});
+    player->UpdatePlayerStats({500, 9, 6, 1});
     DrainAll();
     ASSERT_EQ(recording->sent.size(), 1u);
     std::vector<std::pair<std::string, std::int32_t>> sent;
     for (const auto& update : recording->sent[0]) sent.emplace_back(update.Name, update.Value);
     EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::int32_t>>{
-                        {"Experience", 500}, {"GamePlayed", 9}, {"GameWon", 6}}));
+                        {"Experience", 500}, {"GamePlayed", 9}, {"GameWon", 6}, {"GameDrawn", 1}}));
 }
 
 TEST_F(PlayerTest, ConsumeCoinsSpendsUpToTheWholeBalanceAndRefusesMore) {

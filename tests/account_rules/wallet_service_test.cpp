@@ -3,11 +3,16 @@
 // computer, each with its request id repeated and refused cases that must change nothing.
 #include <gtest/gtest.h>
 
+#include <random>
 #include "account_rules/account_service.h"
 #include "account_rules/daily_reward_rules.h"
 #include "account_rules/memory_account_store.h"
 #include "account_rules/wallet_service.h"
+
+#include "rules/draw_rules.h"
 #include "rules/rules.h"
+#include "search/board_conversion.h"
+#include "search/move_generator.h"
 #include "support/server/decisive_game.h"
 
 namespace {
@@ -360,3 +365,62 @@ TEST_F(WalletTest, ClientWritesOfCoinsAndTheMatchStatisticsAreRefusedAndChangeNo
 }
 
 }  // namespace
+
+namespace {
+
+// The first random game (seeds 1, 2, ...) that the variant's draw rules end drawn, in the
+// notation the game sends; empty when none of the first 300 seeds reaches one.
+std::vector<std::string> FindDrawnGame(const Rule& rule) {
+    const Search::Variant variant(rule);
+    Search::MoveList moves;
+    for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+        std::mt19937 random(seed);
+        Search::Position position = Search::StartPosition(variant);
+        std::vector<std::string> game;
+        std::vector<DrawPosition> history = {DrawPosition::Of(Search::ToBoard(variant, position),
+                                                              Search::ToUnitType(position.toMove))};
+        for (int ply = 0; ply < 600; ++ply) {
+            Search::GenerateMoves(variant, position, moves);
+            if (moves.empty()) break;
+            const auto& move = moves[random() % moves.size()];
+            game.push_back(Search::MoveText(variant, move));
+            position = Search::Play(variant, position, move);
+            history.push_back(DrawPosition::Of(Search::ToBoard(variant, position),
+                                               Search::ToUnitType(position.toMove)));
+            if (JudgeDraw(rule.Draw(), history) != DrawReason::None) return game;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST_F(WalletTest, AComputerMatchDrawnByTheRulesGivesTheHalfBackAndAClaimedDrawMustReplayAsOne) {
+    auto me = NewAccount("a");
+    const Rule& rule = *Rules::Default().Find("international");
+    const std::vector<std::string> drawn = FindDrawnGame(rule);
+    ASSERT_FALSE(drawn.empty()) << "no random International game ended drawn";
+    auto opened = wallet.OpenComputerMatch(me, "international", 500, "o1");
+    ASSERT_TRUE(opened.Ok());
+    EXPECT_EQ(Balance(me), 750);
+    // The same game one move short is not drawn yet: refused, the match stays open.
+    std::vector<std::string> shortOfIt(drawn.begin(), drawn.end() - 1);
+    EXPECT_EQ(CodeOf(wallet.FinishComputerMatch(
+                  me, {opened.Value.MatchId, ClaimedOutcome::Drawn, false, shortOfIt})),
+              BackendErrorCode::ResultRefused);
+    auto answer =
+        wallet.FinishComputerMatch(me, {opened.Value.MatchId, ClaimedOutcome::Drawn, false, drawn});
+    ASSERT_TRUE(answer.Ok());
+    EXPECT_EQ(answer.Value.Paid, 250);
+    EXPECT_EQ(Balance(me), 1000);
+    auto stats = store->FindAccount(me)->Statistics;
+    EXPECT_EQ(stats["GamePlayed"], 1);
+    EXPECT_EQ(stats["GameDrawn"], 1);
+    EXPECT_EQ(stats["Experience"], 0);
+    EXPECT_EQ(Ledger(me)[0].Cause, LedgerCause::MatchDraw);
+    auto again =
+        wallet.FinishComputerMatch(me, {opened.Value.MatchId, ClaimedOutcome::Drawn, false, drawn});
+    ASSERT_TRUE(again.Ok());
+    EXPECT_TRUE(again.Value.Repeated);
+    EXPECT_EQ(again.Value.Outcome, ClaimedOutcome::Drawn);
+}

@@ -7,6 +7,8 @@
 #include "platform/adverts/house_banner_network.h"
 #include "platform/adverts/house_rewarded_video_network.h"
 #include "platform/services/errors.h"
+#include "platform/widgets/scroll_view.h"
+#include "platform/widgets/text.h"
 
 namespace MatchScreenTests {
 namespace {
@@ -261,6 +263,56 @@ TEST_F(ExitDialogTest, BackKeyDoesNothingOnceTheMatchIsOver) {
     ILevelManager::GameOver.Invoke(false);
     BackKey();
     EXPECT_FALSE(dialog->Showing());
+}
+
+}  // namespace
+}  // namespace MatchScreenTests
+
+namespace MatchScreenTests {
+namespace {
+
+TEST_F(ExitDialogTest, TheFlagAsksBeforeResigningAndNoResignsNothing) {
+    levelManager->data.StakeTaken = 50;
+    Tap(screen.resignButton);
+    ASSERT_TRUE(dialog->Showing());
+    EXPECT_EQ(dialog->MViewModel().Title, GamePlayPanel::RESIGN_TITLE);
+    EXPECT_EQ(dialog->MViewModel().Message, GamePlayPanel::RESIGN_MESSAGE_STAKE);
+    Seconds(0.3f);
+    Tap(ShownButton("No"));
+    Seconds(0.3f);
+    EXPECT_EQ(levelManager->resignations, 0);
+    Tap(screen.resignButton);
+    Seconds(0.3f);
+    Tap(ShownButton(GamePlayPanel::RESIGN_YES));
+    Seconds(0.3f);
+    EXPECT_EQ(levelManager->resignations, 1);
+    EXPECT_EQ(levelManager->cancels, 0);
+}
+
+TEST_F(ExitDialogTest, TheMoveListOpensWithItsButtonNumbersTheMovesAndMarksTheLast) {
+    ASSERT_TRUE(screen.moveList);
+    EXPECT_FALSE(screen.moveList->Open());
+    Tap(screen.movesButton);
+    EXPECT_TRUE(screen.moveList->Open());
+    screen.moveList->SetMoves({"32-28", "18-23", "37-32"});
+    EXPECT_EQ(screen.moveList->ShownLines(),
+              (std::vector<std::string>{"1.  32-28   18-23", "2.  37-32"}));
+    Handle<SceneObject> second = screen.moveList->sceneObject().FindChild("Line 2");
+    Handle<SceneObject> first = screen.moveList->sceneObject().FindChild("Line 1");
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(second->GetComponent<Engine::Text>()->bold);
+    EXPECT_FALSE(first->GetComponent<Engine::Text>()->bold);
+    // A longer game: the view keeps its earlier lines and marks only the newest.
+    std::vector<std::string> moves(41, "1-2");
+    screen.moveList->SetMoves(moves);
+    EXPECT_EQ(screen.moveList->ShownLines().size(), 21u);
+    EXPECT_EQ(screen.moveList->ShownLines().back(), "21.  1-2");
+    // Scrolled to the bottom, where the newest move is.
+    EXPECT_GT(screen.moveList->Scroll()->ScrollRange(), 0);
+    EXPECT_EQ(screen.moveList->Scroll()->VerticalNormalizedPosition(), 0);
+    EXPECT_FALSE(second->GetComponent<Engine::Text>()->bold);
+    Tap(screen.movesButton);
+    EXPECT_FALSE(screen.moveList->Open());
 }
 
 }  // namespace

@@ -103,11 +103,16 @@ public:
     const ::GameStartUpData& GameStartUpData() const override { return data; }
     void CancelGame() override { ++cancels; }
     std::int32_t CoinsWon() const override { return coinsWon; }
+    bool Resign() override {
+        ++resignations;
+        return true;
+    }
 
     Handle<IGameHandler> gameHandler;
     Handle<IPlayer> myPlayer, opponentPlayer;
     ::GameStartUpData data;
     int cancels = 0;
+    int resignations = 0;
     std::int32_t coinsWon = 0;
 };
 
@@ -260,7 +265,8 @@ struct RealMatch {
                      std::make_shared<SimpleDelayTurnAdapter>(tenth, tenth), whiteName, ""});
         Handle<Timer> timer = level->AddComponent<Timer>();
         handler = level->AddComponent<GameHandler>();
-        handler->Init({theme->Board(), white, black, timer, 30, theme->Unit(), *rule});
+        handler->Init({theme->Board(), white, black, timer, 30, theme->Unit(), *rule, std::nullopt,
+                       ::UnitType::Black});
         levelManager = level->AddComponent<FakeLevelManager>();
         levelManager->gameHandler = handler;
         levelManager->myPlayer = myType == ::UnitType::Black ? Handle<IPlayer>(black) : white;

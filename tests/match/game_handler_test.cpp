@@ -603,3 +603,134 @@ TEST_F(GameHandlerTest, AWholeRandomMatchKeepsTheViewEqualToTheModelPlayedAlongs
 
 }  // namespace
 }  // namespace MatchTests
+
+// --- Draws and resignation --------------------------------------------------------------
+
+namespace MatchTests {
+namespace {
+
+// Each side's king goes back and forth between two squares.
+ScriptedPlayer::Chooser Shuttle(std::vector<VecInt> squares, int& moves) {
+    return [squares, &moves,
+            turn = 0](const std::vector<MoveInfo>& legal) mutable -> std::optional<MoveInfo> {
+        const VecInt target = squares[static_cast<std::size_t>(++turn % 2)];
+        for (const MoveInfo& info : legal)
+            if (info.Moves.back().EndBox->Coordinate() == target) {
+                ++moves;
+                return info;
+            }
+        return std::nullopt;
+    };
+}
+
+::Rule DrawingRule(int repetitions, int quietMoves) {
+    ::Rule::Fields fields;
+    fields.id = "test-draws";
+    fields.isBlackCorners = true;
+    fields.boardSize = 8;
+    fields.pawnInitialRowCount = 3;
+    fields.continuePawnJumpAtBoardEnd = false;
+    fields.allowPawnCutLead = true;
+    fields.cutOrders = {CutOrder::FreeChoice};
+    fields.draw.repetitions = repetitions;
+    fields.draw.quietMoves = quietMoves;
+    return ::Rule(fields);
+}
+
+// A king and a man each, none of them in reach of the other side.
+std::vector<Piece> KingsAndMen() {
+    return {{{0, 0}, "BK"}, {{0, 6}, "WK"}, {{3, 1}, "B"}, {{4, 6}, "W"}};
+}
+
+}  // namespace
+
+TEST_F(GameHandlerTest, AKingShuffleEndsDrawnByTheVariantsRuleWithNoWinner) {
+    struct Case {
+        const char* name;
+        int repetitions;
+        int quietMoves;
+        int moves;  // accepted moves, both sides together
+        GameOverReason reason;
+    };
+    const Case cases[] = {
+        // The start position comes back after every fourth move: the third time after 8.
+        {"threefold repetition", 3, 0, 8, GameOverReason::DrawRepetition},
+        {"three moves each with only kings", 0, 3, 6, GameOverReason::DrawMoveRule},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        results.clear();
+        StartMatch(DrawingRule(c.repetitions, c.quietMoves));
+        Arrange(KingsAndMen());
+        int moves = 0;
+        black->chooser = Shuttle({{0, 0}, {1, 1}}, moves);
+        white->chooser = Shuttle({{0, 6}, {1, 7}}, moves);
+        InFrame([&] { handler->StartTheGame(); });
+        Frames(60);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_FALSE(results[0].Winner);
+        EXPECT_TRUE(results[0].IsDraw());
+        EXPECT_EQ(results[0].GameOverReason, c.reason);
+        EXPECT_EQ(moves, c.moves);
+        EXPECT_EQ(handler->History().Size(), static_cast<std::size_t>(c.moves) + 1);
+        // Written as the rule numbers the squares: (0, 0) is 29 and (1, 1) 25 on 8x8.
+        ASSERT_EQ(handler->MoveTexts().size(), static_cast<std::size_t>(c.moves));
+        EXPECT_EQ(handler->MoveTexts()[0], "29-25");
+        EXPECT_EQ(handler->MoveTexts()[2], "25-29");
+        EXPECT_EQ(handler->CurrentState(), GameHandlerState::Over);
+    }
+}
+
+TEST_F(GameHandlerTest, AManMoveKeepsTheMatchGoingPastTheQuietMoveCount) {
+    StartMatch(DrawingRule(0, 3));
+    Arrange(KingsAndMen());
+    int moves = 0;
+    int blackTurns = 0;
+    auto kingShuttle = Shuttle({{0, 0}, {1, 1}}, moves);
+    // Black's third move is its man's step: the count starts again from there.
+    black->chooser = [&](const std::vector<MoveInfo>& legal) -> std::optional<MoveInfo> {
+        if (++blackTurns == 3) {
+            ++moves;
+            return Find(black, {3, 1}, {{2, 2}});
+        }
+        return kingShuttle(legal);
+    };
+    white->chooser = Shuttle({{0, 6}, {1, 7}}, moves);
+    InFrame([&] { handler->StartTheGame(); });
+    Frames(80);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].GameOverReason, GameOverReason::DrawMoveRule);
+    EXPECT_EQ(moves, 5 + 6);  // five moves up to the man's, then three by each side
+}
+
+TEST_F(GameHandlerTest, AResignationOrAnAgreedDrawEndsTheMatchMidTurnWithTheClockStopped) {
+    for (const bool resign : {true, false}) {
+        SCOPED_TRACE(resign ? "White resigns" : "a draw is agreed");
+        results.clear();
+        StartMatch(PlainRule());
+        InFrame([&] { handler->StartTheGame(); });
+        black->chooser = [](const std::vector<MoveInfo>& legal) { return std::optional(legal[0]); };
+        Frames(3);  // Black has moved: White's clock runs
+        ASSERT_TRUE(handler->CurrentPlayer() == white);
+        ASSERT_TRUE(timer->Running());
+        EXPECT_TRUE(resign ? handler->Resign(white) : handler->AgreeDraw());
+        ASSERT_EQ(results.size(), 1u);
+        if (resign) {
+            EXPECT_TRUE(results[0].Winner == black);
+            EXPECT_EQ(results[0].GameOverReason, GameOverReason::Resigned);
+        } else {
+            EXPECT_FALSE(results[0].Winner);
+            EXPECT_EQ(results[0].GameOverReason, GameOverReason::DrawAgreed);
+        }
+        EXPECT_FALSE(timer->Running());
+        // Once over, neither ends it again, and the time-out never comes.
+        EXPECT_FALSE(handler->Resign(black));
+        EXPECT_FALSE(handler->AgreeDraw());
+        clock->frameTime = 1;
+        Frames(40);
+        clock->frameTime = 0.05f;
+        EXPECT_EQ(results.size(), 1u);
+    }
+}
+
+}  // namespace MatchTests

@@ -1,5 +1,7 @@
 // The network synchroniser on the device under test, against the scripted peer.
 #include "online_fixture.h"
+#include "screens/alert_dialog.h"
+#include "screens/shared_ui_manager.h"
 
 namespace OnlineTests {
 namespace {
@@ -293,6 +295,129 @@ TEST_F(NetworkMatchTest, EventsFromAnyoneButTheOpponentAreIgnored) {
     network->OnEvent(NLM::GAME_START_REQUEST_CODE, std::monostate{}, PeerActor() + 40);
     Frames(2);
     EXPECT_FALSE(network->GameStarted());
+}
+
+}  // namespace
+}  // namespace OnlineTests
+
+namespace OnlineTests {
+namespace {
+
+using DrawAndResignTest = NetworkMatchTest;
+
+TEST_F(DrawAndResignTest, MyResignationTellsThePeerAndTheirResignationIsMyPaidWin) {
+    for (const bool mine : {true, false}) {
+        SCOPED_TRACE(mine ? "I resign" : "the peer resigns");
+        MeetInRoom(true);
+        StartOnlineMatch(::UnitType::Black);
+        StartHandshake();
+        const std::int32_t coins = account->Coins();
+        const Model::PlayerStatics before = account->PlayerStatics();
+        if (mine)
+            ASSERT_TRUE(level->Resign());
+        else
+            PeerSends(NLM::RESIGN_CODE);
+        Frames(10);
+        ASSERT_EQ(overs.size(), 1u);
+        EXPECT_EQ(overs[0].GameOverReason, GameOverReason::Resigned);
+        EXPECT_EQ(overs[0].Winner, mine ? level->OpponentPlayer() : level->MyPlayer());
+        EXPECT_EQ(PeerCount(NLM::RESIGN_CODE), mine ? 1 : 0);
+        EXPECT_EQ(account->Coins(), coins + (mine ? 0 : data.GameRoomGroupInfo->BetAmount()));
+        EXPECT_EQ(account->PlayerStatics().GameWon, before.GameWon + (mine ? 0 : 1));
+        ASSERT_TRUE(OnlinePanel()->Showing());
+        EXPECT_EQ(OnlinePanel()->MViewModel().Reason, "Resigned");
+        EXPECT_FALSE(level->Resign());  // over: nothing more to give up
+        level->CancelGame();
+        Frames(2);
+        me->LeaveRoom();
+        peer->LeaveRoom();
+        Frames(3);
+        peerGot.clear();
+    }
+}
+
+TEST_F(DrawAndResignTest, ADrawOfferGoesThroughTheRoomAndAnAcceptedOneGivesEachHalfBack) {
+    struct Case {
+        const char* name;
+        bool iOffer;
+        bool accepted;
+    };
+    for (const Case c : {Case{"I offer, the peer accepts", true, true},
+                         Case{"I offer, the peer declines", true, false},
+                         Case{"the peer offers, I accept", false, true},
+                         Case{"the peer offers, I decline", false, false}}) {
+        SCOPED_TRACE(c.name);
+        MeetInRoom(true);
+        StartOnlineMatch(::UnitType::Black);
+        StartHandshake();
+        const std::int32_t coins = account->Coins();
+        const std::int32_t half = data.GameRoomGroupInfo->HalfBetAmount();
+        std::vector<bool> answers;
+        if (c.iOffer) {
+            ASSERT_TRUE(level->OfferDraw([&](bool accepted) { answers.push_back(accepted); }));
+            Frames(2);
+            EXPECT_EQ(PeerCount(NLM::DRAW_OFFER_CODE), 1);
+            EXPECT_FALSE(level->OfferDraw(nullptr)) << "one offer at a time";
+            PeerSends(c.accepted ? NLM::DRAW_ACCEPTED_CODE : NLM::DRAW_DECLINED_CODE);
+            EXPECT_EQ(answers, std::vector<bool>{c.accepted});
+        } else {
+            PeerSends(NLM::DRAW_OFFER_CODE);
+            // The question is put to the player; the answer goes back to the peer.
+            Handle<Shared::UI::AlertDialog> dialog = Shared::UIManager::AlertDialog();
+            ASSERT_TRUE(dialog && dialog->Showing());
+            EXPECT_EQ(dialog->MViewModel().Title, LevelManager::DRAW_OFFERED_TITLE);
+            ASSERT_TRUE(network->AnswerDrawOffer(c.accepted));
+            dialog->Hide(false, nullptr);
+            Frames(2);
+            EXPECT_EQ(PeerCount(c.accepted ? NLM::DRAW_ACCEPTED_CODE : NLM::DRAW_DECLINED_CODE), 1);
+            EXPECT_FALSE(network->AnswerDrawOffer(true)) << "answered once";
+        }
+        Frames(5);
+        if (c.accepted) {
+            ASSERT_EQ(overs.size(), 1u);
+            EXPECT_FALSE(overs[0].Winner);
+            EXPECT_EQ(overs[0].GameOverReason, GameOverReason::DrawAgreed);
+            EXPECT_EQ(account->Coins(), coins + half);
+            EXPECT_EQ(account->PlayerStatics().GameDrawn, 1);
+            ASSERT_TRUE(OnlinePanel()->Showing());
+            EXPECT_TRUE(OnlinePanel()->MViewModel().IsDraw);
+            EXPECT_EQ(OnlinePanel()->MViewModel().Reason, "Draw agreed");
+        } else {
+            EXPECT_TRUE(overs.empty());
+            EXPECT_EQ(handler->CurrentState(), GameHandlerState::Playing);
+            EXPECT_EQ(account->Coins(), coins);
+        }
+        level->CancelGame();
+        Frames(2);
+        me->LeaveRoom();
+        peer->LeaveRoom();
+        Frames(3);
+        peerGot.clear();
+        account->SetPlayerStatics({});
+    }
+}
+
+}  // namespace
+}  // namespace OnlineTests
+
+namespace OnlineTests {
+namespace {
+
+TEST_F(NetworkMatchTest, TwoDrawOffersThatCrossAreADrawAgreed) {
+    MeetInRoom(true);
+    StartOnlineMatch(::UnitType::Black);
+    StartHandshake();
+    std::vector<bool> answers;
+    ASSERT_TRUE(level->OfferDraw([&](bool accepted) { answers.push_back(accepted); }));
+    PeerSends(NLM::DRAW_OFFER_CODE);
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_EQ(PeerCount(NLM::DRAW_ACCEPTED_CODE), 1);
+    ASSERT_EQ(overs.size(), 1u);
+    EXPECT_EQ(overs[0].GameOverReason, GameOverReason::DrawAgreed);
+    // The peer's own acceptance arriving afterwards changes nothing.
+    PeerSends(NLM::DRAW_ACCEPTED_CODE);
+    EXPECT_EQ(overs.size(), 1u);
+    EXPECT_EQ(account->PlayerStatics().GameDrawn, 1);
 }
 
 }  // namespace

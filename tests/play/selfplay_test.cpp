@@ -24,7 +24,7 @@ TEST_F(SelfPlayTest, TheComputerAlternatesColoursAndEveryGameIsCountedOnce) {
     std::ostringstream out;
     const SelfPlay::Summary summary = SelfPlay::Run(options, out);
     ASSERT_EQ(summary.games.size(), 3u);
-    EXPECT_EQ(summary.wins + summary.losses + summary.unfinished, 3);
+    EXPECT_EQ(summary.wins + summary.losses + summary.draws + summary.unfinished, 3);
     std::istringstream lines(out.str());
     std::string line;
     for (int i = 0; i < 3; ++i) {
@@ -37,7 +37,8 @@ TEST_F(SelfPlayTest, TheComputerAlternatesColoursAndEveryGameIsCountedOnce) {
     }
     EXPECT_EQ(SelfPlay::FormatSummary(summary),
               "wins " + std::to_string(summary.wins) + " losses " + std::to_string(summary.losses) +
-                  " unfinished " + std::to_string(summary.unfinished));
+                  " draws " + std::to_string(summary.draws) + " unfinished " +
+                  std::to_string(summary.unfinished));
 }
 
 TEST_F(SelfPlayTest, AGameThatOutlastsTheMoveLimitIsStoppedAsUnfinished) {

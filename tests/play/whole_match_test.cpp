@@ -73,7 +73,7 @@ struct LeaveCase {
 
 class LeaveMidMatchTest : public LevelTest, public ::testing::WithParamInterface<LeaveCase> {};
 
-TEST_P(LeaveMidMatchTest, LeavingTheSceneHalfWayIsSafeAndSettlesNothing) {
+TEST_P(LeaveMidMatchTest, LeavingTheSceneHalfWayIsSafeAndSettlesNothingButTheLoss) {
     StartMatch(LocalMatchMode::VsComputer);
     int results = 0;
     const EventToken token = ILevelManager::GameOver.Add([&](bool) { ++results; });
@@ -102,7 +102,11 @@ TEST_P(LeaveMidMatchTest, LeavingTheSceneHalfWayIsSafeAndSettlesNothing) {
     Seconds(6);  // long past any pending delay, animation or crowning
 
     EXPECT_EQ(results, 0);
-    EXPECT_EQ(account->PlayerStatics(), Model::PlayerStatics{});
+    // Leaving for the menu after the start is a lost game; nothing else is settled.
+    const bool left =
+        GetParam().exit == Exit::MainMenu && GetParam().moment != Moment::BeforeTheStart;
+    EXPECT_EQ(account->PlayerStatics(),
+              left ? (Model::PlayerStatics{0, 1, 0}) : Model::PlayerStatics{});
     if (GetParam().exit == Exit::MainMenu) {
         EXPECT_EQ(mainMenuLoads, 1);
         EXPECT_FALSE(LevelManager::Instance());

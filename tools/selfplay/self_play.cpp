@@ -190,6 +190,14 @@ const char* ReasonName(Game::GameOverReason reason) {
             return "PlayerLeft";
         case Game::GameOverReason::TimeUp:
             return "TimeUp";
+        case Game::GameOverReason::Resigned:
+            return "Resigned";
+        case Game::GameOverReason::DrawRepetition:
+            return "DrawRepetition";
+        case Game::GameOverReason::DrawMoveRule:
+            return "DrawMoveRule";
+        case Game::GameOverReason::DrawAgreed:
+            return "DrawAgreed";
     }
     return "?";
 }
@@ -201,6 +209,9 @@ std::string FormatGame(const GameRecord& game, Opponent opponent) {
     if (game.outcome == GameRecord::Outcome::Unfinished)
         return prefix + "unfinished, move limit reached after " + std::to_string(game.moves) +
                " moves";
+    if (game.outcome == GameRecord::Outcome::Drawn)
+        return prefix + "draw, reason " + ReasonName(game.reason) + ", " +
+               std::to_string(game.moves) + " moves";
     const bool computerWon = game.outcome == GameRecord::Outcome::ComputerWon;
     const ::UnitType otherSide =
         game.computerSide == ::UnitType::Black ? ::UnitType::White : ::UnitType::Black;
@@ -213,7 +224,8 @@ std::string FormatGame(const GameRecord& game, Opponent opponent) {
 
 std::string FormatSummary(const Summary& summary) {
     return "wins " + std::to_string(summary.wins) + " losses " + std::to_string(summary.losses) +
-           " unfinished " + std::to_string(summary.unfinished);
+           " draws " + std::to_string(summary.draws) + " unfinished " +
+           std::to_string(summary.unfinished);
 }
 
 Summary Run(const Options& options, std::ostream& out) {
@@ -268,8 +280,9 @@ Summary Run(const Options& options, std::ostream& out) {
         game.moves = state->moves;
         game.reason = state->reason;
         if (state->over) {
-            game.outcome = state->winner == state->computer ? GameRecord::Outcome::ComputerWon
-                                                            : GameRecord::Outcome::OpponentWon;
+            game.outcome = Game::IsDraw(state->reason)        ? GameRecord::Outcome::Drawn
+                           : state->winner == state->computer ? GameRecord::Outcome::ComputerWon
+                                                              : GameRecord::Outcome::OpponentWon;
         }
         switch (game.outcome) {
             case GameRecord::Outcome::ComputerWon:
@@ -277,6 +290,9 @@ Summary Run(const Options& options, std::ostream& out) {
                 break;
             case GameRecord::Outcome::OpponentWon:
                 ++summary.losses;
+                break;
+            case GameRecord::Outcome::Drawn:
+                ++summary.draws;
                 break;
             case GameRecord::Outcome::Unfinished:
                 ++summary.unfinished;

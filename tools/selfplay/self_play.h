@@ -38,7 +38,7 @@ struct Options {
 
 // How one game ended, from the computer's side.
 struct GameRecord {
-    enum class Outcome { ComputerWon, OpponentWon, Unfinished };
+    enum class Outcome { ComputerWon, OpponentWon, Drawn, Unfinished };
 
     int number = 0;  // from 1
     ::UnitType computerSide = ::UnitType::Black;
@@ -49,7 +49,7 @@ struct GameRecord {
 
 // The totals of a run, and every game in the order played.
 struct Summary {
-    int wins = 0, losses = 0, unfinished = 0;
+    int wins = 0, losses = 0, draws = 0, unfinished = 0;
     // Average wall-clock seconds per move of the searching levels (0 for Easy and random).
     double playerSecondsPerMove = 0, opponentSecondsPerMove = 0;
     std::vector<GameRecord> games;
@@ -61,10 +61,11 @@ struct Summary {
 // Throws std::invalid_argument for an unknown rule or a count below 1.
 Summary Run(const Options& options, std::ostream& out);
 
-// "game 3: winner computer (white), reason End, 61 moves", or
-// "game 4: unfinished, move limit reached after 300 moves".
+// "game 3: winner computer (white), reason End, 61 moves",
+// "game 4: draw, reason DrawMoveRule, 88 moves", or
+// "game 5: unfinished, move limit reached after 300 moves".
 std::string FormatGame(const GameRecord& game, SelfPlay::Opponent opponent);
-// "wins W losses L unfinished U".
+// "wins W losses L draws D unfinished U".
 std::string FormatSummary(const Summary& summary);
 
 }  // namespace SelfPlay

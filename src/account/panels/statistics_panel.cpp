@@ -95,10 +95,15 @@ void StatsPanel::Show(bool animate, std::function<void()> completed) {
     if (player) {
         const Model::PlayerStatics& statics = player->PlayerStatics();
         set(_totalExperienceTxt, std::to_string(statics.Experience));
-        set(_totalGamePlayedTxt, std::to_string(statics.GamePlayed));
+        // The drawn games beside the played ones: neither won nor lost.
+        set(_totalGamePlayedTxt,
+            std::to_string(statics.GamePlayed) +
+                (statics.GameDrawn > 0 ? " (" + std::to_string(statics.GameDrawn) + " drawn)"
+                                       : ""));
         // In 64 bits: damaged statistics (more won than played, extreme values) must not
         // overflow; they show as the backend has them.
-        set(_totalLose, std::to_string(std::int64_t(statics.GamePlayed) - statics.GameWon));
+        set(_totalLose,
+            std::to_string(std::int64_t(statics.GamePlayed) - statics.GameWon - statics.GameDrawn));
         set(_gameWonTxt, std::to_string(statics.GameWon));
         LoadGlobalRank();
     } else {

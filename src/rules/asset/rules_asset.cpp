@@ -52,6 +52,16 @@ struct EnumNames<CutOrder> {
 };
 
 template <>
+struct EnumNames<SquareNumbering> {
+    static constexpr const char* type = "SquareNumbering";
+    static constexpr std::pair<const char*, SquareNumbering> values[] = {
+        {"FromTopLeft", SquareNumbering::FromTopLeft},
+        {"FromBottomRight", SquareNumbering::FromBottomRight},
+        {"Algebraic", SquareNumbering::Algebraic},
+    };
+};
+
+template <>
 struct EnumNames<PawnMovementType> {
     static constexpr const char* type = "PawnMovementType";
     static constexpr std::pair<const char*, PawnMovementType> values[] = {
@@ -68,6 +78,112 @@ Enum ReadEnum(const json& value, const Where& where, const std::string& field) {
         if (name == text) return e;
     }
     where.Fail(field, std::string("unknown ") + EnumNames<Enum>::type + " '" + name + "'");
+}
+
+// The strong side of a limited ending: "KKM" is two kings and a man.
+Material ReadMaterial(const json& value, const Where& where, const std::string& field) {
+    if (!value.is_string()) where.Fail(field, "expected a text of K and M, such as \"KKM\"");
+    const std::string text = value.get<std::string>();
+    Material material;
+    for (const char c : text) {
+        if (c == 'K')
+            ++material.kings;
+        else if (c == 'M')
+            ++material.men;
+        else
+            where.Fail(field, "expected only K (king) and M (man) in \"" + text + "\"");
+    }
+    if (material.kings == 0 || text.size() > 12)
+        where.Fail(field,
+                   "expected one to twelve pieces with a king among them, not \"" + text + "\"");
+    return material;
+}
+
+// A cited limit: the value and, when it is set, the article it comes from.
+int ReadLimit(const json& object, const Where& where, const std::string& prefix, const char* name,
+              int max, std::string& source, const std::string& sourceName) {
+    int limit = 0;
+    if (const auto it = object.find(name); it != object.end()) {
+        const std::string field = prefix + name;
+        if (!it->is_number_integer()) where.Fail(field, "expected a whole number");
+        const auto value = it->get<long long>();
+        if (value < 0 || value > max)
+            where.Fail(field, "expected a number from 0 to " + std::to_string(max));
+        limit = static_cast<int>(value);
+    }
+    if (const auto it = object.find(sourceName); it != object.end()) {
+        if (!it->is_string()) where.Fail(prefix + sourceName, "expected a text");
+        source = it->get<std::string>();
+    }
+    // A rule without its article cannot be checked against the rulebook.
+    if (limit > 0 && source.empty())
+        where.Fail(prefix + sourceName, "expected the rulebook article the limit comes from");
+    return limit;
+}
+
+DrawRules ReadDrawRules(const json& value, const Where& where) {
+    if (!value.is_object()) where.Fail("draw", "expected an object");
+    static const std::set<std::string> known = {
+        "repetitions", "repetitionsSource", "quietMoves", "quietMovesSource", "endings", "note"};
+    for (const auto& [key, item] : value.items()) {
+        if (!known.contains(key)) where.Fail("draw." + key, "unknown field");
+    }
+    if (const auto it = value.find("note"); it != value.end() && !it->is_string())
+        where.Fail("draw.note", "expected a text");
+    DrawRules rules;
+    rules.repetitions = ReadLimit(value, where, "draw.", "repetitions", 10, rules.repetitionsSource,
+                                  "repetitionsSource");
+    if (rules.repetitions == 1)
+        where.Fail("draw.repetitions", "expected 0 (none) or 2 and more: 1 would draw every game");
+    rules.quietMoves = ReadLimit(value, where, "draw.", "quietMoves", 1000, rules.quietMovesSource,
+                                 "quietMovesSource");
+    if (const auto it = value.find("endings"); it != value.end()) {
+        if (!it->is_array()) where.Fail("draw.endings", "expected a list of endings");
+        for (std::size_t i = 0; i < it->size(); ++i) {
+            const json& entry = (*it)[i];
+            const std::string prefix = "draw.endings[" + std::to_string(i) + "].";
+            if (!entry.is_object()) where.Fail(prefix, "expected an object");
+            for (const auto& [key, item] : entry.items()) {
+                if (key != "strong" && key != "moves" && key != "source")
+                    where.Fail(prefix + key, "unknown field");
+            }
+            DrawEnding ending;
+            ending.moves = ReadLimit(entry, where, prefix, "moves", 1000, ending.source, "source");
+            if (ending.moves == 0)
+                where.Fail(prefix + "moves", "expected a number of moves above 0");
+            const auto strong = entry.find("strong");
+            if (strong == entry.end() || !strong->is_array() || strong->empty())
+                where.Fail(prefix + "strong", "expected a list of the stronger side's pieces");
+            for (const json& material : *strong)
+                ending.strong.push_back(ReadMaterial(material, where, prefix + "strong"));
+            rules.endings.push_back(std::move(ending));
+        }
+    }
+    return rules;
+}
+
+NotationRules ReadNotation(const json& value, const Where& where) {
+    if (!value.is_object()) where.Fail("notation", "expected an object");
+    NotationRules notation;
+    for (const auto& [key, item] : value.items()) {
+        const std::string field = "notation." + key;
+        if (key == "squares") {
+            notation.squares = ReadEnum<SquareNumbering>(item, where, field);
+        } else if (key == "step" || key == "capture") {
+            if (!item.is_string() || item.get<std::string>().size() != 1)
+                where.Fail(field, "expected one character");
+            (key == "step" ? notation.step : notation.capture) = item.get<std::string>()[0];
+        } else if (key == "fullCapturePath") {
+            if (!item.is_boolean()) where.Fail(field, "expected true or false");
+            notation.fullCapturePath = item.get<bool>();
+        } else if (key == "source") {
+            if (!item.is_string()) where.Fail(field, "expected a text");
+            notation.source = item.get<std::string>();
+        } else {
+            where.Fail(field, "unknown field");
+        }
+    }
+    return notation;
 }
 
 // Reads the optional fields of one variant's entry, each checked for its type; a field
@@ -128,7 +244,9 @@ void RejectUnknownFields(const json& entry, const Where& where) {
                                                 "isQueen",
                                                 "canLeadMoveMultiBox",
                                                 "isLeadCutEndPositionFixed",
-                                                "cutOrders"};
+                                                "cutOrders",
+                                                "draw",
+                                                "notation"};
     for (const auto& [key, value] : entry.items()) {
         if (!known.contains(key)) where.Fail(key, "unknown field");
     }
@@ -179,6 +297,9 @@ Rule::Fields ReadRule(const json& entry, const Where& file, std::size_t index) {
     read.Flag("canLeadMoveMultiBox", f.canLeadMoveMultiBox);
     read.Flag("isLeadCutEndPositionFixed", f.isLeadCutEndPositionFixed);
     read.Names("cutOrders", f.cutOrders);
+    if (const auto it = entry.find("draw"); it != entry.end()) f.draw = ReadDrawRules(*it, where);
+    if (const auto it = entry.find("notation"); it != entry.end())
+        f.notation = ReadNotation(*it, where);
     CheckBoard(f, where);
     return f;
 }

@@ -39,6 +39,9 @@ struct GameStartUpData {
     // Coins actually taken from the account as this match's stake (0 when none was: offline,
     // too few coins, a restart). The game-over panel tells the player from it.
     std::int32_t StakeTaken = 0;
+    // The position to start from, as a FEN in the game's square numbers ("B:W1,K3:B31");
+    // empty: the variant's start position. Only the command line sets one (for checks).
+    std::string StartPosition;
     // A match against the computer that the server's wallet opened (it took the stake and
     // pays a replayed win); empty when none.
     std::string ComputerMatchId;

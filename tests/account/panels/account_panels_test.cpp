@@ -29,6 +29,15 @@ TEST_F(StatsPanelTest, ShowsTheStatisticsWithLossesAsPlayedMinusWon) {
     EXPECT_EQ(panel->GlobalRank()->text, StatsPanel::RANK_LOADING);  // until the answer
 }
 
+TEST_F(StatsPanelTest, DrawnGamesAreNeitherWonNorLost) {
+    LogInLocal("Me", {120, 10, 4, 3});
+    auto panel = StatsPanel::Create(canvas);
+    panel->Show(false, nullptr);
+    EXPECT_EQ(panel->TotalGamePlayedTxt()->text, "10 (3 drawn)");
+    EXPECT_EQ(panel->GameWonTxt()->text, "4");
+    EXPECT_EQ(panel->TotalLose()->text, "3");
+}
+
 TEST_F(StatsPanelTest, GlobalRankIsTheBackendPositionPlusOne) {
     struct Case {
         std::int32_t myExperience;

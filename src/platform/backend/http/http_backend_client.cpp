@@ -564,12 +564,16 @@ void HttpBackendClient::OpenComputerMatch(const std::string& ruleId, std::int64_
 void HttpBackendClient::FinishComputerMatch(const ComputerMatchResult& result,
                                             BackendCallback<ComputerMatchAnswer> done) {
     Call call{"POST", "/v1/computer-matches/" + UrlEncode(result.MatchId) + "/result",
-              json{{"outcome", result.Outcome == ClaimedOutcome::Won ? "won" : "lost"},
+              json{{"outcome", result.Outcome == ClaimedOutcome::Won     ? "won"
+                               : result.Outcome == ClaimedOutcome::Drawn ? "drawn"
+                                                                         : "lost"},
                    {"player", result.PlayerIsWhite ? "white" : "black"},
                    {"moves", result.Moves}}};
     Bind<ComputerMatchAnswer>(call, std::move(done), [](const json& body) {
         const std::string outcome = String(body, "outcome");
-        return ComputerMatchAnswer{outcome == "won" ? ClaimedOutcome::Won : ClaimedOutcome::Lost,
+        return ComputerMatchAnswer{outcome == "won"     ? ClaimedOutcome::Won
+                                   : outcome == "drawn" ? ClaimedOutcome::Drawn
+                                                        : ClaimedOutcome::Lost,
                                    Int64(body, "paid"), Int64(body, "balance"),
                                    Bool(body, "repeated")};
     });

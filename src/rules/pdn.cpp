@@ -1,0 +1,235 @@
+#include "rules/pdn.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+#include "rules/corner_move_calculator.h"
+#include "rules/rules.h"
+#include "rules/start_position.h"
+
+namespace {
+
+// The PDN 3.0 game type numbers; American and English checkers share 21.
+struct GameType {
+    const char* ruleId;
+    const char* number;
+};
+constexpr GameType GAME_TYPES[] = {
+    {"international", "20"}, {"american", "21"}, {"english", "21"},    {"italian", "22"},
+    {"brazilian", "26"},     {"canadian", "27"}, {"portuguese", "28"}, {"czech", "29"},
+};
+
+std::string Escaped(const std::string& value) {
+    std::string out;
+    for (const char c : value) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c == '\n' || c == '\r' ? ' ' : c);
+    }
+    return out;
+}
+
+bool IsResult(std::string_view token) {
+    return token == "2-0" || token == "0-2" || token == "1-1" || token == "0-0" || token == "1-0" ||
+           token == "0-1" || token == "1/2-1/2" || token == "*";
+}
+
+// A move token: square names (numbers or chess coordinates) joined by '-', 'x' or ':'.
+bool IsMove(std::string_view token) {
+    if (token.empty()) return false;
+    bool inSquare = false, sawJoin = false;
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        const char c = token[i];
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            // 'x' joins two squares when it stands between digits.
+            if (c == 'x' && inSquare && i + 1 < token.size() &&
+                std::isalnum(static_cast<unsigned char>(token[i + 1])) &&
+                std::isdigit(static_cast<unsigned char>(token[i - 1]))) {
+                sawJoin = true;
+                inSquare = false;
+                continue;
+            }
+            inSquare = true;
+        } else if (c == '-' || c == ':') {
+            if (!inSquare) return false;
+            sawJoin = true;
+            inSquare = false;
+        } else {
+            return false;
+        }
+    }
+    return sawJoin && inSquare;
+}
+
+}  // namespace
+
+std::string PdnGame::Tag(std::string_view name) const {
+    for (const auto& [key, value] : tags)
+        if (key == name) return value;
+    return "";
+}
+
+void PdnGame::SetTag(const std::string& name, const std::string& value) {
+    for (auto& [key, old] : tags)
+        if (key == name) {
+            old = value;
+            return;
+        }
+    tags.emplace_back(name, value);
+}
+
+std::string PdnGameType(const Rule& rule) {
+    for (const GameType& type : GAME_TYPES)
+        if (rule.Id() == type.ruleId) return type.number;
+    return "";
+}
+
+std::string PdnResult(bool firstMoverWon, bool draw) {
+    return draw ? "1-1" : firstMoverWon ? "2-0" : "0-2";
+}
+
+std::string WritePdn(const PdnGame& game) {
+    std::ostringstream out;
+    for (const auto& [name, value] : game.tags)
+        out << '[' << name << " \"" << Escaped(value) << "\"]\n";
+    out << '\n';
+    std::string line;
+    auto add = [&](const std::string& token) {
+        if (!line.empty() && line.size() + 1 + token.size() > 79) {
+            out << line << '\n';
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line += token;
+    };
+    for (std::size_t i = 0; i < game.moves.size(); ++i) {
+        if (i % 2 == 0) add(std::to_string(i / 2 + 1) + ".");
+        add(game.moves[i]);
+    }
+    add(game.result);
+    out << line << '\n';
+    return out.str();
+}
+
+PdnGame ReadPdn(std::string_view text) {
+    PdnGame game;
+    bool inMoves = false, ended = false;
+    int line = 0;
+    std::istringstream in{std::string(text)};
+    std::string row;
+    while (std::getline(in, row)) {
+        ++line;
+        if (!row.empty() && row.back() == '\r') row.pop_back();
+        std::size_t start = row.find_first_not_of(" \t");
+        if (start == std::string::npos) continue;
+        if (ended) {
+            // A second game begins: only the first is read.
+            if (row[start] == '[') break;
+            throw PdnError(line, "text after the result");
+        }
+        if (row[start] == '[' && !inMoves) {
+            const std::size_t space = row.find(' ', start);
+            const std::size_t open = row.find('"', start);
+            const std::size_t close = row.rfind('"');
+            if (space == std::string::npos || open == std::string::npos || close <= open ||
+                row.find(']', close) == std::string::npos || space > open)
+                throw PdnError(line, "expected a tag [Name \"value\"]");
+            const std::string name = row.substr(start + 1, space - start - 1);
+            if (name.empty()) throw PdnError(line, "a tag without a name");
+            std::string value;
+            for (std::size_t i = open + 1; i < close; ++i) {
+                if (row[i] == '\\' && i + 1 < close) ++i;
+                value.push_back(row[i]);
+            }
+            game.tags.emplace_back(name, value);
+            continue;
+        }
+        inMoves = true;
+        std::istringstream tokens(row.substr(start));
+        std::string token;
+        while (tokens >> token) {
+            if (token.front() == '{') {
+                // A comment runs to its closing brace on this line.
+                while (token.back() != '}' && tokens >> token) {
+                }
+                if (token.back() != '}') throw PdnError(line, "a comment without its '}'");
+                continue;
+            }
+            if (IsResult(token)) {
+                game.result = token;
+                ended = true;
+                if (tokens >> token) throw PdnError(line, "text after the result: " + token);
+                break;
+            }
+            // "12." before the first mover's move, "12..." before the other side's, maybe
+            // with the move glued on.
+            const std::size_t dot = token.find('.');
+            if (dot != std::string::npos && dot > 0 &&
+                std::all_of(token.begin(), token.begin() + static_cast<long>(dot),
+                            [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+                const std::size_t number = std::stoul(token.substr(0, dot));
+                const bool secondMove = token.compare(dot, 3, "...") == 0;
+                const std::size_t played = game.moves.size();
+                const std::size_t want = played / 2 + 1;
+                if (number != want || (!secondMove && played % 2 == 1))
+                    throw PdnError(line, "move number " + std::to_string(number) + " where " +
+                                             (played % 2 == 1 ? "the second move of " : "") +
+                                             std::to_string(want) + " was due");
+                const std::size_t rest = token.find_first_not_of('.', dot);
+                if (rest == std::string::npos) continue;
+                token = token.substr(rest);
+            }
+            if (!IsMove(token)) throw PdnError(line, "not a move: " + token);
+            game.moves.push_back(token);
+            game.moveLines.push_back(line);
+        }
+    }
+    if (game.tags.empty() && game.moves.empty()) throw PdnError(line, "no game in the text");
+    return game;
+}
+
+const Rule& PdnVariant(const PdnGame& game, const Rules& rules) {
+    const std::string type = game.Tag("GameType");
+    const std::string number = type.substr(0, type.find(','));
+    for (const GameType& known : GAME_TYPES)
+        if (number == known.number)
+            if (const Rule* rule = rules.Find(known.ruleId)) return *rule;
+    throw PdnError(1, type.empty() ? "no GameType tag" : "unknown GameType " + type);
+}
+
+std::vector<PdnPosition> ReplayPdn(const Rule& rule, const PdnGame& game) {
+    std::vector<PdnPosition> positions;
+    positions.push_back({StartBoard(rule), UnitType::Black});
+    CornerMoveCalculator calculator(rule);
+    for (std::size_t i = 0; i < game.moves.size(); ++i) {
+        PdnPosition next = positions.back();
+        std::vector<MoveData> chosen;
+        {
+            ScopedBoard lent(calculator, next.board);
+            for (const auto& perPiece : calculator.GetMoves(next.toMove))
+                for (const MoveInfoData& move : perPiece) {
+                    std::vector<VecInt> path = {move.Moves.front().StartBox->Coordinate};
+                    bool capture = false;
+                    for (const MoveData& step : move.Moves) {
+                        path.push_back(step.EndBox->Coordinate);
+                        capture = capture || step.IsCut();
+                    }
+                    if (rule.MoveText(path, capture) == game.moves[i]) chosen = move.Moves;
+                }
+        }
+        const int line = i < game.moveLines.size() ? game.moveLines[i] : 1;
+        if (chosen.empty())
+            throw PdnError(line, "move " + std::to_string(i / 2 + 1) + (i % 2 ? "... " : ". ") +
+                                     game.moves[i] + " is not legal here");
+        next.board.ApplyModification(chosen);
+        // The last square crowns a man that ends on its far row.
+        UnitData* mover = chosen.back().EndBox->Unit;
+        if (mover &&
+            chosen.back().EndBox->Coordinate.y == PromotionRow(mover->UnitType, rule.BoardSize()))
+            mover->Crowned = true;
+        next.board = BoardData(next.board.BoxEnumerable(), next.board.BoardSize());
+        next.toMove = UnitTypeExtensions::Other(next.toMove);
+        positions.push_back(std::move(next));
+    }
+    return positions;
+}
