@@ -76,7 +76,7 @@ bool Shoot(const Shot& shot, const std::string& file) {
         if (shot.onlineRematch) {
             match.handler->StopTheGame();
             Handle<MultiPlayer::GameOverPanel> online = MultiPlayer::BuildMultiPlayerGameOverPanel(screen.canvas);
-            online->SetMViewModel({true});
+            online->SetMViewModel({true, false, ""});
             online->OnOpponentWantsRematch();
             online->Show(true, nullptr);
             frames(0.5f);
