@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <functional>
+#include <limits>
+#include <string>
 #include <string_view>
 
 #include "cli/command_line.h"
@@ -60,123 +63,113 @@ bool ParseListen(std::string_view text, ServerOptions& options) {
     return true;
 }
 
+using Value = std::optional<std::string_view>;  // an option's value, none when it is missing
+
+// A whole number from low to high; false (leaving `out`) when missing or out of range.
+bool ReadInt(Value text, int low, int high, int& out) {
+    int value = 0;
+    if (!text || !ParseInt(*text, value) || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+bool ReadSeconds(Value text, double low, double high, double& out) {
+    const std::string number = text ? std::string(*text) : std::string();
+    char* end = nullptr;
+    const double seconds = number.empty() ? -1 : std::strtod(number.c_str(), &end);
+    if (!text || end != number.c_str() + number.size() || !(seconds >= low && seconds <= high))
+        return false;
+    out = seconds;
+    return true;
+}
+
+// sqlite:PATH, or a PostgreSQL URI.
+bool ReadDatabase(Value text, ServerOptions& options) {
+    constexpr std::string_view scheme = "sqlite:";
+    if (text && (text->starts_with("postgresql://") || text->starts_with("postgres://"))) {
+        options.PostgresUri = std::string(*text);
+        return true;
+    }
+    if (!text || !text->starts_with(scheme) || text->size() == scheme.size()) return false;
+    options.DatabasePath = std::string(text->substr(scheme.size()));
+    return true;
+}
+
+// The limits against floods share their range; 0 turns one off.
+bool ReadFloodLimit(std::string_view arg, Value text, ServerOptions& options) {
+    int number = 0;
+    if (!ReadInt(text, 0, 10000000, number)) return false;
+    if (arg == "--max-connections")
+        options.MaxConnections = number;
+    else if (arg == "--max-connections-per-address")
+        options.MaxConnectionsPerAddress = number;
+    else if (arg == "--new-accounts-per-minute")
+        options.NewAccountsPerMinute = number;
+    else
+        options.LoginsPerMinute = number;
+    return true;
+}
+
+// One option and its value; the complaint when it is not accepted, else empty.
+std::string ReadOption(std::string_view arg, const std::function<Value()>& value,
+                       ServerOptions& options) {
+    if (arg == "--help" || arg == "-h") {
+        options.Help = true;
+    } else if (arg == "--version") {
+        options.Version = true;
+    } else if (arg == "--listen") {
+        const Value text = value();
+        if (!text || !ParseListen(*text, options)) return "--listen needs HOST:PORT";
+    } else if (arg == "--data-dir") {
+        const Value text = value();
+        if (!text || text->empty()) return "--data-dir needs a folder";
+        options.DataDir = std::string(*text);
+    } else if (arg == "--db") {
+        if (!ReadDatabase(value(), options)) return "--db needs sqlite:PATH or postgresql://...";
+    } else if (arg == "--db-pool") {
+        if (!ReadInt(value(), 1, 1000, options.DatabasePool))
+            return "--db-pool needs a number from 1 to 1000";
+    } else if (arg == "--threads") {
+        if (!ReadInt(value(), 1, 256, options.Threads))
+            return "--threads needs a number from 1 to 256";
+    } else if (arg == "--realtime-resume-seconds") {
+        if (!ReadSeconds(value(), 0.1, 3600, options.RealtimeResumeSeconds))
+            return "--realtime-resume-seconds needs a number from 0.1 to 3600";
+    } else if (arg == "--rate-limit") {
+        if (!ReadInt(value(), 0, 1000000, options.RateLimit))
+            return "--rate-limit needs a number from 0 to 1000000";
+    } else if (arg == "--max-connections" || arg == "--max-connections-per-address" ||
+               arg == "--new-accounts-per-minute" || arg == "--logins-per-minute") {
+        if (!ReadFloodLimit(arg, value(), options))
+            return std::string(arg) + " needs a number from 0 to 10000000";
+    } else if (arg == "--realtime-rate") {
+        if (!ReadInt(value(), 1, 100000, options.RealtimeMessagesPerSecond))
+            return "--realtime-rate needs a number from 1 to 100000";
+    } else if (arg == "--turn-seconds") {
+        if (!ReadSeconds(value(), 1, 3600, options.TurnSeconds))
+            return "--turn-seconds needs a number from 1 to 3600";
+    } else if (arg == "--memory-coins") {
+        int coins = 0;
+        if (!ReadInt(value(), 0, std::numeric_limits<int>::max(), coins))
+            return "--memory-coins needs a number from 0 up";
+        options.MemoryCoins = coins;
+    } else {
+        return Cli::UnknownOptionText(arg);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::string& error) {
     ServerOptions options;
     for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        auto value = [&]() -> std::optional<std::string_view> {
+        const auto value = [&]() -> Value {
             if (i + 1 >= argc) return std::nullopt;
             return std::string_view(argv[++i]);
         };
-        if (arg == "--help" || arg == "-h") {
-            options.Help = true;
-        } else if (arg == "--version") {
-            options.Version = true;
-        } else if (arg == "--listen") {
-            auto text = value();
-            if (!text || !ParseListen(*text, options)) {
-                error = "--listen needs HOST:PORT";
-                return std::nullopt;
-            }
-        } else if (arg == "--data-dir") {
-            auto text = value();
-            if (!text || text->empty()) {
-                error = "--data-dir needs a folder";
-                return std::nullopt;
-            }
-            options.DataDir = std::string(*text);
-        } else if (arg == "--db") {
-            auto text = value();
-            constexpr std::string_view scheme = "sqlite:";
-            if (text && (text->starts_with("postgresql://") || text->starts_with("postgres://"))) {
-                options.PostgresUri = std::string(*text);
-                continue;
-            }
-            if (!text || !text->starts_with(scheme) || text->size() == scheme.size()) {
-                error = "--db needs sqlite:PATH or postgresql://...";
-                return std::nullopt;
-            }
-            options.DatabasePath = std::string(text->substr(scheme.size()));
-        } else if (arg == "--db-pool") {
-            auto text = value();
-            int pool = 0;
-            if (!text || !ParseInt(*text, pool) || pool < 1 || pool > 1000) {
-                error = "--db-pool needs a number from 1 to 1000";
-                return std::nullopt;
-            }
-            options.DatabasePool = pool;
-        } else if (arg == "--threads") {
-            auto text = value();
-            int threads = 0;
-            if (!text || !ParseInt(*text, threads) || threads < 1 || threads > 256) {
-                error = "--threads needs a number from 1 to 256";
-                return std::nullopt;
-            }
-            options.Threads = threads;
-        } else if (arg == "--realtime-resume-seconds") {
-            auto text = value();
-            const std::string number = text ? std::string(*text) : std::string();
-            char* end = nullptr;
-            const double seconds = number.empty() ? -1 : std::strtod(number.c_str(), &end);
-            if (!text || end != number.c_str() + number.size() || !(seconds >= 0.1 && seconds <= 3600)) {
-                error = "--realtime-resume-seconds needs a number from 0.1 to 3600";
-                return std::nullopt;
-            }
-            options.RealtimeResumeSeconds = seconds;
-        } else if (arg == "--rate-limit") {
-            auto text = value();
-            int rate = 0;
-            if (!text || !ParseInt(*text, rate) || rate < 0 || rate > 1000000) {
-                error = "--rate-limit needs a number from 0 to 1000000";
-                return std::nullopt;
-            }
-            options.RateLimit = rate;
-        } else if (arg == "--max-connections" || arg == "--max-connections-per-address" ||
-                   arg == "--new-accounts-per-minute" || arg == "--logins-per-minute") {
-            auto text = value();
-            int number = 0;
-            if (!text || !ParseInt(*text, number) || number < 0 || number > 10000000) {
-                error = std::string(arg) + " needs a number from 0 to 10000000";
-                return std::nullopt;
-            }
-            if (arg == "--max-connections")
-                options.MaxConnections = number;
-            else if (arg == "--max-connections-per-address")
-                options.MaxConnectionsPerAddress = number;
-            else if (arg == "--new-accounts-per-minute")
-                options.NewAccountsPerMinute = number;
-            else
-                options.LoginsPerMinute = number;
-        } else if (arg == "--realtime-rate") {
-            auto text = value();
-            int rate = 0;
-            if (!text || !ParseInt(*text, rate) || rate < 1 || rate > 100000) {
-                error = "--realtime-rate needs a number from 1 to 100000";
-                return std::nullopt;
-            }
-            options.RealtimeMessagesPerSecond = rate;
-        } else if (arg == "--turn-seconds") {
-            auto text = value();
-            char* end = nullptr;
-            const std::string copy = text ? std::string(*text) : std::string();
-            const double seconds = std::strtod(copy.c_str(), &end);
-            if (!text || copy.empty() || *end != '\0' || !(seconds >= 1 && seconds <= 3600)) {
-                error = "--turn-seconds needs a number from 1 to 3600";
-                return std::nullopt;
-            }
-            options.TurnSeconds = seconds;
-        } else if (arg == "--memory-coins") {
-            auto text = value();
-            int coins = 0;
-            if (!text || !ParseInt(*text, coins) || coins < 0) {
-                error = "--memory-coins needs a number from 0 up";
-                return std::nullopt;
-            }
-            options.MemoryCoins = coins;
-        } else {
-            error = Cli::UnknownOptionText(arg);
+        if (std::string problem = ReadOption(argv[i], value, options); !problem.empty()) {
+            error = std::move(problem);
             return std::nullopt;
         }
     }

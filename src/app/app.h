@@ -4,14 +4,18 @@
 // scenes, then runs the frame loop with the script and the screenshot. The game's own
 // wiring lives in a subclass (DraughtsApp) that fills in the two hooks below.
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app_options.h"
+#include "app/script.h"
 
 namespace Engine {
 class Backend;
-}
+class ScreenshotQueue;
+}  // namespace Engine
 
 namespace Program {
 
@@ -46,6 +50,17 @@ protected:
     virtual std::string RegisterScenes(const AppContext& context) = 0;
     // Right before the runtime and the back end go away.
     virtual void Shutdown(const AppContext& context) { (void)context; }
+
+private:
+    // Fills the options; an exit code when the run ends there (a bad line, --help).
+    std::optional<int> ReadCommandLine(const std::string& program,
+                                       const std::vector<std::string>& args, AppOptions& options);
+    // The runtime on the back end, the game's scenes and the frame loop; the exit code.
+    int RunGame(const std::string& program, const AppOptions& options, const std::string& dataDir,
+                std::unique_ptr<Engine::Backend> backend,
+                const Engine::ScreenshotQueue& screenshots, std::vector<ScriptCommand> commands);
+    // Loads the game's first scene; 0, or the exit code when it cannot be shown.
+    int ShowFirstScene(const std::string& program, const AppContext& context);
 };
 
 }  // namespace Program

@@ -46,81 +46,101 @@ bool HasSteps(const MoveInfoData& move) {
     return move.Unit != nullptr && !move.Moves.empty();
 }
 
-}  // namespace
+// One decision on its way: the lent generator, the board it looks ahead on, and how the
+// chosen move is played.
+struct Turn {
+    MoveCalculator& Calculator;
+    IBoardData& Board;
+    UnitType Side;
+    UnitType Opponent;
+    const AIMoveChooser::ApplyCallback& Apply;
+    AIDecision Decision;
 
-AIDecision AIMoveChooser::Decide(IBoardData& board, UnitType side, const ApplyCallback& apply) {
-    MoveCalculator& calculator = *_calculator;
-    ScopedBoard lent(calculator, board);
-    const UnitType opponent = UnitTypeExtensions::Other(side);
+    // Back to the original position first, so the move's pieces read the coordinates they
+    // have on the real board. Returns true: the decision is made.
+    bool Play(AIChoice choice, const MoveInfoData& move) {
+        Board.ClearModifications();
+        Decision.Choice = choice;
+        Decision.Move = move;
+        if (Apply) Apply(Decision.Move);
+        return true;
+    }
+};
 
-    // Plays a move: back to the original position first, so the move's pieces read the
-    // coordinates they have on the real board.
-    AIDecision decision;
-    auto play = [&](AIChoice choice, const MoveInfoData& move) {
-        board.ClearModifications();
-        decision.Choice = choice;
-        decision.Move = move;
-        if (apply) apply(decision.Move);
-    };
-
-    MoveInfoLists groups = calculator.GetMoves(side);
-
-    // Capturing is compulsory, so the legal list holds captures exactly when one exists.
+// Capturing is compulsory, so the legal list holds captures exactly when one exists.
+bool PlayCapture(Turn& turn, const MoveInfoLists& groups) {
     for (const std::vector<MoveInfoData>& group : groups) {
         if (group.empty() || !HasSteps(group.front())) continue;
-        if (group.front().Moves.front().IsCut()) {
-            play(AIChoice::Capture, group.front());
-            return decision;
-        }
+        if (group.front().Moves.front().IsCut()) return turn.Play(AIChoice::Capture, group.front());
+    }
+    return false;
+}
+
+// The opponent's first capture, answered by blocking its first landing square (with the first
+// piece that can reach it, by its first alternative, wherever that goes) or else by moving
+// the threatened piece away.
+bool AnswerThreat(Turn& turn) {
+    const std::vector<MoveInfoData> threats = Flatten(turn.Calculator.GetAllCuts(turn.Opponent));
+    if (threats.empty() || threats.front().Moves.empty()) return false;
+    Platform::Log("Get Simple Move For Target Box");
+    const MoveData& threat = threats.front().Moves.front();
+
+    const std::vector<MoveInfoData> blocks =
+        Flatten(turn.Calculator.GetSimpleMoveForTargetBox(*threat.EndBox, turn.Side));
+    if (!blocks.empty()) {
+        Platform::Log("Simple Move For Target Box");
+        return turn.Play(AIChoice::Block, blocks.front());
     }
 
-    const std::vector<MoveInfoData> threats = Flatten(calculator.GetAllCuts(opponent));
-    if (!threats.empty() && !threats.front().Moves.empty()) {
-        Platform::Log("Get Simple Move For Target Box");
-        const MoveData& threat = threats.front().Moves.front();
+    if (threat.DestroyableUnit == nullptr) return false;
+    const VecInt threatened = threat.DestroyableUnit->Coordinate;
+    for (const MoveInfoData& move : Flatten(turn.Calculator.GetSimpleMoves(turn.Side)))
+        if (HasSteps(move) && move.Unit->Coordinate == threatened)
+            return turn.Play(AIChoice::Escape, move);
+    return false;
+}
 
-        // Only the first step's landing is blocked; the piece moved is the first that can
-        // reach it, by its first alternative, wherever that goes.
-        const std::vector<MoveInfoData> blocks =
-            Flatten(calculator.GetSimpleMoveForTargetBox(*threat.EndBox, side));
-        if (!blocks.empty()) {
-            Platform::Log("Simple Move For Target Box");
-            play(AIChoice::Block, blocks.front());
-            return decision;
-        }
-
-        if (threat.DestroyableUnit != nullptr) {
-            const VecInt threatened = threat.DestroyableUnit->Coordinate;
-            for (const MoveInfoData& move : Flatten(calculator.GetSimpleMoves(side))) {
-                if (HasSteps(move) && move.Unit->Coordinate == threatened) {
-                    play(AIChoice::Escape, move);
-                    return decision;
-                }
-            }
-        }
-    }
-
-    // Look one move ahead with the first alternative of every piece, in a random piece order.
-    ExtensionFunctions::Randomize(groups);
-    const int boardHeight = board.BoardSize().y;
+// Every piece's first alternative, in the order given, with what each side could capture
+// after it.
+std::vector<Candidate> LookAhead(Turn& turn, const MoveInfoLists& groups) {
+    const int boardHeight = turn.Board.BoardSize().y;
     std::vector<Candidate> candidates;
     for (const std::vector<MoveInfoData>& group : groups) {
         if (group.empty() || !HasSteps(group.front())) continue;
         Candidate candidate;
         candidate.Move = group.front();
-        candidate.Advancement = Advancement(candidate.Move, side, boardHeight);
-        board.ClearModifications();
-        board.ApplyModification(candidate.Move.Moves);
-        std::vector<MoveInfoData> replies = Flatten(calculator.GetAllCuts(opponent));
+        candidate.Advancement = Advancement(candidate.Move, turn.Side, boardHeight);
+        turn.Board.ClearModifications();
+        turn.Board.ApplyModification(candidate.Move.Moves);
+        std::vector<MoveInfoData> replies = Flatten(turn.Calculator.GetAllCuts(turn.Opponent));
         if (!replies.empty()) candidate.OpponentCuts = std::move(replies.front());
-        candidate.MyCuts = Flatten(calculator.GetAllCuts(side)).size();
+        candidate.MyCuts = Flatten(turn.Calculator.GetAllCuts(turn.Side)).size();
         candidates.push_back(std::move(candidate));
     }
-    if (candidates.empty()) {
-        board.ClearModifications();
-        return decision;
-    }
+    return candidates;
+}
 
+// Would giving away one piece let us take something back? The offers that allow a
+// recapture, those with the fewest recaptures first.
+std::vector<ExchangeCandidate> Exchanges(Turn& turn, const std::vector<const Candidate*>& unsafe) {
+    std::vector<ExchangeCandidate> exchanges;
+    for (const Candidate* candidate : unsafe) {
+        if (candidate->OpponentCuts->Moves.size() != 1) continue;
+        turn.Board.ClearModifications();
+        turn.Board.ApplyModification(candidate->Move.Moves);
+        turn.Board.ApplyModification(candidate->OpponentCuts->Moves);
+        const std::size_t cuts = Flatten(turn.Calculator.GetAllCuts(turn.Side)).size();
+        if (cuts > 0) exchanges.push_back({candidate, cuts});
+    }
+    std::stable_sort(
+        exchanges.begin(), exchanges.end(),
+        [](const ExchangeCandidate& a, const ExchangeCandidate& b) { return a.Cuts < b.Cuts; });
+    return exchanges;
+}
+
+// Safe pieces (the opponent captures nothing after them) with the most follow-up captures,
+// then the most advanced, first; unsafe ones giving away the shortest capture first.
+void PlayQuietMove(Turn& turn, const std::vector<Candidate>& candidates) {
     std::vector<const Candidate*> safe;
     std::vector<const Candidate*> unsafe;
     for (const Candidate& candidate : candidates)
@@ -135,43 +155,49 @@ AIDecision AIMoveChooser::Decide(IBoardData& board, UnitType side, const ApplyCa
 
     if (safe.size() > 3) {
         Platform::Log("Non cuts Above 3");
-        play(AIChoice::MostFollowUpCuts, safe.front()->Move);
-        return decision;
+        turn.Play(AIChoice::MostFollowUpCuts, safe.front()->Move);
+        return;
     }
+    // Few safe moves and nothing risky: the shuffled order decides, not the sorting.
     if (unsafe.empty()) {
-        // Few safe moves and nothing risky: the shuffled order decides, not the sorting.
-        play(AIChoice::FirstCandidate, candidates.front().Move);
-        return decision;
+        turn.Play(AIChoice::FirstCandidate, candidates.front().Move);
+        return;
     }
     if (safe.empty()) {
-        play(AIChoice::ShortestOpponentCut, unsafe.front()->Move);
-        return decision;
+        turn.Play(AIChoice::ShortestOpponentCut, unsafe.front()->Move);
+        return;
     }
 
     Platform::Log("Non cuts And Cuts Grater than 0");
-    // Would giving away one piece let us take something back?
-    std::vector<ExchangeCandidate> exchanges;
-    for (const Candidate* candidate : unsafe) {
-        if (candidate->OpponentCuts->Moves.size() != 1) continue;
-        board.ClearModifications();
-        board.ApplyModification(candidate->Move.Moves);
-        board.ApplyModification(candidate->OpponentCuts->Moves);
-        const std::size_t cuts = Flatten(calculator.GetAllCuts(side)).size();
-        if (cuts > 0) exchanges.push_back({candidate, cuts});
-    }
-    std::stable_sort(
-        exchanges.begin(), exchanges.end(),
-        [](const ExchangeCandidate& a, const ExchangeCandidate& b) { return a.Cuts < b.Cuts; });
+    const std::vector<ExchangeCandidate> exchanges = Exchanges(turn, unsafe);
     Platform::Log("Cut With Cuts:" + std::to_string(exchanges.size()));
     // The coin is tossed only when there is an exchange to offer.
     if (!exchanges.empty() && Platform::RandomValue() > 0.5f) {
-        play(AIChoice::Exchange, exchanges.front().Offer->Move);
+        turn.Play(AIChoice::Exchange, exchanges.front().Offer->Move);
         Platform::Log("Cut With Cut Selected");
-        return decision;
+        return;
     }
     Platform::Log("Non Cut With Cut Selected");
-    play(AIChoice::SafeOverExchange, safe.front()->Move);
-    return decision;
+    turn.Play(AIChoice::SafeOverExchange, safe.front()->Move);
+}
+
+}  // namespace
+
+AIDecision AIMoveChooser::Decide(IBoardData& board, UnitType side, const ApplyCallback& apply) {
+    ScopedBoard lent(*_calculator, board);
+    Turn turn{*_calculator, board, side, UnitTypeExtensions::Other(side), apply, {}};
+    MoveInfoLists groups = turn.Calculator.GetMoves(side);
+    if (PlayCapture(turn, groups) || AnswerThreat(turn)) return turn.Decision;
+
+    // Look one move ahead with the first alternative of every piece, in a random piece order.
+    ExtensionFunctions::Randomize(groups);
+    const std::vector<Candidate> candidates = LookAhead(turn, groups);
+    if (candidates.empty()) {
+        board.ClearModifications();
+        return turn.Decision;
+    }
+    PlayQuietMove(turn, candidates);
+    return turn.Decision;
 }
 
 }  // namespace Game

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -83,6 +84,76 @@ Handle<Engine::SceneObject> FreeHolder(ICheckerBoard& board, ::UnitType type) {
         Platform::LogWarning(std::string("No free tray slot for a captured piece: ") + e.what());
         return {};
     }
+}
+
+// Starts the piece's tween along one step, lifted in the middle; none for a step of no length.
+Engine::RoutineHandle StartStep(Handle<IUnit> unit, const Move& m) {
+    const float d =
+        Distance(m.StartBox->SceneTransform().Position(), m.EndBox->SceneTransform().Position());
+    if (d <= 0) return {};
+    return AnimationManager::BasicMoveTowards(
+        [unit, m](float f) {
+            if (!unit || !m.StartBox || !m.EndBox) return;
+            Engine::Vec3 p = Lerp(m.StartBox->SceneTransform().Position(),
+                                  m.EndBox->SceneTransform().Position(), f);
+            p.z -= Lift(f);
+            unit->SceneTransform().SetPosition(p);
+        },
+        nullptr, BasePlayer::SPEED / d);
+}
+
+// Sends the piece captured by step `step` to a free tray slot; `landed` runs once it is
+// parked. Returns the flight to wait for, or none when the piece landed at once (no distance
+// to fly, or no slot).
+std::optional<PendingFlight> LaunchFlight(const std::shared_ptr<FlightState>& state,
+                                          const Handle<ICheckerBoard>& board, ::UnitType trayType,
+                                          const Handle<IUnit>& captured, std::size_t step,
+                                          const std::function<void()>& landed) {
+    auto flight = std::make_shared<Flight>();
+    flight->piece = captured;
+    flight->holder = FreeHolder(*board, trayType);
+    const Handle<IBox> from = captured->Box();
+    flight->from = from ? from->SceneTransform().Position() : captured->SceneTransform().Position();
+
+    // The board marks a slot as used only once a piece is parked in it, so a flight that
+    // starts before the previous one has landed is handed the same slot; once that slot
+    // fills, it heads for the next free one instead of stacking two pieces in one slot.
+    auto retarget = [state, board, trayType](Flight& f) {
+        if (!board) return;
+        const bool taken = std::find(state->landedIn.begin(), state->landedIn.end(), f.holder) !=
+                           state->landedIn.end();
+        if (taken) f.holder = FreeHolder(*board, trayType);
+    };
+    auto land = [state, board, flight, retarget, step, landed] {
+        retarget(*flight);
+        if (board && flight->holder) {
+            board->HoldTheUnitTo(flight->piece, flight->holder);
+            state->landedIn.push_back(flight->holder);
+        } else if (flight->piece && flight->piece->SceneNode()) {
+            // No tray slot: take the piece off the board rather than leave it there.
+            flight->piece->SceneNode()->SetActive(false);
+        }
+        std::erase(state->destroyMoveList, step);
+        landed();
+    };
+
+    const float d =
+        flight->holder ? Distance(flight->from, flight->holder->transform().Position()) : 0;
+    state->destroyMoveList.push_back(step);
+    if (d <= 0) {
+        land();
+        return std::nullopt;
+    }
+    auto tween = AnimationManager::BasicMoveTowards(
+        [flight, retarget](float f) {
+            retarget(*flight);
+            if (!flight->piece || !flight->holder) return;
+            Engine::Vec3 p = Lerp(flight->from, flight->holder->transform().Position(), f);
+            p.z -= FLIGHT_LIFT_FACTOR * Lift(f);
+            flight->piece->SceneTransform().SetPosition(p);
+        },
+        land, FLIGHT_SPEED_FACTOR * BasePlayer::SPEED / d);
+    return PendingFlight{step, tween, land};
 }
 
 }  // namespace
@@ -180,18 +251,7 @@ Engine::Routine BasePlayer::MakeMovesEnumerator(Handle<IUnit> unit, std::vector<
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Move m = list[i];
         if (!m.StartBox || !m.EndBox) break;  // the board is being torn down
-        const float d = Distance(m.StartBox->SceneTransform().Position(),
-                                 m.EndBox->SceneTransform().Position());
-        if (d > 0) {
-            auto tween = AnimationManager::BasicMoveTowards(
-                [unit, m](float f) {
-                    if (!unit || !m.StartBox || !m.EndBox) return;
-                    Engine::Vec3 p = Lerp(m.StartBox->SceneTransform().Position(),
-                                          m.EndBox->SceneTransform().Position(), f);
-                    p.z -= Lift(f);
-                    unit->SceneTransform().SetPosition(p);
-                },
-                nullptr, SPEED / d);
+        if (Engine::RoutineHandle tween = StartStep(unit, m)) {
             tweens.Add(tween);
             co_await Engine::WaitFor(tween);
         }
@@ -204,62 +264,22 @@ Engine::Routine BasePlayer::MakeMovesEnumerator(Handle<IUnit> unit, std::vector<
     auto state = std::make_shared<FlightState>();
     const Handle<BasePlayer> self = SelfAs<BasePlayer>();
     const Handle<ICheckerBoard> board = _checkBoard;
+    const std::function<void()> countKill = [self] {
+        if (!self) return;
+        self->_kills += 1;
+        if (self->_timerUI) self->_timerUI->SetKill(self->_kills);
+    };
     std::vector<PendingFlight> flights;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Handle<IUnit> captured = list[i].DestroyableUnit;
         if (!captured) continue;
         co_await Engine::Seconds(PAUSE_BETWEEN_FLIGHTS);
         if (!board) break;
-
-        auto flight = std::make_shared<Flight>();
-        flight->piece = captured;
-        flight->holder = FreeHolder(*board, trayType);
-        const Handle<IBox> from = captured->Box();
-        flight->from =
-            from ? from->SceneTransform().Position() : captured->SceneTransform().Position();
-
-        // The board marks a slot as used only once a piece is parked in it, so a flight that
-        // starts before the previous one has landed is handed the same slot; once that slot
-        // fills, it heads for the next free one instead of stacking two pieces in one slot.
-        auto retarget = [state, board, trayType](Flight& f) {
-            if (!board) return;
-            const bool taken = std::find(state->landedIn.begin(), state->landedIn.end(),
-                                         f.holder) != state->landedIn.end();
-            if (taken) f.holder = FreeHolder(*board, trayType);
-        };
-        auto land = [state, board, self, flight, retarget, i] {
-            retarget(*flight);
-            if (board && flight->holder) {
-                board->HoldTheUnitTo(flight->piece, flight->holder);
-                state->landedIn.push_back(flight->holder);
-            } else if (flight->piece && flight->piece->SceneNode()) {
-                // No tray slot: take the piece off the board rather than leave it there.
-                flight->piece->SceneNode()->SetActive(false);
-            }
-            std::erase(state->destroyMoveList, i);
-            if (!self) return;
-            self->_kills += 1;
-            if (self->_timerUI) self->_timerUI->SetKill(self->_kills);
-        };
-
-        const float d =
-            flight->holder ? Distance(flight->from, flight->holder->transform().Position()) : 0;
-        state->destroyMoveList.push_back(i);
-        if (d <= 0) {
-            land();
-            continue;
+        if (std::optional<PendingFlight> pending =
+                LaunchFlight(state, board, trayType, captured, i, countKill)) {
+            tweens.Add(pending->tween);
+            flights.push_back(std::move(*pending));
         }
-        auto tween = AnimationManager::BasicMoveTowards(
-            [flight, retarget](float f) {
-                retarget(*flight);
-                if (!flight->piece || !flight->holder) return;
-                Engine::Vec3 p = Lerp(flight->from, flight->holder->transform().Position(), f);
-                p.z -= FLIGHT_LIFT_FACTOR * Lift(f);
-                flight->piece->SceneTransform().SetPosition(p);
-            },
-            land, FLIGHT_SPEED_FACTOR * SPEED / d);
-        tweens.Add(tween);
-        flights.push_back({i, tween, land});
     }
 
     // Wait until every captured piece has landed. Waiting on the flights themselves (not

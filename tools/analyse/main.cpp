@@ -80,17 +80,19 @@ int AnalyseGame(const Rule& rule, const PdnGame& game, const Search::Limits& lim
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const Cli::CommandLine cli("draughts-analyse", kUsage);
+struct Options {
     std::string ruleId;
-    std::string fen;
+    std::string fen;  // empty: the start position
     std::string pdnFile;
     std::string movesText;
     bool movesGiven = false;
     int depth = 0;
     double seconds = 0;
+};
+
+// The command line; an exit code when the run ends there (a bad line, --help).
+std::optional<int> ParseArguments(const Cli::CommandLine& cli, int argc, char** argv,
+                                  Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -98,105 +100,129 @@ int main(int argc, char** argv) {
         if (arg == "--depth") {
             if (!hasValue) return cli.Fail("--depth takes a number");
             const std::string_view text = argv[++i];
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), depth);
-            if (error != std::errc() || end != text.data() + text.size() || depth < 1 || depth > 100) {
+            int& depth = options.depth;
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), depth);
+            if (error != std::errc() || end != text.data() + text.size() || depth < 1 ||
+                depth > 100) {
                 return cli.Fail("--depth takes a whole number from 1 to 100");
             }
         } else if (arg == "--time") {
             if (!hasValue) return cli.Fail("--time takes seconds");
             try {
                 std::size_t used = 0;
-                seconds = std::stod(argv[++i], &used);
-                if (used != std::string_view(argv[i]).size() || !(seconds > 0) || seconds > 3600) throw 0;
+                options.seconds = std::stod(argv[++i], &used);
+                if (used != std::string_view(argv[i]).size() || !(options.seconds > 0) ||
+                    options.seconds > 3600)
+                    throw 0;
             } catch (...) {
                 return cli.Fail("--time takes seconds, more than 0 and at most 3600");
             }
         } else if (arg == "--position") {
             if (!hasValue) return cli.Fail("--position takes a FEN");
-            fen = argv[++i];
+            options.fen = argv[++i];
         } else if (arg == "--pdn") {
             if (!hasValue) return cli.Fail("--pdn takes a file");
-            pdnFile = argv[++i];
+            options.pdnFile = argv[++i];
         } else if (arg == "--moves") {
             if (!hasValue) return cli.Fail("--moves takes the moves, as one argument");
-            movesText = argv[++i];
-            movesGiven = true;
+            options.movesText = argv[++i];
+            options.movesGiven = true;
         } else if (arg.starts_with("-")) {
             return cli.UnknownOption(arg);
-        } else if (ruleId.empty()) {
-            ruleId = arg;
+        } else if (options.ruleId.empty()) {
+            options.ruleId = arg;
         } else {
             return cli.Fail("expected one rule id");
         }
     }
-    if (ruleId.empty()) return cli.Fail("expected a rule id");
-    if (depth > 0 && seconds > 0) return cli.Fail("give --depth or --time, not both");
-    if (depth == 0 && seconds == 0) seconds = 1;
-    if (int(!fen.empty()) + int(!pdnFile.empty()) + int(movesGiven) > 1)
+    if (options.ruleId.empty()) return cli.Fail("expected a rule id");
+    if (options.depth > 0 && options.seconds > 0)
+        return cli.Fail("give --depth or --time, not both");
+    if (options.depth == 0 && options.seconds == 0) options.seconds = 1;
+    if (int(!options.fen.empty()) + int(!options.pdnFile.empty()) + int(options.movesGiven) > 1)
         return cli.Fail("give one of --position, --pdn and --moves");
+    return std::nullopt;
+}
 
+void PrintIteration(const Search::Variant& variant, const Search::Iteration& it) {
+    std::string pv;
+    for (const Search::Move& m : it.pv) {
+        pv += ' ';
+        pv += Search::MoveText(variant, m);
+    }
+    const double nps = it.seconds > 0 ? static_cast<double>(it.nodes) / it.seconds : 0;
+    std::printf("depth %d score %d nodes %llu nps %.0f time %.3f pv%s\n", it.depth, it.score,
+                static_cast<unsigned long long>(it.nodes), nps, it.seconds, pv.c_str());
+    std::fflush(stdout);
+}
+
+// The game of --pdn or --moves, read and gone through.
+int AnalyseGivenGame(const Rule& rule, const Options& options) {
+    std::string text = options.movesText;
+    if (!options.pdnFile.empty()) {
+        std::ifstream in(options.pdnFile, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "draughts-analyse: %s: cannot open the file\n",
+                         options.pdnFile.c_str());
+            return 1;
+        }
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    const std::string source = options.pdnFile.empty() ? "--moves" : options.pdnFile;
+    PdnGame game;
     try {
-        const Rule* rule = Rules::Default().Find(ruleId);
+        game = ReadPdn(text);
+    } catch (const PdnError& e) {
+        std::fprintf(stderr, "draughts-analyse: %s: %s\n", source.c_str(), e.what());
+        return 1;
+    }
+    Search::Limits limits;
+    if (options.depth > 0) limits.maxDepth = options.depth;
+    limits.maxSeconds = options.depth > 0 ? 0 : options.seconds;
+    return AnalyseGame(rule, game, limits, source);
+}
+
+// Searches the position, printing every iteration, then the best move.
+void Analyse(const Rule& rule, const Options& options) {
+    const Search::Variant variant(rule);
+    const Search::Position position = options.fen.empty() ? Search::StartPosition(variant)
+                                                          : Search::FromFen(variant, options.fen);
+    std::printf("position %s\n", Search::ToFen(variant, position).c_str());
+    Search::Engine engine(variant);
+    Search::Limits limits;
+    if (options.depth > 0) limits.maxDepth = options.depth;
+    limits.maxSeconds = options.seconds;
+    const Search::Result result =
+        engine.Think(position, limits, {},
+                     [&variant](const Search::Iteration& it) { PrintIteration(variant, it); });
+    if (!result.hasMove) {
+        std::printf("no legal move: the side to move has lost\n");
+        return;
+    }
+    std::printf("bestmove %s score %d\n", Search::MoveText(variant, result.best).c_str(),
+                result.last.score);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Cli::CommandLine cli("draughts-analyse", kUsage);
+    Options options;
+    if (std::optional<int> done = ParseArguments(cli, argc, argv, options)) return *done;
+    try {
+        const Rule* rule = Rules::Default().Find(options.ruleId);
         if (rule == nullptr) {
             std::string known;
             for (const Rule& r : Rules::Default()) known += (known.empty() ? "" : ", ") + r.Id();
             std::fprintf(stderr, "draughts-analyse: unknown rule id '%s'; known ids: %s\n",
-                         ruleId.c_str(), known.c_str());
+                         options.ruleId.c_str(), known.c_str());
             return 1;
         }
-        if (!pdnFile.empty() || movesGiven) {
-            std::string text = movesText;
-            if (!pdnFile.empty()) {
-                std::ifstream in(pdnFile, std::ios::binary);
-                if (!in) {
-                    std::fprintf(stderr, "draughts-analyse: %s: cannot open the file\n",
-                                 pdnFile.c_str());
-                    return 1;
-                }
-                std::ostringstream all;
-                all << in.rdbuf();
-                text = all.str();
-            }
-            const std::string source = pdnFile.empty() ? "--moves" : pdnFile;
-            PdnGame game;
-            try {
-                game = ReadPdn(text);
-            } catch (const PdnError& e) {
-                std::fprintf(stderr, "draughts-analyse: %s: %s\n", source.c_str(), e.what());
-                return 1;
-            }
-            Search::Limits limits;
-            if (depth > 0) limits.maxDepth = depth;
-            limits.maxSeconds = depth > 0 ? 0 : seconds;
-            return AnalyseGame(*rule, game, limits, source);
-        }
-        const Search::Variant variant(*rule);
-        const Search::Position position =
-            fen.empty() ? Search::StartPosition(variant) : Search::FromFen(variant, fen);
-        std::printf("position %s\n", Search::ToFen(variant, position).c_str());
-        Search::Engine engine(variant);
-        Search::Limits limits;
-        if (depth > 0) limits.maxDepth = depth;
-        limits.maxSeconds = seconds;
-        const Search::Result result = engine.Think(
-            position, limits, {}, [&variant](const Search::Iteration& it) {
-                std::string pv;
-                for (const Search::Move& m : it.pv) {
-                    pv += ' ';
-                    pv += Search::MoveText(variant, m);
-                }
-                const double nps = it.seconds > 0 ? static_cast<double>(it.nodes) / it.seconds : 0;
-                std::printf("depth %d score %d nodes %llu nps %.0f time %.3f pv%s\n", it.depth,
-                            it.score, static_cast<unsigned long long>(it.nodes), nps, it.seconds,
-                            pv.c_str());
-                std::fflush(stdout);
-            });
-        if (!result.hasMove) {
-            std::printf("no legal move: the side to move has lost\n");
-            return 0;
-        }
-        std::printf("bestmove %s score %d\n", Search::MoveText(variant, result.best).c_str(),
-                    result.last.score);
+        if (!options.pdnFile.empty() || options.movesGiven) return AnalyseGivenGame(*rule, options);
+        Analyse(*rule, options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "draughts-analyse: %s\n", e.what());
         return 1;

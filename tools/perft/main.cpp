@@ -55,26 +55,30 @@ std::string CoordinateText(const Search::Variant& v, const Search::Move& move) {
     return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const Cli::CommandLine cli("draughts-perft", kUsage);
+struct Options {
     bool unique = false;
     bool divide = false;
     bool reference = false;
     int threads = 1;
+    std::string_view ruleId;
+    int depth = 0;
+};
+
+// The command line; an exit code when the run ends there (a bad line, --help).
+std::optional<int> ParseArguments(const Cli::CommandLine& cli, int argc, char** argv,
+                                  Options& options) {
     std::vector<std::string_view> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (const std::optional<int> done = cli.Standard(arg)) return *done;
         if (arg == "--unique") {
-            unique = true;
+            options.unique = true;
         } else if (arg == "--divide") {
-            divide = true;
+            options.divide = true;
         } else if (arg == "--reference") {
-            reference = true;
+            options.reference = true;
         } else if (arg == "--threads") {
-            if (i + 1 == argc || !ParseNumber(argv[i + 1], 1, kMaxThreads, threads)) {
+            if (i + 1 == argc || !ParseNumber(argv[i + 1], 1, kMaxThreads, options.threads)) {
                 return cli.Fail("--threads takes a whole number from 1 to 256");
             }
             ++i;
@@ -85,60 +89,90 @@ int main(int argc, char** argv) {
         }
     }
     if (positional.size() != 2) return cli.Fail("expected a rule id and a depth");
-    if (reference && threads > 1) return cli.Fail("--reference walks on one thread only");
+    if (options.reference && options.threads > 1)
+        return cli.Fail("--reference walks on one thread only");
 
+    options.ruleId = positional[0];
     const std::string_view depthText = positional[1];
-    int depth = 0;
-    if (!ParseNumber(depthText, 1, kMaxDepth, depth)) {
+    if (!ParseNumber(depthText, 1, kMaxDepth, options.depth)) {
         return cli.Fail("bad depth '" + std::string(depthText) +
                         "': expected a whole number from 1 to " + std::to_string(kMaxDepth));
     }
+    return std::nullopt;
+}
 
+// Null, having named the known ids, for an unknown one.
+const Rule* FindRule(std::string_view id) {
+    const Rules& rules = Rules::Default();
+    const Rule* rule = rules.Find(id);
+    if (rule == nullptr) {
+        std::string known;
+        for (const Rule& r : rules) known += (known.empty() ? "" : ", ") + r.Id();
+        std::fprintf(stderr, "draughts-perft: unknown rule id '%.*s'; known ids: %s\n",
+                     static_cast<int>(id.size()), id.data(), known.c_str());
+    }
+    return rule;
+}
+
+struct Counts {
+    std::vector<std::uint64_t> perDepth;
+    std::vector<std::pair<std::string, std::uint64_t>> divisions;  // with --divide
+};
+
+Counts Count(const Rule& rule, const Options& options) {
+    Counts counts;
+    if (options.reference) {
+        Perft perft(rule, options.unique);
+        counts.perDepth = perft.Count(options.depth);
+        if (options.divide) {
+            for (const Perft::Division& d : perft.Divide(options.depth))
+                counts.divisions.emplace_back(d.Move, d.Count);
+        }
+        return counts;
+    }
+    const Search::Variant variant(rule);
+    const Search::Position start = Search::StartPosition(variant);
+    counts.perDepth = Search::Perft(variant, start, options.depth, options.unique, options.threads);
+    if (options.divide) {
+        for (const Search::Division& d :
+             Search::Divide(variant, start, options.depth, options.unique, options.threads)) {
+            counts.divisions.emplace_back(CoordinateText(variant, d.move), d.count);
+        }
+    }
+    return counts;
+}
+
+void Print(const Counts& counts, const Options& options) {
+    for (std::size_t d = 0; d < counts.perDepth.size(); ++d) {
+        std::printf("perft(%zu) = %llu\n", d + 1,
+                    static_cast<unsigned long long>(counts.perDepth[d]));
+    }
+    if (options.divide) {
+        std::printf("divide(%d):\n", options.depth);
+        for (const auto& [move, count] : counts.divisions) {
+            std::printf("  %s: %llu\n", move.c_str(), static_cast<unsigned long long>(count));
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Cli::CommandLine cli("draughts-perft", kUsage);
+    Options options;
+    if (std::optional<int> done = ParseArguments(cli, argc, argv, options)) return *done;
     try {
-        const Rules& rules = Rules::Default();
-        const Rule* rule = rules.Find(positional[0]);
-        if (rule == nullptr) {
-            std::string known;
-            for (const Rule& r : rules) known += (known.empty() ? "" : ", ") + r.Id();
-            std::fprintf(stderr, "draughts-perft: unknown rule id '%.*s'; known ids: %s\n",
-                         static_cast<int>(positional[0].size()), positional[0].data(),
-                         known.c_str());
-            return 1;
-        }
-
+        const Rule* rule = FindRule(options.ruleId);
+        if (rule == nullptr) return 1;
         const auto started = std::chrono::steady_clock::now();
-        std::vector<std::uint64_t> counts;
-        std::vector<std::pair<std::string, std::uint64_t>> divisions;
-        if (reference) {
-            Perft perft(*rule, unique);
-            counts = perft.Count(depth);
-            if (divide) {
-                for (const Perft::Division& d : perft.Divide(depth)) divisions.emplace_back(d.Move, d.Count);
-            }
-        } else {
-            const Search::Variant variant(*rule);
-            const Search::Position start = Search::StartPosition(variant);
-            counts = Search::Perft(variant, start, depth, unique, threads);
-            if (divide) {
-                for (const Search::Division& d : Search::Divide(variant, start, depth, unique, threads)) {
-                    divisions.emplace_back(CoordinateText(variant, d.move), d.count);
-                }
-            }
-        }
+        const Counts counts = Count(*rule, options);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        for (std::size_t d = 0; d < counts.size(); ++d) {
-            std::printf("perft(%zu) = %llu\n", d + 1, static_cast<unsigned long long>(counts[d]));
-        }
-        if (divide) {
-            std::printf("divide(%d):\n", depth);
-            for (const auto& [move, count] : divisions) {
-                std::printf("  %s: %llu\n", move.c_str(), static_cast<unsigned long long>(count));
-            }
-        }
+        Print(counts, options);
         // Timing goes to stderr so the counts can be compared as they are.
-        std::fprintf(stderr, "%.3f s, %.1f M leaves/s\n", seconds,
-                     seconds > 0 ? static_cast<double>(counts.back()) / seconds / 1e6 : 0.0);
+        std::fprintf(
+            stderr, "%.3f s, %.1f M leaves/s\n", seconds,
+            seconds > 0 ? static_cast<double>(counts.perDepth.back()) / seconds / 1e6 : 0.0);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "draughts-perft: %s\n", e.what());
         return 1;

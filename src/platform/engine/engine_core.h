@@ -110,6 +110,10 @@ struct EngineCore {
     // Every component of active, not destroyed objects in tree order.
     static void CollectActive(Runtime::Impl& rt, std::vector<std::shared_ptr<Component>>& out);
 
+    // The frame's component callbacks (runtime.cpp).
+    static void RunStartAndUpdate(Runtime::Impl& rt);
+    static void RunLateUpdate(Runtime::Impl& rt);
+
     // Routines and invocations.
     static void StopRoutinesOf(const Component* host);
     static void CancelInvokes(const Component* owner, const std::string* name);

@@ -308,17 +308,11 @@ double IdleWaitFor(Runtime::Impl& rt) {
     return wait > 0.001 ? wait : 0;
 }
 
-}  // namespace
-
-bool Runtime::Step() {
-    if (_quit) return false;
-    auto& rt = *_impl;
-    _backend->WaitForFrame(rt.idleWait);
-    rt.deltaTime = std::max(0.0f, _backend->NextDeltaTime());
-
-    // 1-2. Worker results, then input.
-    Platform::MainThread().Drain();
-    const std::vector<InputEvent> input = _backend->PollEvents();
+// Taps (a second press on the same spot in one frame counts once), the back key (to a
+// covering layer first), pause and resume (`paused` follows them before their listeners hear
+// of it); `quit` once the window asks to quit.
+void DeliverInput(Runtime::Impl& rt, const std::vector<InputEvent>& input, bool& quit,
+                  bool& paused) {
     std::vector<Vec2> tappedThisFrame;
     for (const InputEvent& event : input) {
         switch (event.kind) {
@@ -336,20 +330,24 @@ bool Runtime::Step() {
                 }
                 break;
             case InputEvent::Kind::Quit:
-                _quit = true;
+                quit = true;
                 break;
             case InputEvent::Kind::Pause:
-                _paused = true;
+                paused = true;
                 FireListeners(rt.pauseListeners, "a pause listener", true);
                 break;
             case InputEvent::Kind::Resume:
-                _paused = false;
+                paused = false;
                 FireListeners(rt.pauseListeners, "a pause listener", false);
                 break;
         }
     }
+}
 
-    // 3. Start, then Update, over one snapshot: what is added meanwhile starts next frame.
+}  // namespace
+
+// Start, then Update, over one snapshot: what is added meanwhile starts next frame.
+void EngineCore::RunStartAndUpdate(Runtime::Impl& rt) {
     EngineCore::CollectActive(rt, rt.walk);
     for (const auto& c : rt.walk)
         if (!c->_started && c->IsActiveAndEnabled() && !c->IsDestroyed()) {
@@ -360,35 +358,65 @@ bool Runtime::Step() {
         if (c->_started && c->IsActiveAndEnabled() && !c->IsDestroyed())
             EngineCore::Guard("Update", [&] { EngineCore::CallUpdate(*c); });
     rt.walk.clear();
+}
+
+void EngineCore::RunLateUpdate(Runtime::Impl& rt) {
+    EngineCore::CollectActive(rt, rt.walk);
+    for (const auto& c : rt.walk)
+        if (c->_started && c->IsActiveAndEnabled() && !c->IsDestroyed())
+            EngineCore::Guard("LateUpdate", [&] { EngineCore::CallLateUpdate(*c); });
+    rt.walk.clear();
+}
+
+namespace {
+
+// Paints the frame, only when its picture changed if the back end can tell (it sums the
+// drawing up first). True when it can.
+bool PaintFrame(Runtime::Impl& rt, Backend& backend) {
+    bool paint = true;
+    Painter* fingerprinter = backend.BeginFingerprint();
+    const bool skipsUnchanged = fingerprinter != nullptr;
+    rt.skipsUnchanged = rt.skipsUnchanged || skipsUnchanged;
+    if (skipsUnchanged) {
+        DrawFrame(rt, *fingerprinter);
+        const unsigned long long fingerprint = backend.EndFingerprint();
+        rt.frameChanged = !rt.haveFingerprint || fingerprint != rt.lastFingerprint;
+        rt.lastFingerprint = fingerprint;
+        rt.haveFingerprint = true;
+        if (rt.frameChanged) ++rt.changedFrames;
+        paint = rt.frameChanged || backend.RedrawNeeded();
+    }
+    if (Painter* painter = paint ? backend.BeginFrame() : nullptr) {
+        DrawFrame(rt, *painter);
+        backend.EndFrame();
+        if (skipsUnchanged) ++rt.paintedFrames;
+    }
+    return skipsUnchanged;
+}
+
+}  // namespace
+
+bool Runtime::Step() {
+    if (_quit) return false;
+    auto& rt = *_impl;
+    _backend->WaitForFrame(rt.idleWait);
+    rt.deltaTime = std::max(0.0f, _backend->NextDeltaTime());
+
+    // 1-2. Worker results, then input.
+    Platform::MainThread().Drain();
+    const std::vector<InputEvent> input = _backend->PollEvents();
+    DeliverInput(rt, input, _quit, _paused);
+
+    // 3. Start, then Update.
+    EngineCore::RunStartAndUpdate(rt);
 
     // 4. Routines, then invocations.
     EngineCore::RunRoutines(rt);
     EngineCore::RunInvocations(rt);
 
     // 5. LateUpdate, drawing, end-of-frame routines.
-    EngineCore::CollectActive(rt, rt.walk);
-    for (const auto& c : rt.walk)
-        if (c->_started && c->IsActiveAndEnabled() && !c->IsDestroyed())
-            EngineCore::Guard("LateUpdate", [&] { EngineCore::CallLateUpdate(*c); });
-    rt.walk.clear();
-    bool paint = true;
-    Painter* fingerprinter = _backend->BeginFingerprint();
-    const bool skipsUnchanged = fingerprinter != nullptr;
-    rt.skipsUnchanged = rt.skipsUnchanged || skipsUnchanged;
-    if (skipsUnchanged) {
-        DrawFrame(rt, *fingerprinter);
-        const unsigned long long fingerprint = _backend->EndFingerprint();
-        rt.frameChanged = !rt.haveFingerprint || fingerprint != rt.lastFingerprint;
-        rt.lastFingerprint = fingerprint;
-        rt.haveFingerprint = true;
-        if (rt.frameChanged) ++rt.changedFrames;
-        paint = rt.frameChanged || _backend->RedrawNeeded();
-    }
-    if (Painter* painter = paint ? _backend->BeginFrame() : nullptr) {
-        DrawFrame(rt, *painter);
-        _backend->EndFrame();
-        if (skipsUnchanged) ++rt.paintedFrames;
-    }
+    EngineCore::RunLateUpdate(rt);
+    const bool skipsUnchanged = PaintFrame(rt, *_backend);
     EngineCore::RunEndOfFrameRoutines(rt);
 
     // 6-7. Destruction, scene change, clock.

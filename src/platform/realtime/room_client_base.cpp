@@ -1,6 +1,7 @@
 #include "platform/realtime/room_client_base.h"
 
 #include <algorithm>
+#include <variant>
 
 #include "platform/services/log.h"
 
@@ -98,119 +99,159 @@ void RoomClientBase::ConnectionEnded(RealtimeDisconnectCause cause) {
 }
 
 void RoomClientBase::Apply(const RoomRules::Notice& notice) {
-    using namespace RoomRules;
-    if (const auto* welcome = std::get_if<Welcome>(&notice)) {
-        _connected = true;
-        _resumeToken = welcome->ResumeToken;
-        _local->UserId = welcome->UserId;
-        Connected.Invoke();
-    } else if (std::holds_alternative<RoomRules::JoinedLobby>(notice)) {
-        _inLobby = true;
-        JoinedLobby.Invoke();
-    } else if (const auto* list = std::get_if<RoomRules::RoomList>(&notice)) {
-        _roomList.clear();
-        for (const LobbyRoom& room : list->Rooms) _roomList.push_back(ToInfo(room));
-        RoomListUpdated.Invoke(_roomList);
-    } else if (const auto* update = std::get_if<RoomListUpdate>(&notice)) {
-        for (const std::string& name : update->Removed)
-            std::erase_if(_roomList, [&](const RealtimeRoomInfo& room) { return room.Name == name; });
-        for (const LobbyRoom& room : update->Changed) {
-            auto found = std::find_if(_roomList.begin(), _roomList.end(),
-                                      [&](const RealtimeRoomInfo& info) { return info.Name == room.Name; });
-            if (found == _roomList.end())
-                _roomList.push_back(ToInfo(room));
-            else
-                *found = ToInfo(room);
+    std::visit([this](const auto& each) { On(each); }, notice);
+}
+
+void RoomClientBase::On(const RoomRules::Welcome& welcome) {
+    _connected = true;
+    _resumeToken = welcome.ResumeToken;
+    _local->UserId = welcome.UserId;
+    Connected.Invoke();
+}
+
+void RoomClientBase::On(const RoomRules::JoinedLobby&) {
+    _inLobby = true;
+    JoinedLobby.Invoke();
+}
+
+void RoomClientBase::On(const RoomRules::RoomList& list) {
+    _roomList.clear();
+    for (const RoomRules::LobbyRoom& room : list.Rooms) _roomList.push_back(ToInfo(room));
+    RoomListUpdated.Invoke(_roomList);
+}
+
+void RoomClientBase::On(const RoomRules::RoomListUpdate& update) {
+    for (const std::string& name : update.Removed)
+        std::erase_if(_roomList, [&](const RealtimeRoomInfo& room) { return room.Name == name; });
+    for (const RoomRules::LobbyRoom& room : update.Changed) {
+        auto found =
+            std::find_if(_roomList.begin(), _roomList.end(),
+                         [&](const RealtimeRoomInfo& info) { return info.Name == room.Name; });
+        if (found == _roomList.end())
+            _roomList.push_back(ToInfo(room));
+        else
+            *found = ToInfo(room);
+    }
+    RoomListUpdated.Invoke(_roomList);
+}
+
+void RoomClientBase::On(const RoomRules::JoinedRoom& joined) {
+    const bool wasInLobby = _inLobby;
+    _inLobby = false;
+    _roomList.clear();
+    auto room = std::make_shared<RealtimeRoom>();
+    room->Name = joined.Room.Name;
+    room->MaxPlayers = joined.Room.MaxPlayers;
+    room->IsOpen = joined.Room.IsOpen;
+    room->IsVisible = joined.Room.IsVisible;
+    room->CustomProperties = joined.Room.CustomProperties;
+    room->MasterClientId = joined.Room.MasterActorNumber;
+    _room = std::move(room);
+    _players.clear();
+    _local->ActorNumber = joined.ActorNumber;
+    for (const RoomRules::Participant& participant : joined.Room.Players) {
+        if (participant.ActorNumber == joined.ActorNumber) {
+            _local->CustomProperties = participant.CustomProperties;
+            _players.push_back(_local);
+        } else {
+            _players.push_back(Record(participant));
         }
-        RoomListUpdated.Invoke(_roomList);
-    } else if (const auto* joined = std::get_if<RoomRules::JoinedRoom>(&notice)) {
-        const bool wasInLobby = _inLobby;
-        _inLobby = false;
-        _roomList.clear();
-        auto room = std::make_shared<RealtimeRoom>();
-        room->Name = joined->Room.Name;
-        room->MaxPlayers = joined->Room.MaxPlayers;
-        room->IsOpen = joined->Room.IsOpen;
-        room->IsVisible = joined->Room.IsVisible;
-        room->CustomProperties = joined->Room.CustomProperties;
-        room->MasterClientId = joined->Room.MasterActorNumber;
-        _room = std::move(room);
-        _players.clear();
-        _local->ActorNumber = joined->ActorNumber;
-        for (const RoomRules::Participant& participant : joined->Room.Players) {
-            if (participant.ActorNumber == joined->ActorNumber) {
-                _local->CustomProperties = participant.CustomProperties;
-                _players.push_back(_local);
-            } else {
-                _players.push_back(Record(participant));
-            }
-        }
-        RebuildRoom();
-        if (wasInLobby) LeftLobby.Invoke();
-        if (joined->Created) CreatedRoom.Invoke();
-        JoinedRoom.Invoke();
-    } else if (const auto* failed = std::get_if<OperationFailed>(&notice)) {
-        const RealtimeErrorCode code = ToErrorCode(failed->Code);
-        switch (failed->Which) {
-        case Operation::JoinRandom: JoinRandomFailed.Invoke(code, failed->Message); break;
-        case Operation::Create: CreateRoomFailed.Invoke(code, failed->Message); break;
-        case Operation::Join: JoinRoomFailed.Invoke(code, failed->Message); break;
-        default:
-            LogWarning(std::string("Realtime: ") + OperationName(failed->Which) + " refused: " +
-                       failed->Message);
+    }
+    RebuildRoom();
+    if (wasInLobby) LeftLobby.Invoke();
+    if (joined.Created) CreatedRoom.Invoke();
+    JoinedRoom.Invoke();
+}
+
+void RoomClientBase::On(const RoomRules::OperationFailed& failed) {
+    const RealtimeErrorCode code = ToErrorCode(failed.Code);
+    switch (failed.Which) {
+        case RoomRules::Operation::JoinRandom:
+            JoinRandomFailed.Invoke(code, failed.Message);
             break;
-        }
-    } else if (std::holds_alternative<RoomRules::LeftRoom>(notice)) {
-        _room.reset();
-        _players.clear();
-        _local->ActorNumber = 0;
-        LeftRoom.Invoke();
-    } else if (const auto* entered = std::get_if<PlayerEntered>(&notice)) {
-        if (!_room) return;
-        auto record = Record(entered->Player);
-        _players.push_back(record);
-        RebuildRoom();
-        PlayerEnteredRoom.Invoke(record);
-    } else if (const auto* left = std::get_if<PlayerLeft>(&notice)) {
-        if (!_room) return;
-        auto record = Participant(left->ActorNumber);
-        if (!record) return;
-        std::erase(_players, record);
-        RebuildRoom();
-        PlayerLeftRoom.Invoke(record);
-    } else if (const auto* master = std::get_if<MasterSwitched>(&notice)) {
-        if (!_room) return;
-        _room->MasterClientId = master->ActorNumber;
-        RebuildRoom();
-        MasterClientSwitched.Invoke(Participant(master->ActorNumber));
-    } else if (const auto* open = std::get_if<RoomRules::RoomOpenChanged>(&notice)) {
-        if (!_room) return;
-        _room->IsOpen = open->IsOpen;
-        RebuildRoom();
-        RoomOpenChanged.Invoke(open->IsOpen);
-    } else if (const auto* changed = std::get_if<PropertiesChanged>(&notice)) {
-        std::shared_ptr<RealtimePlayer> record =
-            changed->ActorNumber == 0 ? _local : Participant(changed->ActorNumber);
-        if (!record) return;
-        // The local record already holds its own change; merging again is harmless.
-        MergeProperties(*record, changed->Changed);
-        PlayerPropertiesUpdated.Invoke(record, changed->Changed);
-    } else if (const auto* event = std::get_if<EventRaised>(&notice)) {
-        EventReceived.Invoke(event->Code, event->Content, event->Sender);
-    } else if (const auto* friends = std::get_if<FriendList>(&notice)) {
-        std::vector<RealtimeFriendInfo> list;
-        for (const FriendInfo& entry : friends->Friends)
-            list.push_back({entry.UserId, entry.IsOnline, !entry.Room.empty(), entry.Room});
-        FriendListUpdated.Invoke(list);
-    } else if (const auto* refused = std::get_if<RoomRules::EventRefused>(&notice)) {
-        LogWarning("Realtime: event " + std::to_string(refused->Code) + " refused (" + refused->Reason +
-                   "): " + refused->Message);
-        EventRefused.Invoke(*refused);
-    } else if (const auto* started = std::get_if<RoomRules::MatchStarted>(&notice)) {
-        MatchStarted.Invoke(*started);
-    } else if (const auto* result = std::get_if<RoomRules::MatchResult>(&notice)) {
-        MatchEnded.Invoke(*result);
+        case RoomRules::Operation::Create:
+            CreateRoomFailed.Invoke(code, failed.Message);
+            break;
+        case RoomRules::Operation::Join:
+            JoinRoomFailed.Invoke(code, failed.Message);
+            break;
+        default:
+            LogWarning(std::string("Realtime: ") + RoomRules::OperationName(failed.Which) +
+                       " refused: " + failed.Message);
+            break;
     }
 }
+
+void RoomClientBase::On(const RoomRules::LeftRoom&) {
+    _room.reset();
+    _players.clear();
+    _local->ActorNumber = 0;
+    LeftRoom.Invoke();
+}
+
+void RoomClientBase::On(const RoomRules::PlayerEntered& entered) {
+    if (!_room) return;
+    auto record = Record(entered.Player);
+    _players.push_back(record);
+    RebuildRoom();
+    PlayerEnteredRoom.Invoke(record);
+}
+
+void RoomClientBase::On(const RoomRules::PlayerLeft& left) {
+    if (!_room) return;
+    auto record = Participant(left.ActorNumber);
+    if (!record) return;
+    std::erase(_players, record);
+    RebuildRoom();
+    PlayerLeftRoom.Invoke(record);
+}
+
+void RoomClientBase::On(const RoomRules::MasterSwitched& master) {
+    if (!_room) return;
+    _room->MasterClientId = master.ActorNumber;
+    RebuildRoom();
+    MasterClientSwitched.Invoke(Participant(master.ActorNumber));
+}
+
+void RoomClientBase::On(const RoomRules::RoomOpenChanged& open) {
+    if (!_room) return;
+    _room->IsOpen = open.IsOpen;
+    RebuildRoom();
+    RoomOpenChanged.Invoke(open.IsOpen);
+}
+
+void RoomClientBase::On(const RoomRules::PropertiesChanged& changed) {
+    std::shared_ptr<RealtimePlayer> record =
+        changed.ActorNumber == 0 ? _local : Participant(changed.ActorNumber);
+    if (!record) return;
+    // The local record already holds its own change; merging again is harmless.
+    MergeProperties(*record, changed.Changed);
+    PlayerPropertiesUpdated.Invoke(record, changed.Changed);
+}
+
+void RoomClientBase::On(const RoomRules::EventRaised& event) {
+    EventReceived.Invoke(event.Code, event.Content, event.Sender);
+}
+
+void RoomClientBase::On(const RoomRules::FriendList& friends) {
+    std::vector<RealtimeFriendInfo> list;
+    for (const RoomRules::FriendInfo& entry : friends.Friends)
+        list.push_back({entry.UserId, entry.IsOnline, !entry.Room.empty(), entry.Room});
+    FriendListUpdated.Invoke(list);
+}
+
+// The transport answers a resumption itself; the view stays as it was.
+void RoomClientBase::On(const RoomRules::Resumed&) {}
+
+// A refereed room's own notices.
+void RoomClientBase::On(const RoomRules::EventRefused& refused) {
+    LogWarning("Realtime: event " + std::to_string(refused.Code) + " refused (" + refused.Reason +
+               "): " + refused.Message);
+    EventRefused.Invoke(refused);
+}
+
+void RoomClientBase::On(const RoomRules::MatchStarted& started) { MatchStarted.Invoke(started); }
+
+void RoomClientBase::On(const RoomRules::MatchResult& result) { MatchEnded.Invoke(result); }
 
 }  // namespace Platform

@@ -43,6 +43,26 @@ protected:
     const std::string& ResumeToken() const { return _resumeToken; }
 
 private:
+    // One handler per notice, each changing the view and firing its notification.
+    void On(const RoomRules::Welcome& welcome);
+    void On(const RoomRules::JoinedLobby& joined);
+    void On(const RoomRules::RoomList& list);
+    void On(const RoomRules::RoomListUpdate& update);
+    void On(const RoomRules::JoinedRoom& joined);
+    void On(const RoomRules::OperationFailed& failed);
+    void On(const RoomRules::LeftRoom& left);
+    void On(const RoomRules::PlayerEntered& entered);
+    void On(const RoomRules::PlayerLeft& left);
+    void On(const RoomRules::MasterSwitched& master);
+    void On(const RoomRules::RoomOpenChanged& open);
+    void On(const RoomRules::PropertiesChanged& changed);
+    void On(const RoomRules::EventRaised& event);
+    void On(const RoomRules::FriendList& friends);
+    void On(const RoomRules::Resumed& resumed);
+    void On(const RoomRules::EventRefused& refused);
+    void On(const RoomRules::MatchStarted& started);
+    void On(const RoomRules::MatchResult& result);
+
     void RebuildRoom();
     std::shared_ptr<RealtimePlayer> Participant(int actorNumber);
     static std::shared_ptr<RealtimePlayer> Record(const RoomRules::Participant& participant);

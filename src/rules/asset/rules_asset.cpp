@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>  // JSON reader for the data file
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "paths/install_paths.h"
 
@@ -185,40 +186,50 @@ NotationRules ReadNotation(const json& value, const Where& where) {
     return notation;
 }
 
-Rule::Fields ReadRule(const json& entry, const Where& file, std::size_t index) {
-    Where where = file;
-    where.variant = "number " + std::to_string(index + 1);
-    if (!entry.is_object()) where.Fail("", "expected an object");
+// Reads the optional fields of one variant's entry, each checked for its type; a field
+// that is absent keeps its default.
+struct FieldReader {
+    const json& entry;
+    const Where& where;
 
-    Rule::Fields f;
-    const auto id = entry.find("id");
-    if (id == entry.end() || !id->is_string() || id->get<std::string>().empty()) {
-        where.Fail("id", "expected a non-empty text");
-    }
-    f.id = id->get<std::string>();
-    where.variant = f.id;
-
-    auto text = [&](const char* name, std::string& out) {
+    void Text(const char* name, std::string& out) const {
         if (const auto it = entry.find(name); it != entry.end()) {
             if (!it->is_string()) where.Fail(name, "expected a text");
             out = it->get<std::string>();
         }
-    };
-    auto flag = [&](const char* name, bool& out) {
+    }
+    void Flag(const char* name, bool& out) const {
         if (const auto it = entry.find(name); it != entry.end()) {
             if (!it->is_boolean()) where.Fail(name, "expected true or false");
             out = it->get<bool>();
         }
-    };
-    auto integer = [&](const char* name, std::int32_t& out) {
+    }
+    void Integer(const char* name, std::int32_t& out) const {
         if (const auto it = entry.find(name); it != entry.end()) {
             if (!it->is_number_integer()) where.Fail(name, "expected a whole number");
             const auto value = it->get<long long>();
             if (value < 0 || value > 1000) where.Fail(name, "expected a number from 0 to 1000");
             out = static_cast<std::int32_t>(value);
         }
-    };
+    }
+    template <class Enum>
+    void Name(const char* name, Enum& out) const {
+        if (const auto it = entry.find(name); it != entry.end())
+            out = ReadEnum<Enum>(*it, where, name);
+    }
+    template <class Enum>
+    void Names(const char* name, std::vector<Enum>& out) const {
+        if (const auto it = entry.find(name); it != entry.end()) {
+            if (!it->is_array())
+                where.Fail(name,
+                           std::string("expected a list of ") + EnumNames<Enum>::type + " names");
+            for (const json& each : *it) out.push_back(ReadEnum<Enum>(each, where, name));
+        }
+    }
+};
 
+// A misspelt field would otherwise be ignored and its default played.
+void RejectUnknownFields(const json& entry, const Where& where) {
     static const std::set<std::string> known = {"id",
                                                 "name",
                                                 "flagOnActive",
@@ -239,32 +250,9 @@ Rule::Fields ReadRule(const json& entry, const Where& file, std::size_t index) {
     for (const auto& [key, value] : entry.items()) {
         if (!known.contains(key)) where.Fail(key, "unknown field");
     }
+}
 
-    text("name", f.name);
-    text("flagOnActive", f.flagOnActive);
-    text("flagOnDeactive", f.flagOnDeactive);
-    if (const auto it = entry.find("pawnMovementType"); it != entry.end()) {
-        f.pawnMovementType = ReadEnum<PawnMovementType>(*it, where, "pawnMovementType");
-    }
-    flag("isBlackCorners", f.isBlackCorners);
-    integer("boardSize", f.boardSize);
-    integer("pawnInitialRowCount", f.pawnInitialRowCount);
-    flag("allowBackwardCutForPawns", f.allowBackwardCutForPawns);
-    flag("continuePawnJumpAtBoardEnd", f.continuePawnJumpAtBoardEnd);
-    flag("allowPawnCutLead", f.allowPawnCutLead);
-    flag("isQueen", f.isQueen);
-    flag("canLeadMoveMultiBox", f.canLeadMoveMultiBox);
-    flag("isLeadCutEndPositionFixed", f.isLeadCutEndPositionFixed);
-    if (const auto it = entry.find("cutOrders"); it != entry.end()) {
-        if (!it->is_array()) where.Fail("cutOrders", "expected a list of CutOrder names");
-        for (const json& order : *it)
-            f.cutOrders.push_back(ReadEnum<CutOrder>(order, where, "cutOrders"));
-    }
-
-    if (const auto it = entry.find("draw"); it != entry.end()) f.draw = ReadDrawRules(*it, where);
-    if (const auto it = entry.find("notation"); it != entry.end())
-        f.notation = ReadNotation(*it, where);
-
+void CheckBoard(const Rule::Fields& f, const Where& where) {
     // What the board view and the move generator serve: a bigger board loads but cannot be
     // played (seconds a frame, gigabytes of pieces).
     if (f.boardSize < MIN_BOARD_SIZE || f.boardSize > MAX_BOARD_SIZE) {
@@ -278,6 +266,41 @@ Rule::Fields ReadRule(const json& entry, const Where& file, std::size_t index) {
                                               " rows do not fit a board of " +
                                               std::to_string(f.boardSize));
     }
+}
+
+Rule::Fields ReadRule(const json& entry, const Where& file, std::size_t index) {
+    Where where = file;
+    where.variant = "number " + std::to_string(index + 1);
+    if (!entry.is_object()) where.Fail("", "expected an object");
+
+    Rule::Fields f;
+    const auto id = entry.find("id");
+    if (id == entry.end() || !id->is_string() || id->get<std::string>().empty()) {
+        where.Fail("id", "expected a non-empty text");
+    }
+    f.id = id->get<std::string>();
+    where.variant = f.id;
+    RejectUnknownFields(entry, where);
+
+    const FieldReader read{entry, where};
+    read.Text("name", f.name);
+    read.Text("flagOnActive", f.flagOnActive);
+    read.Text("flagOnDeactive", f.flagOnDeactive);
+    read.Name("pawnMovementType", f.pawnMovementType);
+    read.Flag("isBlackCorners", f.isBlackCorners);
+    read.Integer("boardSize", f.boardSize);
+    read.Integer("pawnInitialRowCount", f.pawnInitialRowCount);
+    read.Flag("allowBackwardCutForPawns", f.allowBackwardCutForPawns);
+    read.Flag("continuePawnJumpAtBoardEnd", f.continuePawnJumpAtBoardEnd);
+    read.Flag("allowPawnCutLead", f.allowPawnCutLead);
+    read.Flag("isQueen", f.isQueen);
+    read.Flag("canLeadMoveMultiBox", f.canLeadMoveMultiBox);
+    read.Flag("isLeadCutEndPositionFixed", f.isLeadCutEndPositionFixed);
+    read.Names("cutOrders", f.cutOrders);
+    if (const auto it = entry.find("draw"); it != entry.end()) f.draw = ReadDrawRules(*it, where);
+    if (const auto it = entry.find("notation"); it != entry.end())
+        f.notation = ReadNotation(*it, where);
+    CheckBoard(f, where);
     return f;
 }
 

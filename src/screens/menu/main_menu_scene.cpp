@@ -220,55 +220,69 @@ Handle<SceneObject> BuildLoadingScreen(Handle<SceneObject> canvas) {
     return screen;
 }
 
-}  // namespace
-
-MainMenuSceneParts BuildMainMenuSceneParts() {
-    EnsurePersistentManagers();
-    MainMenuSceneParts parts;
-    ButtonMap& buttons = parts.buttons;
-
-    Handle<SceneObject> canvas = CreateCanvas("Canvas");
-    canvas->AddComponent<Image>()->color = Palette::Table;
-
-    // The top bar with the player and the coins (the coin store's button), the title with
-    // the menu button beside it.
+// The top bar with the player and the coins (the coin store's button), the title with the
+// menu button beside it.
+Handle<TopBarAdapter> BuildHeader(Handle<SceneObject> canvas, ButtonMap& buttons) {
     Handle<TopBarAdapter> topBar = BuildTopBar(canvas, buttons);
     Label(canvas, "Title", {40, 146, 640, 80}, "Draughts", 68, true, Palette::Card);
     Label(canvas, "Subtitle", {40, 224, 640, 36}, "Pick your rules, then a game", FontSize::Small,
           false, kSoftCream);
     buttons["Menu"] = MenuButton(canvas);
+    return topBar;
+}
 
-    // The rule tiles, four to a row on a card.
-    Handle<SceneObject> rulesCard = Style::AddCard(canvas, "RulesCard", {24, 272, 672, 500});
-    Label(rulesCard, "Heading", {28, 18, 300, 44}, "Rules", FontSize::Body, true, Palette::Ink,
+struct RulesCard {
+    Handle<SceneObject> card;
+    Handle<Text> selectedName;    // "Playing: ..." in the card's corner
+    Handle<SceneObject> content;  // the grid the panel fills with rule tiles
+};
+
+// The card for the rule tiles, four to a row.
+RulesCard BuildRulesCard(Handle<SceneObject> canvas) {
+    RulesCard rules;
+    rules.card = Style::AddCard(canvas, "RulesCard", {24, 272, 672, 500});
+    Label(rules.card, "Heading", {28, 18, 300, 44}, "Rules", FontSize::Body, true, Palette::Ink,
           TextAlign::Left);
-    Handle<Text> selectedName = Label(rulesCard, "Selected", {300, 18, 344, 44}, "",
-                                      FontSize::Small, false, Style::MutedInk, TextAlign::Right);
-    Handle<SceneObject> content = CreateUiObject("Content", rulesCard, {22, 74, 628, 404});
-    Handle<GridLayout> grid = content->AddComponent<GridLayout>();
+    rules.selectedName = Label(rules.card, "Selected", {300, 18, 344, 44}, "", FontSize::Small,
+                               false, Style::MutedInk, TextAlign::Right);
+    rules.content = CreateUiObject("Content", rules.card, {22, 74, 628, 404});
+    Handle<GridLayout> grid = rules.content->AddComponent<GridLayout>();
     grid->columns = 4;
     grid->cell = {kTileW, kTileH};
     grid->spacing = {12, 12};
+    return rules;
+}
 
-    // The three modes.
-    Handle<SceneObject> modes = CreateUiObject("Modes", canvas, {0, 790, 720, 340});
-    Handle<Button> online = ModeButton(modes, "Online", 0, "Play Online",
-                                       OnlineStatusLine::CONNECTED_LINE, true);
-    if (Handle<SceneObject> line = online->SceneObjectHandle()->FindChild("Subtitle"))
-        online->SceneObjectHandle()->AddComponent<OnlineStatusLine>(line->GetComponent<Text>());
-    Handle<Button> vsComputer = ModeButton(modes, "VsComputer", 118, "Vs Computer",
-                                           "Sharpen your game against the AI", false);
-    Handle<Button> vsPlayer =
-        ModeButton(modes, "VsPlayer", 236, "Vs Friend", "Two players on one device", false);
-    Register(buttons, "ComputerLevel", AddComputerLevelChoice(vsComputer->SceneObjectHandle()),
-             [] {});
+struct ModeButtons {
+    Handle<Button> online, vsComputer, vsPlayer;
+    Handle<Button> rooms;  // the stake chooser on the online button
+};
+
+// The three modes, with the level chip on "Vs Computer".
+ModeButtons BuildModeButtons(Handle<SceneObject> canvas, ButtonMap& buttons) {
+    ModeButtons modes;
+    Handle<SceneObject> column = CreateUiObject("Modes", canvas, {0, 790, 720, 340});
+    modes.online =
+        ModeButton(column, "Online", 0, "Play Online", OnlineStatusLine::CONNECTED_LINE, true);
+    if (Handle<SceneObject> line = modes.online->SceneObjectHandle()->FindChild("Subtitle"))
+        modes.online->SceneObjectHandle()->AddComponent<OnlineStatusLine>(
+            line->GetComponent<Text>());
+    modes.vsComputer = ModeButton(column, "VsComputer", 118, "Vs Computer",
+                                  "Sharpen your game against the AI", false);
+    modes.vsPlayer =
+        ModeButton(column, "VsPlayer", 236, "Vs Friend", "Two players on one device", false);
+    Register(buttons, "ComputerLevel",
+             AddComputerLevelChoice(modes.vsComputer->SceneObjectHandle()), [] {});
     // The stake chooser sits on the online button's right end, as the level chip does on
     // "Vs Computer"; the button itself keeps the first group.
-    Handle<Button> rooms =
-        Style::AddButton(online->SceneObjectHandle(), "Rooms", {520, 8, 112, 88}, "Rooms", false);
-    if (Handle<Text> label = rooms->Label()) label->fontSize = 24;
+    modes.rooms = Style::AddButton(modes.online->SceneObjectHandle(), "Rooms", {520, 8, 112, 88},
+                                   "Rooms", false);
+    if (Handle<Text> label = modes.rooms->Label()) label->fontSize = 24;
+    return modes;
+}
 
-    // The side panels' row.
+// The side panels' row.
+void BuildIconRow(Handle<SceneObject> canvas, ButtonMap& buttons) {
     Handle<SceneObject> row = CreateUiObject("IconRow", canvas, {18, 1148, 684, 116});
     struct Icon {
         const char* name;
@@ -285,16 +299,24 @@ MainMenuSceneParts BuildMainMenuSceneParts() {
         buttons[icons[i].name] =
             IconButton(row, icons[i].name, i * 116.0f, icons[i].kind, icons[i].caption,
                        std::string(icons[i].name) == "FreeCoins");
+}
 
-    // The side panels over everything else; the loading screen above them all.
-    UIManager::Panels panels;
+struct SidePanels {
+    UIManager::Panels panels;  // without the top bar and the main panel, made later
+    Handle<RoomSelectionPanel> roomPanel;
+};
+
+// The side panels, over everything built before them.
+SidePanels BuildSidePanels(Handle<SceneObject> canvas, ButtonMap& buttons) {
+    SidePanels side;
+    UIManager::Panels& panels = side.panels;
     panels.menuPanel = BuildMenuPanel(canvas, buttons);
     panels.settingsPanel = BuildSettingsPanel(canvas, buttons);
     panels.helpPanel = BuildHelpPanel(canvas, buttons);
     panels.offlinePanel = BuildOfflinePanel(canvas, buttons);
     panels.boardSelectionPanel = BuildBoardSelectionPanel(canvas, buttons);
-    Handle<RoomSelectionPanel> roomPanel = BuildRoomSelectionPanel(canvas, buttons);
-    panels.roomSelectionPanel = roomPanel;
+    side.roomPanel = BuildRoomSelectionPanel(canvas, buttons);
+    panels.roomSelectionPanel = side.roomPanel;
     // The account and economy screens.
     panels.statsPanel = StatsPanel::Create(canvas);
     panels.leadersBoardPanel = LeadersBoardPanel::Create(canvas);
@@ -303,22 +325,21 @@ MainMenuSceneParts BuildMainMenuSceneParts() {
     // The coin store: the shared one when the run made it, else one for this menu.
     if (!Shared::UIManager::CoinsItemPanel())
         panels.coinsItemPanel = CoinsItemsPanel::Create(canvas);
-    Handle<SceneObject> loading = BuildLoadingScreen(canvas);
+    return side;
+}
 
-    Handle<MainMenuPanel> panel =
-        canvas->AddComponent<MainMenuPanel>(MakeRuleTile, content, loading);
-    parts.panel = panel;
-    canvas->AddComponent<BackKey>(canvas);
-    canvas->AddComponent<ServerBackOffer>(loading);
-
-    Register(buttons, "Online", online, Call(panel, &MainMenuPanel::OnClickOnlineButton));
-    Register(buttons, "Rooms", rooms, Call(panel, &MainMenuPanel::OnClickRoomsButton));
+// Every button to its handler on the main panel.
+void WireButtons(ButtonMap& buttons, const ModeButtons& modes, Handle<RoomSelectionPanel> roomPanel,
+                 Handle<MainMenuPanel> panel) {
+    Register(buttons, "Online", modes.online, Call(panel, &MainMenuPanel::OnClickOnlineButton));
+    Register(buttons, "Rooms", modes.rooms, Call(panel, &MainMenuPanel::OnClickRoomsButton));
     roomPanel->EnterToTheRoomListener = [panel](const auto& group) {
         if (panel) panel->EnterTheRoom(group);
     };
-    Register(buttons, "VsComputer", vsComputer,
+    Register(buttons, "VsComputer", modes.vsComputer,
              Call(panel, &MainMenuPanel::OnClickVsComputerButton));
-    Register(buttons, "VsPlayer", vsPlayer, Call(panel, &MainMenuPanel::OnClickVsPlayerButton));
+    Register(buttons, "VsPlayer", modes.vsPlayer,
+             Call(panel, &MainMenuPanel::OnClickVsPlayerButton));
     Register(buttons, "Shop", buttons["Shop"], Call(panel, &MainMenuPanel::OnClickShopButton));
     Register(buttons, "Menu", buttons["Menu"], Call(panel, &MainMenuPanel::OnClickMenu));
     Register(buttons, "Stats", buttons["Stats"], Call(panel, &MainMenuPanel::OnClickStats));
@@ -331,8 +352,10 @@ MainMenuSceneParts BuildMainMenuSceneParts() {
     Register(buttons, "Help", buttons["Help"], Call(panel, &MainMenuPanel::OnClickHelpButton));
     Register(buttons, "Settings", buttons["Settings"],
              Call(panel, &MainMenuPanel::OnClickSettingsButton));
+}
 
-    // The selected variant's name in the card's corner, kept current.
+// The selected variant's name in the rules card's corner, kept current.
+void ShowSelectedRuleName(const RulesCard& rules, Handle<MainMenuPanel> panel) {
     struct SelectedLine : Component {
         Handle<MainMenuPanel> panel;
         Handle<Text> text;
@@ -342,13 +365,40 @@ MainMenuSceneParts BuildMainMenuSceneParts() {
             text->text = tile && tile->Rule() ? "Playing: " + tile->Rule()->Name() : "";
         }
     };
-    Handle<SelectedLine> line = rulesCard->AddComponent<SelectedLine>();
+    Handle<SelectedLine> line = rules.card->AddComponent<SelectedLine>();
     line->panel = panel;
-    line->text = selectedName;
+    line->text = rules.selectedName;
+}
 
-    panels.topBar = topBar;
-    panels.mainMenuPanel = panel;
-    parts.manager = SceneObject::Create("UIManager")->AddComponent<UIManager>(std::move(panels));
+}  // namespace
+
+MainMenuSceneParts BuildMainMenuSceneParts() {
+    EnsurePersistentManagers();
+    MainMenuSceneParts parts;
+    ButtonMap& buttons = parts.buttons;
+
+    // Built in drawing order: what comes later lies above.
+    Handle<SceneObject> canvas = CreateCanvas("Canvas");
+    canvas->AddComponent<Image>()->color = Palette::Table;
+    Handle<TopBarAdapter> topBar = BuildHeader(canvas, buttons);
+    const RulesCard rules = BuildRulesCard(canvas);
+    const ModeButtons modes = BuildModeButtons(canvas, buttons);
+    BuildIconRow(canvas, buttons);
+    SidePanels side = BuildSidePanels(canvas, buttons);
+    Handle<SceneObject> loading = BuildLoadingScreen(canvas);  // above them all
+
+    Handle<MainMenuPanel> panel =
+        canvas->AddComponent<MainMenuPanel>(MakeRuleTile, rules.content, loading);
+    parts.panel = panel;
+    canvas->AddComponent<BackKey>(canvas);
+    canvas->AddComponent<ServerBackOffer>(loading);
+    WireButtons(buttons, modes, side.roomPanel, panel);
+    ShowSelectedRuleName(rules, panel);
+
+    side.panels.topBar = topBar;
+    side.panels.mainMenuPanel = panel;
+    parts.manager =
+        SceneObject::Create("UIManager")->AddComponent<UIManager>(std::move(side.panels));
     return parts;
 }
 
