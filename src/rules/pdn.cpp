@@ -1,6 +1,7 @@
 #include "rules/pdn.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <sstream>
 
@@ -155,19 +156,16 @@ PdnGame ReadPdn(std::string_view text) {
                 if (token.back() != '}') throw PdnError(line, "a comment without its '}'");
                 continue;
             }
-            if (IsResult(token)) {
-                game.result = token;
-                ended = true;
-                if (tokens >> token) throw PdnError(line, "text after the result: " + token);
-                break;
-            }
             // "12." before the first mover's move, "12..." before the other side's, maybe
             // with the move glued on.
             const std::size_t dot = token.find('.');
             if (dot != std::string::npos && dot > 0 &&
                 std::all_of(token.begin(), token.begin() + static_cast<long>(dot),
                             [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-                const std::size_t number = std::stoul(token.substr(0, dot));
+                // A number too long for any game is refused like a wrong one, not thrown past.
+                std::size_t number = 0;
+                if (std::from_chars(token.data(), token.data() + dot, number).ec != std::errc())
+                    throw PdnError(line, "move number " + token.substr(0, dot) + " is out of range");
                 const bool secondMove = token.compare(dot, 3, "...") == 0;
                 const std::size_t played = game.moves.size();
                 const std::size_t want = played / 2 + 1;
@@ -178,6 +176,13 @@ PdnGame ReadPdn(std::string_view text) {
                 const std::size_t rest = token.find_first_not_of('.', dot);
                 if (rest == std::string::npos) continue;
                 token = token.substr(rest);
+            }
+            // After the number, so a result glued to one ("12.2-0") reads as the result.
+            if (IsResult(token)) {
+                game.result = token;
+                ended = true;
+                if (tokens >> token) throw PdnError(line, "text after the result: " + token);
+                break;
             }
             if (!IsMove(token)) throw PdnError(line, "not a move: " + token);
             game.moves.push_back(token);

@@ -78,8 +78,14 @@ TEST(Pdn, MalformedTextOrAnIllegalMoveIsRefusedWithItsLine) {
         {"[GameType \"20\"]\n\n1. 32-28 19-23\n2. 28-23 *\n", 4},    // illegal: 23 is taken
         {"[GameType \"21\"]\n\n1. 11-15 22-18\n2. 15-19 *\n", 4},    // the capture is due
         {"[GameType \"99\"]\n\n1. 32-28 *\n", 1},                    // no such variant
+        {"[GameType \"20\"]\n\n1. 32-28\n233333333333333333333333. 19-23 *\n", 4},  // a number past any count
     };
     for (const auto& [text, line] : cases) EXPECT_EQ(ErrorLine(text), line) << text;
+    // A result glued to a move number is the result, so what is read writes back readable.
+    const PdnGame glued = ReadPdn("[GameType \"20\"]\n\n1.2-0\n");
+    EXPECT_TRUE(glued.moves.empty());
+    EXPECT_EQ(glued.result, "2-0");
+    EXPECT_EQ(ReadPdn(WritePdn(glued)).result, "2-0");
     // A well-formed game reads and replays.
     EXPECT_EQ(ErrorLine("[GameType \"20\"]\n\n1. 32-28 19-23 2. 28x19 14x23 *\n"), -1);
 }
