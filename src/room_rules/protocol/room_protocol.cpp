@@ -261,6 +261,59 @@ Enum EnumOf(const std::string& name, Enum first, Enum last, Namer namer) {
     throw Malformed("unknown name \"" + name + "\"");
 }
 
+constexpr std::int64_t MOST = std::numeric_limits<std::int64_t>::max();
+constexpr int MOST_ACTOR = std::numeric_limits<int>::max();
+
+JoinedRoom JoinedRoomOf(const json& m) {
+    const json* roomJson = Member(m, "room");
+    if (!roomJson || !roomJson->is_object()) throw Malformed("\"room\" must be an object");
+    const json& r = *roomJson;
+    JoinedRoom joined;
+    joined.Room.Name = Text(r, "name", true);
+    joined.Room.MaxPlayers = static_cast<int>(Integer(r, "maxPlayers", 0, std::numeric_limits<int>::max(), 0));
+    joined.Room.IsOpen = Flag(r, "isOpen", true);
+    joined.Room.IsVisible = Flag(r, "isVisible", true);
+    joined.Room.CustomProperties = PropertiesOf(r, "properties");
+    joined.Room.MasterActorNumber = static_cast<int>(Integer(r, "masterActorNumber", 0, std::numeric_limits<int>::max(), 0));
+    for (const json& player : Array(r, "players")) joined.Room.Players.push_back(ParticipantOf(player));
+    joined.ActorNumber = static_cast<int>(Integer(m, "actorNumber", 1, std::numeric_limits<int>::max(), 0, true));
+    joined.Created = Flag(m, "created", false);
+    return joined;
+}
+
+FriendList FriendListOf(const json& m) {
+    FriendList list;
+    for (const json& entry : Array(m, "friends")) {
+        if (!entry.is_object()) throw Malformed("a friend entry must be an object");
+        list.Friends.push_back({Text(entry, "userId"), Flag(entry, "isOnline", false), Text(entry, "room")});
+    }
+    return list;
+}
+
+MatchStarted MatchStartedOf(const json& m) {
+    MatchStarted started;
+    started.MatchId = Text(m, "matchId", true);
+    started.BlackActor = static_cast<int>(Integer(m, "blackActor", 0, MOST_ACTOR, 0, true));
+    started.WhiteActor = static_cast<int>(Integer(m, "whiteActor", 0, MOST_ACTOR, 0, true));
+    started.Stake = Integer(m, "stake", 0, MOST, 0);
+    started.TurnMillis = Integer(m, "turnMillis", 0, MOST, 0);
+    started.GraceMillis = Integer(m, "graceMillis", 0, MOST, 0);
+    started.Balances = BalancesOf(m);
+    return started;
+}
+
+MatchResult MatchResultOf(const json& m) {
+    MatchResult result;
+    result.MatchId = Text(m, "matchId", true);
+    result.Winner = static_cast<int>(Integer(m, "winner", 0, MOST_ACTOR, 0));
+    result.WinnerUserId = Text(m, "winnerUserId");
+    result.Reason = Text(m, "reason", true);
+    result.Detail = Text(m, "detail");
+    result.CoinsMoved = Integer(m, "coinsMoved", 0, MOST, 0);
+    result.Balances = BalancesOf(m);
+    return result;
+}
+
 Notice NoticeOf(const std::string& type, const json& m) {
     if (type == "welcome") return Welcome{Text(m, "userId"), Text(m, "resumeToken")};
     if (type == "joinedLobby") return JoinedLobby{};
@@ -275,22 +328,7 @@ Notice NoticeOf(const std::string& type, const json& m) {
         update.Removed = Texts(m, "removed");
         return update;
     }
-    if (type == "joinedRoom") {
-        const json* roomJson = Member(m, "room");
-        if (!roomJson || !roomJson->is_object()) throw Malformed("\"room\" must be an object");
-        const json& r = *roomJson;
-        JoinedRoom joined;
-        joined.Room.Name = Text(r, "name", true);
-        joined.Room.MaxPlayers = static_cast<int>(Integer(r, "maxPlayers", 0, std::numeric_limits<int>::max(), 0));
-        joined.Room.IsOpen = Flag(r, "isOpen", true);
-        joined.Room.IsVisible = Flag(r, "isVisible", true);
-        joined.Room.CustomProperties = PropertiesOf(r, "properties");
-        joined.Room.MasterActorNumber = static_cast<int>(Integer(r, "masterActorNumber", 0, std::numeric_limits<int>::max(), 0));
-        for (const json& player : Array(r, "players")) joined.Room.Players.push_back(ParticipantOf(player));
-        joined.ActorNumber = static_cast<int>(Integer(m, "actorNumber", 1, std::numeric_limits<int>::max(), 0, true));
-        joined.Created = Flag(m, "created", false);
-        return joined;
-    }
+    if (type == "joinedRoom") return JoinedRoomOf(m);
     if (type == "operationFailed") {
         OperationFailed failed;
         failed.Which = EnumOf(Text(m, "operation"), Operation::JoinRandom, Operation::RaiseEvent, OperationName);
@@ -316,41 +354,12 @@ Notice NoticeOf(const std::string& type, const json& m) {
         event.Sender = static_cast<int>(Integer(m, "sender", 0, std::numeric_limits<int>::max(), 0, true));
         return event;
     }
-    if (type == "friendList") {
-        FriendList list;
-        for (const json& entry : Array(m, "friends")) {
-            if (!entry.is_object()) throw Malformed("a friend entry must be an object");
-            list.Friends.push_back({Text(entry, "userId"), Flag(entry, "isOnline", false), Text(entry, "room")});
-        }
-        return list;
-    }
-    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
-    constexpr int mostActor = std::numeric_limits<int>::max();
+    if (type == "friendList") return FriendListOf(m);
     if (type == "eventRefused")
         return EventRefused{static_cast<std::uint8_t>(Integer(m, "code", 0, 255, 0, true)), Text(m, "reason"),
                             Text(m, "message")};
-    if (type == "matchStarted") {
-        MatchStarted started;
-        started.MatchId = Text(m, "matchId", true);
-        started.BlackActor = static_cast<int>(Integer(m, "blackActor", 0, mostActor, 0, true));
-        started.WhiteActor = static_cast<int>(Integer(m, "whiteActor", 0, mostActor, 0, true));
-        started.Stake = Integer(m, "stake", 0, most, 0);
-        started.TurnMillis = Integer(m, "turnMillis", 0, most, 0);
-        started.GraceMillis = Integer(m, "graceMillis", 0, most, 0);
-        started.Balances = BalancesOf(m);
-        return started;
-    }
-    if (type == "matchResult") {
-        MatchResult result;
-        result.MatchId = Text(m, "matchId", true);
-        result.Winner = static_cast<int>(Integer(m, "winner", 0, mostActor, 0));
-        result.WinnerUserId = Text(m, "winnerUserId");
-        result.Reason = Text(m, "reason", true);
-        result.Detail = Text(m, "detail");
-        result.CoinsMoved = Integer(m, "coinsMoved", 0, most, 0);
-        result.Balances = BalancesOf(m);
-        return result;
-    }
+    if (type == "matchStarted") return MatchStartedOf(m);
+    if (type == "matchResult") return MatchResultOf(m);
     if (type == "resumed")
         return Resumed{static_cast<std::uint64_t>(Integer(m, "lastSequence", 0, std::numeric_limits<std::int64_t>::max(), 0)),
                        static_cast<std::uint64_t>(Integer(m, "requestsReceived", 0, std::numeric_limits<std::int64_t>::max(), 0))};
