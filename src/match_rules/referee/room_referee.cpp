@@ -98,29 +98,12 @@ Work RoomReferee::RaiseEvent(RoomRules::ClientId client, std::uint8_t code, cons
     };
 
     switch (code) {
-    case COLOUR_DRAW_CODE: {
+    case COLOUR_DRAW_CODE:
         if (!master()) return refuse("notMaster", "only the master client draws the colours");
         if (table && !decided)
             return refuse("matchRunning", "a match is already being played in this room");
-        const auto room = _lobby.Room(seat->Room);
-        if (!room || room->Players.size() != 2)
-            return refuse("roomNotFull", "the colours are drawn for two players");
-        const std::string* text = std::get_if<std::string>(&content);
-        const ColourDraw draw = (text ? DecodeColourDraw(*text) : std::nullopt).value_or(ColourDraw{0, -1});
-        if (draw.UnitType != 0 && draw.UnitType != 1) return refuse("unreadable", "the colour draw cannot be read");
-        const auto& players = room->Players;
-        const bool first = players[0].ActorNumber == draw.RealtimeId;
-        if (!first && players[1].ActorNumber != draw.RealtimeId)
-            return refuse("unreadable", "the colour draw names no player of this room");
-        const int drawn = draw.RealtimeId;
-        const int other = first ? players[1].ActorNumber : players[0].ActorNumber;
-        Relay(work, client, code, content);
-        if (draw.UnitType == 0)
-            NewMatch(work, seat->Room, drawn, other, now);
-        else
-            NewMatch(work, seat->Room, other, drawn, now);
+        DrawColours(work, client, seat->Room, code, content, now);
         return work;
-    }
     case START_ACCEPTED_CODE:
         if (!master()) return refuse("notMaster", "only the master client starts the match");
         Relay(work, client, code, content);
@@ -130,22 +113,10 @@ Work RoomReferee::RaiseEvent(RoomRules::ClientId client, std::uint8_t code, cons
         if (!running) return refuse("notRunning", "no match is being played in this room");
         Play(work, *table, client, actor, content, now, read);
         return work;
-    case TIME_UP_CODE: {
+    case TIME_UP_CODE:
         if (!running) return refuse("notRunning", "no match is being played in this room");
-        const std::optional<UnitType> side = SideOf(*table, actor);
-        if (!side) return refuse("notAPlayer", "the sender plays no side of this match");
-        if (auto result = table->Match->OwnTimeUp(*side)) {
-            Relay(work, client, code, content);
-            Finish(work, *table, *result, MatchRules::EndReasonName(result->Reason));
-            return work;
-        }
-        // Only the side to move can run out of time: anything else is a forged result.
-        const MatchRules::Verdict verdict = table->Match->Refuse(*side, MatchRules::Refusal::NotYourTurn,
-                                                                 "only the side to move can run out of time");
-        Refuse(work, client, code, MatchRules::RefusalName(verdict.Refused), verdict.Message);
-        if (verdict.Ended) Finish(work, *table, *verdict.Ended, MatchRules::EndReasonName(verdict.Ended->Reason));
+        OwnTimeUp(work, *table, client, actor, code, content);
         return work;
-    }
     case RESTART_CODE:
         if (!table) break;
         if (!master()) return refuse("notMaster", "only the master client restarts the match");
@@ -159,6 +130,45 @@ Work RoomReferee::RaiseEvent(RoomRules::ClientId client, std::uint8_t code, cons
     }
     Relay(work, client, code, content);
     return work;
+}
+
+void RoomReferee::DrawColours(Work& work, RoomRules::ClientId client, const std::string& roomName,
+                              std::uint8_t code, const RoomRules::EventContent& content,
+                              Clock::time_point now) {
+    const auto room = _lobby.Room(roomName);
+    if (!room || room->Players.size() != 2)
+        return Refuse(work, client, code, "roomNotFull", "the colours are drawn for two players");
+    const std::string* text = std::get_if<std::string>(&content);
+    const ColourDraw draw = (text ? DecodeColourDraw(*text) : std::nullopt).value_or(ColourDraw{0, -1});
+    if (draw.UnitType != 0 && draw.UnitType != 1)
+        return Refuse(work, client, code, "unreadable", "the colour draw cannot be read");
+    const auto& players = room->Players;
+    const bool first = players[0].ActorNumber == draw.RealtimeId;
+    if (!first && players[1].ActorNumber != draw.RealtimeId)
+        return Refuse(work, client, code, "unreadable", "the colour draw names no player of this room");
+    const int drawn = draw.RealtimeId;
+    const int other = first ? players[1].ActorNumber : players[0].ActorNumber;
+    Relay(work, client, code, content);
+    if (draw.UnitType == 0)
+        NewMatch(work, roomName, drawn, other, now);
+    else
+        NewMatch(work, roomName, other, drawn, now);
+}
+
+void RoomReferee::OwnTimeUp(Work& work, Table& table, RoomRules::ClientId client, int actor,
+                            std::uint8_t code, const RoomRules::EventContent& content) {
+    const std::optional<UnitType> side = SideOf(table, actor);
+    if (!side) return Refuse(work, client, code, "notAPlayer", "the sender plays no side of this match");
+    if (auto result = table.Match->OwnTimeUp(*side)) {
+        Relay(work, client, code, content);
+        Finish(work, table, *result, MatchRules::EndReasonName(result->Reason));
+        return;
+    }
+    // Only the side to move can run out of time: anything else is a forged result.
+    const MatchRules::Verdict verdict = table.Match->Refuse(*side, MatchRules::Refusal::NotYourTurn,
+                                                            "only the side to move can run out of time");
+    Refuse(work, client, code, MatchRules::RefusalName(verdict.Refused), verdict.Message);
+    if (verdict.Ended) Finish(work, table, *verdict.Ended, MatchRules::EndReasonName(verdict.Ended->Reason));
 }
 
 void RoomReferee::Play(Work& work, Table& table, RoomRules::ClientId client, int actor,

@@ -152,6 +152,12 @@ private:
     void Forfeit(Work& work, const RoomRules::Seat& seat, MatchRules::EndReason reason,
                  std::optional<RoomRules::ClientId> leaver);
     void Tidy(const std::string& room);
+    // Event 103 from the master of a full room: the colours, and a new match on them.
+    void DrawColours(Work& work, RoomRules::ClientId client, const std::string& roomName, std::uint8_t code,
+                     const RoomRules::EventContent& content, Clock::time_point now);
+    // Event 23: the sender says its own time ran out (only the side to move can).
+    void OwnTimeUp(Work& work, Table& table, RoomRules::ClientId client, int actor, std::uint8_t code,
+                   const RoomRules::EventContent& content);
     void Play(Work& work, Table& table, RoomRules::ClientId client, int actor, const RoomRules::EventContent& content,
               Clock::time_point now, const ReadMove* read);
 
