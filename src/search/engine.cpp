@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <random>
+#include <span>
 
 namespace Search {
 
@@ -132,6 +133,50 @@ int Engine::Quiescence(const Position& p, int alpha, int beta, int ply) {
     return best;
 }
 
+bool Engine::TableCut(const Entry& entry, std::uint64_t hash, int depth, int alpha, int beta,
+                      int ply, int& score) const {
+    if (entry.key != hash || ply == 0 || entry.depth < depth) return false;
+    score = FromTable(entry.score, ply);
+    return entry.bound == kExact || (entry.bound == kLower && score >= beta) ||
+           (entry.bound == kUpper && score <= alpha);
+}
+
+int Engine::Reduction(const Position& p, const Position& child, const Move& move, std::size_t i,
+                      int depth, int alpha, int beta, int ply) const {
+    // Late quiet moves rarely matter: a shallower look first, the full depth only for one that
+    // beats the best so far. Never a crowning move, never one that leaves the opponent a
+    // capture (an exchange or a sacrifice is where tactics live).
+    if (!_features.reductions || depth < 3 || i < 4 || beta - alpha != 1 || move.IsCapture())
+        return 0;
+    if (Has(_v.PromotionRow(p.toMove), move.to)) return 0;
+    if (_orderings[static_cast<std::size_t>(ply)].KeyOf(i) >= kKillerKey - 1) return 0;
+    if (HasCapture(_v, child)) return 0;
+    return i >= 8 && depth >= 5 ? 2 : 1;
+}
+
+int Engine::SearchMove(const Position& p, const Move& move, std::size_t i, int depth, int next,
+                       int alpha, int beta, int ply) {
+    const Position child = Play(_v, p, move);
+    if (i == 0) return -Pvs(child, next, -beta, -alpha, ply + 1);
+    const int reduction = Reduction(p, child, move, i, depth, alpha, beta, ply);
+    int score = -Pvs(child, next - reduction, -alpha - 1, -alpha, ply + 1);
+    if (reduction > 0 && score > alpha) score = -Pvs(child, next, -alpha - 1, -alpha, ply + 1);
+    if (score > alpha && score < beta) score = -Pvs(child, next, -beta, -alpha, ply + 1);
+    return score;
+}
+
+void Engine::LearnCut(const Move& move, int depth, int ply, std::span<const Move* const> quiets) {
+    if (move.IsCapture()) return;
+    auto& killers = _killers[static_cast<std::size_t>(ply)];
+    if (!Same(killers[0], move)) {
+        killers[1] = killers[0];
+        killers[0] = move;
+    }
+    const int bonus = std::min(8 * depth * depth, kHistoryLimit / 2);
+    Learn(_history[HistoryIndex(move)], bonus);
+    for (const Move* quiet : quiets) Learn(_history[HistoryIndex(*quiet)], -bonus);
+}
+
 int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
     if (ply > 0 && Repeated(p.hash)) return 0;
     if (depth <= 0 || ply >= kMaxPly) return Quiescence(p, alpha, beta, ply);
@@ -139,12 +184,7 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
 
     Entry& entry = _table[p.hash & _mask];
     const bool hit = entry.key == p.hash;
-    if (hit && ply > 0 && entry.depth >= depth) {
-        const int stored = FromTable(entry.score, ply);
-        if (entry.bound == kExact) return stored;
-        if (entry.bound == kLower && stored >= beta) return stored;
-        if (entry.bound == kUpper && stored <= alpha) return stored;
-    }
+    if (int stored = 0; TableCut(entry, p.hash, depth, alpha, beta, ply, stored)) return stored;
 
     // Each ply has its own list; the children use the next ones.
     MoveList& moves = _lists[static_cast<std::size_t>(ply)];
@@ -164,24 +204,7 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
     _path.push_back(p.hash);
     for (std::size_t i = 0; i < moves.size(); ++i) {
         const Move& move = moves[ordering.Next(i)];
-        const Position child = Play(_v, p, move);
-        int score;
-        if (i == 0) {
-            score = -Pvs(child, next, -beta, -alpha, ply + 1);
-        } else {
-            // Late quiet moves rarely matter: a shallower look first, the full depth only for
-            // one that beats the best so far. Never a crowning move, never one that leaves
-            // the opponent a capture (an exchange or a sacrifice is where tactics live).
-            int reduction = 0;
-            if (_features.reductions && depth >= 3 && i >= 4 && beta - alpha == 1 && !move.IsCapture() &&
-                !Has(_v.PromotionRow(p.toMove), move.to) && ordering.KeyOf(i) < kKillerKey - 1 &&
-                !HasCapture(_v, child)) {
-                reduction = i >= 8 && depth >= 5 ? 2 : 1;
-            }
-            score = -Pvs(child, next - reduction, -alpha - 1, -alpha, ply + 1);
-            if (reduction > 0 && score > alpha) score = -Pvs(child, next, -alpha - 1, -alpha, ply + 1);
-            if (score > alpha && score < beta) score = -Pvs(child, next, -beta, -alpha, ply + 1);
-        }
+        const int score = SearchMove(p, move, i, depth, next, alpha, beta, ply);
         if (score > best) {
             best = score;
             bestMove = &move;
@@ -192,16 +215,7 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
         }
         if (score > alpha) alpha = score;
         if (alpha >= beta) {
-            if (!move.IsCapture()) {
-                auto& killers = _killers[static_cast<std::size_t>(ply)];
-                if (!Same(killers[0], move)) {
-                    killers[1] = killers[0];
-                    killers[0] = move;
-                }
-                const int bonus = std::min(8 * depth * depth, kHistoryLimit / 2);
-                Learn(_history[HistoryIndex(move)], bonus);
-                for (std::size_t q = 0; q < quietCount; ++q) Learn(_history[HistoryIndex(*quiets[q])], -bonus);
-            }
+            LearnCut(move, depth, ply, {quiets.data(), quietCount});
             break;
         }
         if (!move.IsCapture() && quietCount < quiets.size()) quiets[quietCount++] = &move;
@@ -238,9 +252,7 @@ std::vector<Move> Engine::PrincipalVariation(const Position& root, int depth) {
     return pv;
 }
 
-Result Engine::Think(const Position& root, const Limits& limits,
-                     const std::vector<std::uint64_t>& history,
-                     const std::function<void(const Iteration&)>& onIteration) {
+void Engine::Reset(const Limits& limits, const std::vector<std::uint64_t>& history) {
     _limits = limits;
     _hardSeconds = limits.maxSeconds > 0 ? limits.maxSeconds : limits.moveSeconds;
     _nodes = 0;
@@ -251,7 +263,92 @@ Result Engine::Think(const Position& root, const Limits& limits,
     for (auto& k : _killers) k = {Move{}, Move{}};
     for (auto& k : _killers) k[0].from = k[1].from = 0xFF;
     _path = history;
+}
 
+std::vector<int> Engine::RootOffsets(const Position& root, std::size_t count) const {
+    std::vector<int> offsets(count, 0);
+    // The blur shrinks with the material: a slip in the opening is human, endless wandering
+    // around a won ending is not.
+    const int noise = _limits.noise * Count(root.Occupied()) / Count(StartPosition(_v).Occupied());
+    if (noise > 0) {
+        std::mt19937_64 random(_limits.seed ^ root.hash);
+        std::uniform_int_distribution<int> offset(-noise, noise);
+        for (int& o : offsets) o = offset(random);
+    }
+    return offsets;
+}
+
+int Engine::SearchBlurred(const Position& root, const MoveList& rootMoves,
+                          const std::vector<int>& offsets, int depth, Move& best) {
+    // Every first move searched in full, its score blurred.
+    int bestScore = -kWin - 1;
+    best = rootMoves.front();
+    _path.push_back(root.hash);
+    for (std::size_t i = 0; i < rootMoves.size(); ++i) {
+        const int score =
+            -Pvs(Play(_v, root, rootMoves[i]), depth - 1, -kWin, kWin, 1) + offsets[i];
+        if (score > bestScore) {
+            bestScore = score;
+            best = rootMoves[i];
+        }
+    }
+    _path.pop_back();
+    return bestScore;
+}
+
+int Engine::SearchWindow(const Position& root, int depth, int last) {
+    // A window around the last score; widened on the side it fails, until the score falls
+    // inside.
+    int delta = 25;
+    int alpha = last - delta, beta = last + delta;
+    for (;;) {
+        const int score = Pvs(root, depth, alpha, beta, 0);
+        if (score <= alpha)
+            alpha = std::max(score - delta, -kWin - 1);
+        else if (score >= beta)
+            beta = std::min(score + delta, kWin + 1);
+        else
+            return score;
+        delta *= 2;
+    }
+}
+
+int Engine::SearchRoot(const Position& root, const MoveList& rootMoves,
+                       const std::vector<int>& offsets, int depth, int last, Move& best) {
+    if (_limits.noise > 0) return SearchBlurred(root, rootMoves, offsets, depth, best);
+    const bool window = _features.aspiration && depth >= 4 && std::abs(last) < kWin - kMaxPly;
+    const int score =
+        window ? SearchWindow(root, depth, last) : Pvs(root, depth, -kWin - 1, kWin + 1, 0);
+    best = _rootBest;
+    return score;
+}
+
+bool Engine::OutOfTime(int depth, int& steady, const Move& best, Move& previous) const {
+    if (_limits.moveSeconds <= 0) return false;
+    steady = depth > 1 && best == previous ? steady + 1 : 0;
+    previous = best;
+    // The next iteration takes longer than all before it: start it only when it can end in
+    // time, later when the best move keeps changing, sooner when it has held for a while.
+    const double share = depth > 1 && steady == 0 ? 0.8 : steady >= 3 ? 0.25 : 0.5;
+    return Now() - _started >= share * _limits.moveSeconds;
+}
+
+void Engine::Record(const Position& root, int depth, int score, const Move& best, Result& result,
+                    const std::function<void(const Iteration&)>& onIteration) {
+    result.best = best;
+    result.last.depth = depth;
+    result.last.score = score;
+    result.last.nodes = _nodes;
+    result.last.seconds = Now() - _started;
+    result.last.pv = PrincipalVariation(root, depth);
+    if (result.last.pv.empty() || !(result.last.pv.front() == best)) result.last.pv = {best};
+    if (onIteration) onIteration(result.last);
+}
+
+Result Engine::Think(const Position& root, const Limits& limits,
+                     const std::vector<std::uint64_t>& history,
+                     const std::function<void(const Iteration&)>& onIteration) {
+    Reset(limits, history);
     Result result;
     MoveList rootMoves;
     GenerateMoves(_v, root, rootMoves);
@@ -264,72 +361,19 @@ Result Engine::Think(const Position& root, const Limits& limits,
         return result;
     }
 
-    std::vector<int> offsets(rootMoves.size(), 0);
-    // The blur shrinks with the material: a slip in the opening is human, endless wandering
-    // around a won ending is not.
-    const int noise = limits.noise * Count(root.Occupied()) / Count(StartPosition(_v).Occupied());
-    if (noise > 0) {
-        std::mt19937_64 random(limits.seed ^ root.hash);
-        std::uniform_int_distribution<int> offset(-noise, noise);
-        for (int& o : offsets) o = offset(random);
-    }
-
+    const std::vector<int> offsets = RootOffsets(root, rootMoves.size());
     const int maxDepth = Count(root.Occupied()) <= limits.endingPieces ? Limits{}.maxDepth : limits.maxDepth;
     int steady = 0;  // iterations the best move has held
     Move previous = result.best;
     for (int depth = 1; depth <= maxDepth; ++depth) {
         _rootRaised = false;
         try {
-            Move best = rootMoves.front();
-            int bestScore = -kWin - 1;
-            if (limits.noise > 0) {
-                // Every first move searched in full, its score blurred.
-                _path.push_back(root.hash);
-                for (std::size_t i = 0; i < rootMoves.size(); ++i) {
-                    const int score =
-                        -Pvs(Play(_v, root, rootMoves[i]), depth - 1, -kWin, kWin, 1) + offsets[i];
-                    if (score > bestScore) {
-                        bestScore = score;
-                        best = rootMoves[i];
-                    }
-                }
-                _path.pop_back();
-            } else if (_features.aspiration && depth >= 4 && std::abs(result.last.score) < kWin - kMaxPly) {
-                // A window around the last score; widened on the side it fails, until the
-                // score falls inside.
-                int delta = 25;
-                int alpha = result.last.score - delta, beta = result.last.score + delta;
-                for (;;) {
-                    bestScore = Pvs(root, depth, alpha, beta, 0);
-                    if (bestScore <= alpha) alpha = std::max(bestScore - delta, -kWin - 1);
-                    else if (bestScore >= beta) beta = std::min(bestScore + delta, kWin + 1);
-                    else break;
-                    delta *= 2;
-                }
-                best = _rootBest;
-            } else {
-                bestScore = Pvs(root, depth, -kWin - 1, kWin + 1, 0);
-                best = _rootBest;
-            }
-            result.best = best;
-            result.last.depth = depth;
-            result.last.score = bestScore;
-            result.last.nodes = _nodes;
-            result.last.seconds = Now() - _started;
-            result.last.pv = PrincipalVariation(root, depth);
-            if (result.last.pv.empty() || !(result.last.pv.front() == best)) result.last.pv = {best};
-            if (onIteration) onIteration(result.last);
+            Move best;
+            const int score = SearchRoot(root, rootMoves, offsets, depth, result.last.score, best);
+            Record(root, depth, score, best, result, onIteration);
             // A won or lost position needs no deeper look.
-            if (std::abs(bestScore) > kWin - kMaxPly) break;
-            if (limits.moveSeconds > 0) {
-                steady = depth > 1 && result.best == previous ? steady + 1 : 0;
-                previous = result.best;
-                // The next iteration takes longer than all before it: start it only when it
-                // can end in time, later when the best move keeps changing, sooner when it
-                // has held for a while.
-                const double share = depth > 1 && steady == 0 ? 0.8 : steady >= 3 ? 0.25 : 0.5;
-                if (Now() - _started >= share * limits.moveSeconds) break;
-            }
+            if (std::abs(score) > kWin - kMaxPly) break;
+            if (OutOfTime(depth, steady, result.best, previous)) break;
         } catch (const Aborted&) {
             // A first move that beat the last iteration's choice in a deeper look is the
             // better answer, though the iteration did not end.

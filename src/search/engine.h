@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "search/evaluation.h"
@@ -110,7 +111,31 @@ private:
         int KeyOf(std::size_t i) const { return i < keys.size() ? keys[order[i]] : 0; }
     };
 
+    void Reset(const Limits& limits, const std::vector<std::uint64_t>& history);
+    std::vector<int> RootOffsets(const Position& root, std::size_t count) const;
+    // One iteration at the root: its score, and its best move in best.
+    int SearchRoot(const Position& root, const MoveList& rootMoves, const std::vector<int>& offsets,
+                   int depth, int last, Move& best);
+    int SearchBlurred(const Position& root, const MoveList& rootMoves,
+                      const std::vector<int>& offsets, int depth, Move& best);
+    int SearchWindow(const Position& root, int depth, int last);
+    void Record(const Position& root, int depth, int score, const Move& best, Result& result,
+                const std::function<void(const Iteration&)>& onIteration);
+    // Whether the move time leaves no room for another iteration.
+    bool OutOfTime(int depth, int& steady, const Move& best, Move& previous) const;
+
     int Pvs(const Position& p, int depth, int alpha, int beta, int ply);
+    // Whether the table's entry answers this node without a search (its score in score).
+    bool TableCut(const Entry& entry, std::uint64_t hash, int depth, int alpha, int beta, int ply,
+                  int& score) const;
+    // The i-th move of a node searched: the first with the full window, the others with a
+    // null window first, late quiet ones shallower.
+    int SearchMove(const Position& p, const Move& move, std::size_t i, int depth, int next,
+                   int alpha, int beta, int ply);
+    int Reduction(const Position& p, const Position& child, const Move& move, std::size_t i,
+                  int depth, int alpha, int beta, int ply) const;
+    // A quiet move that cut: a killer, and its history raised over the quiet moves before it.
+    void LearnCut(const Move& move, int depth, int ply, std::span<const Move* const> quiets);
     int Quiescence(const Position& p, int alpha, int beta, int ply);
     void Order(const MoveList& moves, const Entry* entry, int ply);
     void Tick();
