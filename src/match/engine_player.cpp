@@ -40,7 +40,10 @@ Search::Limits LevelLimits(ComputerLevel level) {
 
 // The search thread and its engine; shared with the thread so either may end first.
 struct EnginePlayer::Worker {
-    explicit Worker(const Search::Variant& variant) : engine(variant, 19) {}
+    // Expert keeps its table from move to move (measured stronger); the other levels start
+    // each search afresh, so a seed and a node budget decide their answer.
+    Worker(const Search::Variant& variant, bool keepTable)
+        : engine(variant, 19, Search::Features{.keepTable = keepTable}) {}
     Search::Engine engine;
     std::thread thread;
 };
@@ -69,7 +72,10 @@ void EnginePlayer::TurnStarted() {
     if (!view || !calculator) return;
     Search::Position position;
     try {
-        if (!_variant) _variant = std::make_unique<Search::Variant>(calculator->Rule());
+        if (!_variant) {
+            _variant = std::make_unique<Search::Variant>(calculator->Rule());
+            _history = Search::GameHistory(*_variant);
+        }
         _board = ExtensionFunctions::ToBoardData(*view);
         position = Search::FromBoard(*_variant, _board, Type());
     } catch (const std::exception& e) {
@@ -79,7 +85,7 @@ void EnginePlayer::TurnStarted() {
     StopThinking();
     _position = position;
     _history.Add(position);
-    if (!_worker) _worker = std::make_shared<Worker>(*_variant);
+    if (!_worker) _worker = std::make_shared<Worker>(*_variant, _level == ComputerLevel::Expert);
     _worker->engine.Allow();
 
     const std::uint64_t turn = ++_turn;
@@ -101,10 +107,8 @@ void EnginePlayer::TurnStarted() {
     std::shared_ptr<Worker> worker = _worker;
     // The worker touches only its own engine and the position copy; the answer goes to the
     // main thread, where a player that is gone by then simply drops it.
-    // The game before this position; the search adds the position itself.
-    const std::vector<std::uint64_t>& seen = _history.Hashes();
-    std::vector<std::uint64_t> history(seen.begin(), seen.end() - 1);
-    worker->thread = std::thread([worker, position, limits, self, turn, history] {
+    // The game before this position, with the draw rules' counts.
+    worker->thread = std::thread([worker, position, limits, self, turn, history = _history] {
         Search::Result result = worker->engine.Think(position, limits, history);
         Platform::MainThread().Post([self, turn, result] {
             if (EnginePlayer* player = self.Get()) player->Answered(turn, result);

@@ -32,19 +32,9 @@ int OccurrencesOfLast(std::span<const DrawPosition> history, int quietPlies) {
     return static_cast<int>(std::count(from, history.end(), history.back()));
 }
 
-// Which limited ending the position is in (entry * 2 + the stronger side), or -1. The
-// stronger side is part of the answer: the other side keeping a lone king is another ending.
 int EndingOf(const DrawRules& rules, const DrawPosition& position) {
-    const Material loneKing{1, 0};
-    for (std::size_t i = 0; i < rules.endings.size(); ++i) {
-        const std::vector<Material>& strong = rules.endings[i].strong;
-        for (const UnitType side : {UnitType::Black, UnitType::White}) {
-            if (position.MaterialOf(UnitTypeExtensions::Other(side)) != loneKing) continue;
-            if (std::find(strong.begin(), strong.end(), position.MaterialOf(side)) != strong.end())
-                return static_cast<int>(i) * 2 + static_cast<int>(side);
-        }
-    }
-    return -1;
+    return LimitedEnding(rules, position.MaterialOf(UnitType::Black),
+                         position.MaterialOf(UnitType::White));
 }
 
 int EndingSuffix(const DrawRules& rules, std::span<const DrawPosition> history) {
@@ -58,6 +48,21 @@ int EndingSuffix(const DrawRules& rules, std::span<const DrawPosition> history) 
 }
 
 }  // namespace
+
+int LimitedEnding(const DrawRules& rules, const Material& black, const Material& white) {
+    // The stronger side is part of the answer: the other side keeping a lone king is another
+    // ending.
+    const Material loneKing{1, 0};
+    for (std::size_t i = 0; i < rules.endings.size(); ++i) {
+        const std::vector<Material>& strong = rules.endings[i].strong;
+        const auto in = [&strong](const Material& m) {
+            return std::find(strong.begin(), strong.end(), m) != strong.end();
+        };
+        if (white == loneKing && in(black)) return static_cast<int>(i) * 2;
+        if (black == loneKing && in(white)) return static_cast<int>(i) * 2 + 1;
+    }
+    return -1;
+}
 
 DrawPosition DrawPosition::Of(const BoardData& board, UnitType toMove) {
     DrawPosition position;

@@ -53,6 +53,10 @@ struct DrawPosition {
     bool operator==(const DrawPosition&) const = default;
 };
 
+// Which limited ending the material is in: the index of its entry in rules.endings times 2,
+// plus the stronger side (0 Black, 1 White); -1 for none.
+int LimitedEnding(const DrawRules& rules, const Material& black, const Material& white);
+
 // Whether `next` can never repeat a position before it: a piece was captured or a man moved
 // (a man only goes forward, and a crowned man is gone as a man).
 bool IsIrreversible(const DrawPosition& before, const DrawPosition& next);

@@ -15,7 +15,8 @@ constexpr int kMaxPly = 128;
 constexpr int kKillerKey = 1 << 27;
 // History scores stay within this, under the killers' keys.
 constexpr int kHistoryLimit = 1 << 14;
-constexpr std::uint8_t kExact = 1, kLower = 2, kUpper = 3;
+using Table = TranspositionTable;
+using Entry = Table::Entry;
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -53,6 +54,16 @@ void Learn(std::int16_t& score, int bonus) {
 
 }  // namespace
 
+int EndingOf(const DrawRules& rules, const Position& p) {
+    // Every limited ending is against a lone king.
+    if (rules.endings.empty() || (Count(p.pieces[Black]) != 1 && Count(p.pieces[White]) != 1))
+        return -1;
+    const auto material = [&p](Side side) {
+        return Material{Count(p.pieces[side] & p.kings), Count(p.pieces[side] & ~p.kings)};
+    };
+    return LimitedEnding(rules, material(Black), material(White));
+}
+
 void GameHistory::Add(const Position& p) {
     auto men = [](const Position& q, Side side) { return q.pieces[side] & ~q.kings; };
     const bool kingsOnly = !_hashes.empty() && men(p, Black) == men(_last, Black) &&
@@ -60,12 +71,57 @@ void GameHistory::Add(const Position& p) {
                            Count(p.Occupied()) == Count(_last.Occupied());
     if (!kingsOnly) _hashes.clear();
     _hashes.push_back(p.hash);
+    if (_rules != nullptr) {
+        const int ending = EndingOf(*_rules, p);
+        _endingPlies = ending < 0                               ? -1
+                       : ending == _ending && _endingPlies >= 0 ? _endingPlies + 1
+                                                                : 0;
+        _ending = ending;
+    }
     _last = p;
 }
 
+std::vector<std::uint64_t> GameHistory::Before() const {
+    return _hashes.empty() ? std::vector<std::uint64_t>{}
+                           : std::vector<std::uint64_t>(_hashes.begin(), _hashes.end() - 1);
+}
+
 Engine::Engine(const Variant& v, int hashBits, Features features)
-    : _v(v), _features(features), _eval(v), _table(std::size_t{1} << hashBits), _mask((std::uint64_t{1} << hashBits) - 1),
-      _lists(kMaxPly + 1), _orderings(kMaxPly + 1), _killers(kMaxPly + 1), _history(kMaxSquares * kMaxSquares, 0) {}
+    : _v(v),
+      _features(features),
+      _eval(v),
+      _table(hashBits),
+      _lists(kMaxPly + 1),
+      _orderings(kMaxPly + 1),
+      _killers(kMaxPly + 1),
+      _history(kMaxSquares * kMaxSquares, 0),
+      _draw(v.Rule().Draw()),
+      _counts(kMaxPly + 2) {}
+
+void Engine::CountFromRoot(const Position& root, std::size_t history, int endingPlies) {
+    DrawCounts& c = _counts[0];
+    c.quiet = static_cast<int>(history);
+    c.ending = EndingOf(_draw, root);
+    c.endingPlies = std::max(endingPlies, 0);
+}
+
+void Engine::CountMove(const Position& p, const Move& move, const Position& child, int ply) {
+    const DrawCounts& c = _counts[static_cast<std::size_t>(ply)];
+    DrawCounts& next = _counts[static_cast<std::size_t>(ply) + 1];
+    next.quiet = move.IsCapture() || !Has(p.kings, move.from) ? 0 : c.quiet + 1;
+    next.ending = EndingOf(_draw, child);
+    next.endingPlies = next.ending >= 0 && next.ending == c.ending ? c.endingPlies + 1 : 0;
+}
+
+int Engine::PliesToCountDraw(int ply) const {
+    const DrawCounts& c = _counts[static_cast<std::size_t>(ply)];
+    int left = 1 << 20;
+    if (_draw.quietMoves > 0) left = 2 * _draw.quietMoves - c.quiet;
+    if (c.ending >= 0)
+        left = std::min(
+            left, 2 * _draw.endings[static_cast<std::size_t>(c.ending / 2)].moves - c.endingPlies);
+    return left;
+}
 
 void Engine::Tick() {
     if ((++_nodes & 1023) != 0) return;
@@ -133,12 +189,13 @@ int Engine::Quiescence(const Position& p, int alpha, int beta, int ply) {
     return best;
 }
 
-bool Engine::TableCut(const Entry& entry, std::uint64_t hash, int depth, int alpha, int beta,
-                      int ply, int& score) const {
-    if (entry.key != hash || ply == 0 || entry.depth < depth) return false;
-    score = FromTable(entry.score, ply);
-    return entry.bound == kExact || (entry.bound == kLower && score >= beta) ||
-           (entry.bound == kUpper && score <= alpha);
+bool Engine::TableCut(const Entry* entry, int depth, int alpha, int beta, int ply,
+                      int& score) const {
+    if (entry == nullptr || ply == 0 || entry->depth < depth) return false;
+    score = FromTable(entry->score, ply);
+    const Table::Bound bound = entry->bound();
+    return bound == Table::kExact || (bound == Table::kLower && score >= beta) ||
+           (bound == Table::kUpper && score <= alpha);
 }
 
 int Engine::Reduction(const Position& p, const Position& child, const Move& move, std::size_t i,
@@ -157,6 +214,7 @@ int Engine::Reduction(const Position& p, const Position& child, const Move& move
 int Engine::SearchMove(const Position& p, const Move& move, std::size_t i, int depth, int next,
                        int alpha, int beta, int ply) {
     const Position child = Play(_v, p, move);
+    CountMove(p, move, child, ply);
     if (i == 0) return -Pvs(child, next, -beta, -alpha, ply + 1);
     const int reduction = Reduction(p, child, move, i, depth, alpha, beta, ply);
     int score = -Pvs(child, next - reduction, -alpha - 1, -alpha, ply + 1);
@@ -178,19 +236,24 @@ void Engine::LearnCut(const Move& move, int depth, int ply, std::span<const Move
 }
 
 int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
-    if (ply > 0 && Repeated(p.hash)) return 0;
+    // The counts are the path's, not the position's: where one can end within the search's
+    // horizon, the table's score (maybe from a path with other counts) is not taken, and
+    // this node's is stored so that it never cuts.
+    const int countLeft = PliesToCountDraw(ply);
+    if (ply > 0 && (countLeft <= 0 || Repeated(p.hash))) return 0;
     if (depth <= 0 || ply >= kMaxPly) return Quiescence(p, alpha, beta, ply);
     Tick();
 
-    Entry& entry = _table[p.hash & _mask];
-    const bool hit = entry.key == p.hash;
-    if (int stored = 0; TableCut(entry, p.hash, depth, alpha, beta, ply, stored)) return stored;
+    const bool countsMatter = countLeft <= depth + 1;
+    const Entry* entry = _table.Probe(p.hash);
+    if (int stored = 0; !countsMatter && TableCut(entry, depth, alpha, beta, ply, stored))
+        return stored;
 
     // Each ply has its own list; the children use the next ones.
     MoveList& moves = _lists[static_cast<std::size_t>(ply)];
     GenerateMoves(_v, p, moves);
     if (moves.empty()) return -kWin + ply;  // no move: lost
-    Order(moves, hit ? &entry : nullptr, ply);
+    Order(moves, entry, ply);
     Ordering& ordering = _orderings[static_cast<std::size_t>(ply)];
     // A single legal move (a forced capture, often) costs no depth.
     const int next = moves.size() == 1 ? depth : depth - 1;
@@ -224,13 +287,11 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
     // The root's answer is kept apart: its table entry may be overwritten deeper down.
     if (ply == 0) _rootBest = *bestMove;
 
-    entry.key = p.hash;
-    entry.depth = static_cast<std::int16_t>(depth);
-    entry.score = ToTable(best, ply);
-    entry.bound = best >= beta ? kLower : best <= alphaIn ? kUpper : kExact;
-    entry.from = bestMove->from;
-    entry.to = bestMove->to;
-    entry.takenKey = TakenKey(*bestMove);
+    _table.Store(p.hash, countsMatter ? 0 : depth, ToTable(best, ply),
+                 best >= beta      ? Table::kLower
+                 : best <= alphaIn ? Table::kUpper
+                                   : Table::kExact,
+                 bestMove->from, bestMove->to, TakenKey(*bestMove));
     return best;
 }
 
@@ -239,11 +300,11 @@ std::vector<Move> Engine::PrincipalVariation(const Position& root, int depth) {
     Position p = root;
     MoveList moves;
     for (int i = 0; i < depth + 8; ++i) {
-        const Entry& entry = _table[p.hash & _mask];
-        if (entry.key != p.hash) break;
+        const Entry* entry = _table.Probe(p.hash);
+        if (entry == nullptr) break;
         GenerateMoves(_v, p, moves);
         auto it = std::find_if(moves.begin(), moves.end(), [&](const Move& m) {
-            return m.from == entry.from && m.to == entry.to && TakenKey(m) == entry.takenKey;
+            return m.from == entry->from && m.to == entry->to && TakenKey(m) == entry->takenKey;
         });
         if (it == moves.end()) break;
         pv.push_back(*it);
@@ -258,7 +319,7 @@ void Engine::Reset(const Limits& limits, const std::vector<std::uint64_t>& histo
     _nodes = 0;
     _started = Now();
     // A fresh start every time, so the same position and limits give the same answer.
-    std::fill(_table.begin(), _table.end(), Entry{});
+    _table.NewSearch(_features.keepTable);
     std::fill(_history.begin(), _history.end(), std::int16_t{0});
     for (auto& k : _killers) k = {Move{}, Move{}};
     for (auto& k : _killers) k[0].from = k[1].from = 0xFF;
@@ -285,8 +346,9 @@ int Engine::SearchBlurred(const Position& root, const MoveList& rootMoves,
     best = rootMoves.front();
     _path.push_back(root.hash);
     for (std::size_t i = 0; i < rootMoves.size(); ++i) {
-        const int score =
-            -Pvs(Play(_v, root, rootMoves[i]), depth - 1, -kWin, kWin, 1) + offsets[i];
+        const Position child = Play(_v, root, rootMoves[i]);
+        CountMove(root, rootMoves[i], child, 0);
+        const int score = -Pvs(child, depth - 1, -kWin, kWin, 1) + offsets[i];
         if (score > bestScore) {
             bestScore = score;
             best = rootMoves[i];
@@ -347,8 +409,9 @@ void Engine::Record(const Position& root, int depth, int score, const Move& best
 
 Result Engine::Think(const Position& root, const Limits& limits,
                      const std::vector<std::uint64_t>& history,
-                     const std::function<void(const Iteration&)>& onIteration) {
+                     const std::function<void(const Iteration&)>& onIteration, int endingPlies) {
     Reset(limits, history);
+    CountFromRoot(root, history.size(), endingPlies);
     Result result;
     MoveList rootMoves;
     GenerateMoves(_v, root, rootMoves);

@@ -11,9 +11,11 @@
 #include <span>
 #include <vector>
 
+#include "rules/draw_rules.h"
 #include "search/evaluation.h"
 #include "search/move_generator.h"
 #include "search/position.h"
+#include "search/transposition_table.h"
 
 namespace Search {
 
@@ -42,6 +44,9 @@ struct Limits {
 struct Features {
     bool aspiration = true;  // each iteration starts with a window around the last score
     bool reductions = true;  // late quiet moves are searched a ply or two shallower first
+    // The table keeps what earlier searches stored, so the next move's search starts from
+    // the last one's; the answer then depends on what was searched before.
+    bool keepTable = false;
 };
 
 struct Iteration {
@@ -62,42 +67,63 @@ struct Result {
 constexpr int kWin = 100000;  // minus the plies to the win
 
 // The positions of a game a repetition can come back to: those since its last capture or
-// man's step (nothing before such a move can recur).
+// man's step (nothing before such a move can recur); so their number is also the count of
+// the quiet-move rule. With the variant, it counts the plies of a limited ending too.
 class GameHistory {
 public:
+    GameHistory() = default;
+    explicit GameHistory(const Variant& variant) : _rules(&variant.Rule().Draw()) {}
     // The next position of the game, after either side's move.
     void Add(const Position& position);
     // Their hashes, oldest first, the last one added included.
     const std::vector<std::uint64_t>& Hashes() const { return _hashes; }
+    // The hashes before the last one added: the game behind the position to search.
+    std::vector<std::uint64_t> Before() const;
+    // Plies since the material of a limited ending arose (-1: not in one, or no variant).
+    int EndingPlies() const { return _endingPlies; }
 
 private:
+    const DrawRules* _rules = nullptr;
     Position _last;
     std::vector<std::uint64_t> _hashes;
+    int _ending = -1;
+    int _endingPlies = -1;
 };
+
+// The limited ending a position is in, as LimitedEnding gives it (-1: none).
+int EndingOf(const DrawRules& rules, const Position& position);
 
 class Engine {
 public:
     explicit Engine(const Variant& variant, int hashBits = 20, Features features = {});
 
-    // history: the hashes of the positions of the game so far (repetitions score as draws).
+    // history: the hashes of the positions since the game's last capture or man's step, the
+    // position searched not included (GameHistory::Before()). A position seen before scores
+    // as a draw, and so does one the quiet-move rule or a limited ending's count draws, the
+    // counts starting from the history's length and from the ending's start (at the root
+    // when not given: endingPlies -1).
     Result Think(const Position& position, const Limits& limits,
                  const std::vector<std::uint64_t>& history = {},
-                 const std::function<void(const Iteration&)>& onIteration = {});
+                 const std::function<void(const Iteration&)>& onIteration = {},
+                 int endingPlies = -1);
+    // The same with the game's own counts.
+    Result Think(const Position& position, const Limits& limits, const GameHistory& game,
+                 const std::function<void(const Iteration&)>& onIteration = {}) {
+        return Think(position, limits, game.Before(), onIteration, game.EndingPlies());
+    }
     // Ends the running search, or the next one before it starts: a stop is never lost to a
     // search that had not begun yet. Allow() lets searches run again.
     void Stop() { _stop.store(true, std::memory_order_relaxed); }
     void Allow() { _stop.store(false, std::memory_order_relaxed); }
 
 private:
-    struct Entry {
-        std::uint64_t key = 0;
-        std::int32_t score = 0;
-        std::int16_t depth = -1;
-        std::uint8_t bound = 0;
-        std::uint8_t from = 0, to = 0;
-        std::uint32_t takenKey = 0;
-    };
     struct Aborted {};
+    // What the draw rules count at a node of the search path.
+    struct DrawCounts {
+        int quiet = 0;        // plies since a capture or a man's move
+        int ending = -1;      // the limited ending (EndingOf), or -1
+        int endingPlies = 0;  // plies in it
+    };
     // The search order of one ply's moves: their keys and indices, so that ordering moves
     // 2-byte indices instead of whole moves, and only as far as the search gets.
     struct Ordering {
@@ -112,6 +138,11 @@ private:
     };
 
     void Reset(const Limits& limits, const std::vector<std::uint64_t>& history);
+    void CountFromRoot(const Position& root, std::size_t history, int endingPlies);
+    // The child's counts after move from the node at ply.
+    void CountMove(const Position& p, const Move& move, const Position& child, int ply);
+    // Plies left before a count draws the game (a large number when none limits it).
+    int PliesToCountDraw(int ply) const;
     std::vector<int> RootOffsets(const Position& root, std::size_t count) const;
     // One iteration at the root: its score, and its best move in best.
     int SearchRoot(const Position& root, const MoveList& rootMoves, const std::vector<int>& offsets,
@@ -126,7 +157,7 @@ private:
 
     int Pvs(const Position& p, int depth, int alpha, int beta, int ply);
     // Whether the table's entry answers this node without a search (its score in score).
-    bool TableCut(const Entry& entry, std::uint64_t hash, int depth, int alpha, int beta, int ply,
+    bool TableCut(const TranspositionTable::Entry* entry, int depth, int alpha, int beta, int ply,
                   int& score) const;
     // The i-th move of a node searched: the first with the full window, the others with a
     // null window first, late quiet ones shallower.
@@ -137,7 +168,7 @@ private:
     // A quiet move that cut: a killer, and its history raised over the quiet moves before it.
     void LearnCut(const Move& move, int depth, int ply, std::span<const Move* const> quiets);
     int Quiescence(const Position& p, int alpha, int beta, int ply);
-    void Order(const MoveList& moves, const Entry* entry, int ply);
+    void Order(const MoveList& moves, const TranspositionTable::Entry* entry, int ply);
     void Tick();
     bool Repeated(std::uint64_t hash) const;
     std::vector<Move> PrincipalVariation(const Position& p, int depth);
@@ -145,13 +176,14 @@ private:
     const Variant& _v;
     Features _features;
     Evaluation _eval;
-    std::vector<Entry> _table;
-    std::uint64_t _mask;
+    TranspositionTable _table;
     std::vector<MoveList> _lists;
     std::vector<Ordering> _orderings;
     std::vector<std::array<Move, 2>> _killers;
     std::vector<std::int16_t> _history;  // by from and to square, bounded
     std::vector<std::uint64_t> _path;
+    const DrawRules& _draw;
+    std::vector<DrawCounts> _counts;  // by ply
     std::atomic<bool> _stop{false};
     Limits _limits;
     std::uint64_t _nodes = 0;

@@ -277,3 +277,70 @@ TEST(GameHistory, ASideAheadStepsAroundARepetition) {
     EXPECT_NE(Search::Play(v, p, answer.best).hash, repeated.hash);
     EXPECT_GT(answer.last.score, 100);
 }
+
+// The draw rules' counts in the search: a position they draw scores as a draw for both sides,
+// the side ahead's advantage gone and the side behind's loss saved; short of the limit the
+// score stands.
+TEST(DrawByCount, ThePositionTheCountsDrawScoresAsADrawAndNotBefore) {
+    struct Case {
+        const char* rule;
+        const char* fen;  // no capture and no man: every move is a king's
+        int quietPlies;   // the history's length
+        int endingPlies;  // -1: from the root
+        bool drawn;
+    };
+    const std::vector<Case> cases = {
+        // 40 moves each with kings only (80 plies): the next king move draws.
+        {"american", "W:WK29,K31,K32:BK1", 79, -1, true},
+        {"american", "B:WK29,K31,K32:BK1", 79, -1, true},
+        {"american", "W:WK29,K31,K32:BK1", 76, -1, true},  // four plies on, within the search
+        {"american", "W:WK29,K31,K32:BK1", 70, -1, false},
+        // Three kings against one: 16 moves each from where the ending arose.
+        {"international", "W:WK46,K5,K45:BK33", 0, 31, true},
+        {"international", "W:WK46,K5,K45:BK33", 0, 20, false},
+        // Two kings against one: 5 moves each.
+        {"international", "W:WK46,K45:BK33", 0, 9, true},
+    };
+    for (const bool keepTable : {false, true}) {
+        for (const Case& c : cases) {
+            const Search::Variant& v = VariantOf(c.rule);
+            const Search::Position p = Search::FromFen(v, c.fen);
+            Search::Engine engine(v, 16, Search::Features{.keepTable = keepTable});
+            Search::Limits limits;
+            limits.maxDepth = 6;
+            // A search without the counts first: a kept table must not hand its scores on.
+            const int free = engine.Think(p, limits).last.score;
+            const std::vector<std::uint64_t> history(static_cast<std::size_t>(c.quietPlies), 1);
+            const int counted = engine.Think(p, limits, history, {}, c.endingPlies).last.score;
+            ASSERT_NE(free, 0) << c.rule << " " << c.fen
+                               << ": the fixture is a draw without the counts";
+            if (c.drawn) {
+                EXPECT_EQ(counted, 0) << c.rule << " " << c.fen << " after " << c.quietPlies << "/"
+                                      << c.endingPlies << " plies, table kept " << keepTable;
+            } else {
+                EXPECT_EQ(counted, free) << c.rule << " " << c.fen << " after " << c.quietPlies
+                                         << "/" << c.endingPlies << " plies";
+            }
+        }
+    }
+}
+
+TEST(DrawByCount, TheGameCountsAnEndingFromWhereItsMaterialAroseThroughACrowning) {
+    // King and two men against a king, then a man crowned (king, king and man: the same
+    // ending), then a capture into two kings against one (another ending, counted afresh).
+    const Search::Variant& v = VariantOf("international");
+    Search::GameHistory game(v);
+    EXPECT_EQ(game.EndingPlies(), -1);
+    game.Add(Search::FromFen(v, "W:WK46,7,8,K40:BK33,50"));  // not yet: two black pieces
+    EXPECT_EQ(game.EndingPlies(), -1);
+    for (const char* fen : {"B:WK46,7,8:BK33", "W:WK46,7,8:BK28", "B:WK46,2,8:BK28",
+                            "W:WK46,2,8:BK33", "B:WK46,K1,8:BK33"}) {
+        game.Add(Search::FromFen(v, fen));
+    }
+    EXPECT_EQ(game.EndingPlies(), 4) << "the count goes on through a man's move and a crowning";
+    EXPECT_EQ(game.Hashes().size(), 1u) << "a man's move ends the quiet run";
+    game.Add(Search::FromFen(v, "W:WK46,K1:BK33"));  // the man taken: two kings against one
+    EXPECT_EQ(game.EndingPlies(), 0);
+    game.Add(Search::FromFen(v, "B:WK41,K1:BK33"));
+    EXPECT_EQ(game.EndingPlies(), 1);
+}

@@ -72,6 +72,24 @@ TEST(Engine, GivesTheSameAnswerForTheSameSeedAndBudget) {
     }
 }
 
+TEST(Engine, AKeptTableStartsTheNextSearchFromTheLastAndAClearedOneForgetsIt) {
+    const Search::Variant& v = VariantOf("international");
+    const Search::Position start = Search::StartPosition(v);
+    Search::Limits limits;
+    limits.maxDepth = 8;
+    for (const bool keep : {false, true}) {
+        Search::Engine engine(v, 18, Search::Features{.keepTable = keep});
+        const Search::Result first = engine.Think(start, limits);
+        const Search::Result again = engine.Think(start, limits);
+        if (keep) {
+            EXPECT_LT(again.last.nodes * 2, first.last.nodes) << "the second search learnt nothing";
+        } else {
+            EXPECT_EQ(again.last.nodes, first.last.nodes);
+            EXPECT_EQ(again.best, first.best);
+        }
+    }
+}
+
 TEST(Engine, StopsAtOnceWhenToldFromAnotherThread) {
     const Search::Variant& v = VariantOf("canadian");
     Search::Engine engine(v, 16);

@@ -62,13 +62,16 @@ int AnalyseGame(const Rule& rule, const PdnGame& game, const Search::Limits& lim
     }
     const Search::Variant variant(rule);
     Search::Engine engine(variant);
+    // The game so far goes with each position: its repetitions and the draw rules' counts.
+    Search::GameHistory history(variant);
     for (std::size_t i = 0; i < positions.size(); ++i) {
         const Search::Position position =
             Search::FromBoard(variant, positions[i].board, positions[i].toMove);
+        history.Add(position);
         const std::string played = i == 0 ? "start"
                                           : std::to_string((i - 1) / 2 + 1) +
                                                 ((i - 1) % 2 ? "... " : ". ") + game.moves[i - 1];
-        const Search::Result result = engine.Think(position, limits, {}, {});
+        const Search::Result result = engine.Think(position, limits, history);
         if (!result.hasMove) {
             std::printf("%s: no legal move, the side to move has lost\n", played.c_str());
             continue;
@@ -196,7 +199,7 @@ void Analyse(const Rule& rule, const Options& options) {
     if (options.depth > 0) limits.maxDepth = options.depth;
     limits.maxSeconds = options.seconds;
     const Search::Result result =
-        engine.Think(position, limits, {},
+        engine.Think(position, limits, std::vector<std::uint64_t>{},
                      [&variant](const Search::Iteration& it) { PrintIteration(variant, it); });
     if (!result.hasMove) {
         std::printf("no legal move: the side to move has lost\n");

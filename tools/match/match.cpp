@@ -70,6 +70,10 @@ EngineSettings ParseSettings(const std::string& text) {
             s.features.aspiration = Switch(key, value);
         } else if (key == "reductions") {
             s.features.reductions = Switch(key, value);
+        } else if (key == "table") {
+            if (value != "keep" && value != "clear")
+                throw std::invalid_argument("table=keep|clear, not '" + value + "'");
+            s.features.keepTable = value == "keep";
         } else {
             throw std::invalid_argument("unknown setting '" + key + "'");
         }
