@@ -117,7 +117,7 @@ std::vector<std::string> Session::GameRequest(const std::string& m) {
     Search::GenerateMoves(_v, p, moves);
     if (moves.empty()) return {Accept('2')};
     _position = p;
-    _history = Search::GameHistory{};
+    _history = Search::GameHistory(_v);
     _history.Add(p);
     _clock = minutes > 0;
     _secondsLeft = minutes * 60.0;
@@ -162,8 +162,7 @@ std::vector<std::string> Session::Reply() {
         limits.moveSeconds = std::max(0.01, std::min(share, _secondsLeft * 0.5));
     }
     const auto started = std::chrono::steady_clock::now();
-    const std::vector<std::uint64_t>& seen = _history.Hashes();
-    const Search::Result result = _engine.Think(_position, limits, {seen.begin(), seen.end() - 1});
+    const Search::Result result = _engine.Think(_position, limits, _history);
     if (!result.hasMove) {
         _playing = false;
         return {"E10"};  // no move left: this side has lost

@@ -230,7 +230,7 @@ bool Session::Handle(const std::string& text) {
             StopSearch();
             const std::optional<std::string> pos = line.Get("pos");
             Search::Position p = pos ? ReadPosition(_v, *pos) : Search::StartPosition(_v);
-            Search::GameHistory game;
+            Search::GameHistory game(_v);
             game.Add(p);
             if (const std::optional<std::string> moves = line.Get("moves")) {
                 std::size_t i = 0;
@@ -245,7 +245,7 @@ bool Session::Handle(const std::string& text) {
                 }
             }
             _position = p;
-            _history.assign(game.Hashes().begin(), game.Hashes().end() - 1);
+            _history = game;
         } else if (command == "level") {
             Search::Limits limits;
             auto number = [&](const char* name) { return std::stod(*line.Get(name)); };

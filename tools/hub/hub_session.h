@@ -62,7 +62,7 @@ private:
     Search::Engine _engine;
     std::thread _search;
     Search::Position _position;
-    std::vector<std::uint64_t> _history;  // the positions before it a repetition can return to
+    Search::GameHistory _history;  // the game up to the position: repetitions, draw counts
     Search::Limits _limits;
 };
 
