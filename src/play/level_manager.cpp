@@ -428,7 +428,7 @@ void LevelManager::Settle(MatchEnd end) {
         const auto& group = _gameStartUpData.GameRoomGroupInfo;
         // A win pays the whole stake; a draw gives back what this device paid for it.
         std::int64_t credit = 0;
-        if (win && group) credit = group->BetAmount();
+        if (win && group) credit = _takebacks > 0 ? _gameStartUpData.StakeTaken : group->BetAmount();
         if (end.Outcome == MatchOutcome::Draw)
             credit = IsNetworkMode() ? (group ? group->HalfBetAmount() : 0)
                                      : _gameStartUpData.StakeTaken;
@@ -487,6 +487,7 @@ void LevelManager::SettleOnServer(const Model::PlayerPtr& account, const MatchEn
                          : Platform::ClaimedOutcome::Lost;
     result.PlayerIsWhite = _gameStartUpData.MyUnitType == ::UnitType::White;
     if (handler) result.Moves = handler->PlayedMoves();
+    result.Takebacks = _takebacks;
     Handle<LevelManager> self = SelfAs<LevelManager>();
     Platform::GameBackend().FinishComputerMatch(
         result, [self, account](const Platform::BackendResult<Platform::ComputerMatchAnswer>& answer) {
@@ -559,6 +560,20 @@ bool LevelManager::Resign() {
         if (Game::NetworkLevelManager* network = _refs.NetworkLevelManager.Get())
             network->SendResign();
     return handler->Resign(_myPlayer);
+}
+
+bool LevelManager::TakebacksAllowed() const {
+    return !IsNetworkMode() && !_gameStartUpData.VsPlayer;
+}
+
+bool LevelManager::TakeBack() {
+    Game::GameHandler* handler = _refs.GameHandler.Get();
+    if (!handler || !TakebacksAllowed() || !_started || _settled || _cancelled) return false;
+    if (!handler->TakeBack(_myPlayer)) return false;
+    ++_takebacks;
+    Platform::Log("Takeback " + std::to_string(_takebacks) + ": back to move " +
+                  std::to_string(handler->MoveTexts().size()));
+    return true;
 }
 
 bool LevelManager::OfferDraw(std::function<void(bool accepted)> answered) {
