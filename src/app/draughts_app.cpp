@@ -66,7 +66,8 @@ void DraughtsApp::RegisterOptions(OptionParser& parser) {
     parser.AddFlag("--in-process-backend",
                    "accounts kept in this run's memory instead of the game server (for tests)",
                    [this] { _inProcessBackend = true; });
-    parser.AddValue("--scene", "NAME", "start in this scene (Splash, AuthScene, MainMenu)",
+    parser.AddValue("--scene", "NAME",
+                    "start in this scene (Splash, AuthScene, MainMenu, GamesScene)",
                     [this](const std::string& value) -> std::string {
                         if (value.empty()) return "expected a scene name";
                         _firstScene = value;

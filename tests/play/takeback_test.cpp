@@ -23,8 +23,8 @@ std::vector<std::string> Layout(const ICheckerBoard& board) {
     for (const Handle<IBox>& box : board.BoxesEnumerable()) {
         const Handle<IUnit> unit = box ? box->Unit() : Handle<IUnit>();
         if (!unit) continue;
-        std::string text = std::to_string(box->Coordinate().x) + "," +
-                           std::to_string(box->Coordinate().y) + ":";
+        std::string text =
+            std::to_string(box->Coordinate().x) + "," + std::to_string(box->Coordinate().y) + ":";
         const bool black = unit->UnitType() == ::UnitType::Black;
         text += unit->Crowned() ? (black ? 'B' : 'W') : (black ? 'b' : 'w');
         pieces.push_back(text);
@@ -175,8 +175,9 @@ TEST_F(TakebackTest, TwoPeopleOnOneDeviceHaveNoTakeback) {
 class RecordingBackend : public Platform::InProcessBackend {
 public:
     RecordingBackend() : InProcessBackend(InProcessBackend::WithServerWallet()) {}
-    void FinishComputerMatch(const Platform::ComputerMatchResult& result,
-                             Platform::BackendCallback<Platform::ComputerMatchAnswer> done) override {
+    void FinishComputerMatch(
+        const Platform::ComputerMatchResult& result,
+        Platform::BackendCallback<Platform::ComputerMatchAnswer> done) override {
         results.push_back(result);
         InProcessBackend::FinishComputerMatch(result, [this, done](const auto& answer) {
             answers.push_back(answer.Ok());

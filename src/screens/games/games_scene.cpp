@@ -68,42 +68,43 @@ void BuildList(Handle<SceneObject> canvas, GamesSceneParts& parts) {
             face->shadow = true;
         }
         Handle<SceneObject> object = entry->SceneObjectHandle();
-        parts.entryTitles.push_back(Label(object, "Title", {28, 16, 584, 44}, FontSize::Body,
-                                          true, Palette::Ink, TextAlign::Left));
+        parts.entryTitles.push_back(Label(object, "Title", {28, 16, 584, 44}, FontSize::Body, true,
+                                          Palette::Ink, TextAlign::Left));
         parts.entryDetails.push_back(Label(object, "Details", {28, 64, 584, 38}, FontSize::Small,
                                            false, Style::MutedInk, TextAlign::Left));
         parts.entryButtons.push_back(entry);
     }
-    parts.emptyNote = Label(parts.list, "Empty", {60, 400, 600, 60}, FontSize::Body, false,
-                            Palette::Card);
+    parts.emptyNote =
+        Label(parts.list, "Empty", {60, 400, 600, 60}, FontSize::Body, false, Palette::Card);
     parts.emptyNote->text = "No saved games yet: every finished match is kept here";
     parts.emptyNote->wrap = true;
     parts.newer = RoundButton(parts.list, "Newer", {40, 1100, 150, 88}, "\u25B2");
     parts.older = RoundButton(parts.list, "Older", {530, 1100, 150, 88}, "\u25BC");
-    parts.pageLabel = Label(parts.list, "Page", {200, 1110, 320, 68}, FontSize::Body, false,
-                            Palette::Card);
-    parts.listError = Label(parts.list, "Error", {40, 1196, 640, 72}, FontSize::Small, true,
-                            Palette::Card);
+    parts.pageLabel =
+        Label(parts.list, "Page", {200, 1110, 320, 68}, FontSize::Body, false, Palette::Card);
+    parts.listError =
+        Label(parts.list, "Error", {40, 1196, 640, 72}, FontSize::Small, true, Palette::Card);
     parts.listError->wrap = true;
 }
 
 void BuildReplay(Handle<SceneObject> canvas, GamesSceneParts& parts) {
     parts.replay = CreateUiObject("Replay", canvas, {0, 0, 720, 1280});
-    parts.replayTitle = Label(parts.replay, "GameTitle", {40, 106, 640, 40}, FontSize::Small,
-                              false, Palette::Card);
+    parts.replayTitle =
+        Label(parts.replay, "GameTitle", {40, 106, 640, 40}, FontSize::Small, false, Palette::Card);
     Handle<SceneObject> board = CreateUiObject("Board", parts.replay, kBoard);
     parts.board = board->AddComponent<ReplayBoardDrawable>();
-    parts.moveLabel = Label(parts.replay, "Move", {40, 760, 640, 48}, FontSize::Body, true,
-                            Palette::Card);
-    const char* captions[] = {"\u23EE", "\u25C0", "\u25B6", "\u23ED"};
+    parts.moveLabel =
+        Label(parts.replay, "Move", {40, 760, 640, 48}, FontSize::Body, true, Palette::Card);
+    const char* captions[] = {"|\u25C0", "\u25C0", "\u25B6", "\u25B6|"};
     Handle<Button>* slots[] = {&parts.first, &parts.previous, &parts.next, &parts.last};
     const char* names[] = {"First", "Previous", "Next", "Last"};
     for (int i = 0; i < 4; ++i)
-        *slots[i] = RoundButton(parts.replay, names[i], {40 + 164.0f * i, 816, 148, 88}, captions[i]);
+        *slots[i] =
+            RoundButton(parts.replay, names[i], {40 + 164.0f * i, 816, 148, 88}, captions[i]);
     parts.moves = Game::BuildMoveListView(parts.replay, {40, 920, 640, 300});
     parts.moves->SetOpen(true);
-    parts.status = Label(parts.replay, "Status", {40, 1226, 640, 44}, FontSize::Small, true,
-                         Palette::Card);
+    parts.status =
+        Label(parts.replay, "Status", {40, 1226, 640, 44}, FontSize::Small, true, Palette::Card);
     parts.replay->SetActive(false);
 }
 
@@ -159,10 +160,9 @@ void ReplayBoardDrawable::Draw(Painter& painter) {
         if (!box.Unit) continue;
         const bool black = box.Unit->UnitType == ::UnitType::Black;
         const Vec2 centre{square.x + side / 2, square.y + side / 2};
-        painter.FillDisc(centre, side * 0.4f,
-                         black ? Model::Palette::PieceDark : Model::Palette::PieceLight,
-                         black ? Model::Palette::PieceDarkRim : Model::Palette::PieceLightRim,
-                         side * 0.05f);
+        painter.FillDisc(
+            centre, side * 0.4f, black ? Model::Palette::PieceDark : Model::Palette::PieceLight,
+            black ? Model::Palette::PieceDarkRim : Model::Palette::PieceLightRim, side * 0.05f);
         if (box.Unit->Crowned) painter.DrawCircle(centre, side * 0.2f, Palette::Gold, side * 0.07f);
     }
 }
@@ -194,7 +194,8 @@ void GamesScreen::Refresh() {
 }
 
 void GamesScreen::ShowPage(std::size_t page) {
-    const std::size_t pages = std::max<std::size_t>(1, (_entries.size() + PAGE_SIZE - 1) / PAGE_SIZE);
+    const std::size_t pages =
+        std::max<std::size_t>(1, (_entries.size() + PAGE_SIZE - 1) / PAGE_SIZE);
     _page = std::min(page, pages - 1);
     for (std::size_t i = 0; i < _parts.entryButtons.size(); ++i) {
         const std::size_t index = _page * PAGE_SIZE + i;
@@ -208,12 +209,14 @@ void GamesScreen::ShowPage(std::size_t page) {
             continue;
         }
         _parts.entryTitles[i]->text = entry.date + "   " + entry.variant;
-        _parts.entryDetails[i]->text = "vs " + entry.opponent + "   \u2022   " + entry.result;
+        _parts.entryDetails[i]->text =
+            (entry.mine ? "vs " : "") + entry.opponent + "   \u2022   " + entry.result;
     }
     if (_parts.emptyNote) _parts.emptyNote->sceneObject().SetActive(_entries.empty());
     if (_parts.pageLabel)
-        _parts.pageLabel->text = _entries.empty() ? "" : "Page " + std::to_string(_page + 1) +
-                                                             " of " + std::to_string(pages);
+        _parts.pageLabel->text =
+            _entries.empty() ? ""
+                             : "Page " + std::to_string(_page + 1) + " of " + std::to_string(pages);
     if (_parts.newer) _parts.newer->interactable = _page > 0;
     if (_parts.older) _parts.older->interactable = _page + 1 < pages;
 }
@@ -221,7 +224,8 @@ void GamesScreen::ShowPage(std::size_t page) {
 bool GamesScreen::Open(std::size_t index) {
     if (index >= _entries.size()) return false;
     try {
-        OpenReplay(std::make_shared<GameReplay>(LoadGameFile(_entries[index].file, ::Rules::Default())));
+        OpenReplay(
+            std::make_shared<GameReplay>(LoadGameFile(_entries[index].file, ::Rules::Default())));
         if (_parts.listError) _parts.listError->text.clear();
         return true;
     } catch (const GameFileError& e) {
@@ -255,10 +259,10 @@ void GamesScreen::ShowReplay() {
     if (_parts.board) _parts.board->board = _replay->Current().board;
     const std::size_t at = _replay->Index(), total = _replay->Moves().size();
     if (_parts.moveLabel)
-        _parts.moveLabel->text =
-            at == 0 ? "Start, " + std::to_string(total) + " moves"
-                    : "Move " + std::to_string(at) + " of " + std::to_string(total) + ":  " +
-                          _replay->Moves()[at - 1];
+        _parts.moveLabel->text = at == 0
+                                     ? "Start, " + std::to_string(total) + " moves"
+                                     : "Move " + std::to_string(at) + " of " +
+                                           std::to_string(total) + ":  " + _replay->Moves()[at - 1];
     if (_parts.moves) _parts.moves->SetMoves(_replay->MovesSoFar());
     if (_parts.first) _parts.first->interactable = at > 0;
     if (_parts.previous) _parts.previous->interactable = at > 0;
@@ -306,7 +310,8 @@ Handle<GamesScreen> BuildGamesScene() {
     Shared::UI::CreatePersistentManagers();
     Handle<SceneObject> canvas = CreateCanvas("Canvas");
     canvas->AddComponent<Image>()->color = Palette::Table;
-    Label(canvas, "Title", {120, 40, 480, 88}, FontSize::Title, true, Palette::Card)->text = "Games";
+    Label(canvas, "Title", {120, 40, 480, 88}, FontSize::Title, true, Palette::Card)->text =
+        "Games";
     GamesSceneParts parts;
     parts.back = RoundButton(canvas, "BackButton", {16, 40, 88, 88}, "\u2190");
     parts.exportButton = Style::AddButton(canvas, "Export", {556, 40, 148, 88}, "Export", true);

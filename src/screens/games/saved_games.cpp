@@ -49,6 +49,7 @@ SavedGameEntry EntryOf(const PdnGame& game, const std::filesystem::path& file, c
     const bool meWhite = !me.empty() && white == me && black != me;
     const bool meBlack = !me.empty() && black == me && white != me;
     entry.opponent = meWhite ? black : meBlack ? white : white + " \u2013 " + black;
+    entry.mine = meWhite || meBlack;
     // "2-0": the first mover won, "0-2" the other, "1-1" a draw (draughts PDN's scores).
     const std::string& result = game.result;
     const bool whiteWon = result == (FirstMoverIsWhite(game) ? "2-0" : "0-2");
@@ -98,8 +99,8 @@ std::vector<std::string> GameReplay::MovesSoFar() const {
 }
 
 bool GameReplay::Step(int moves) {
-    const std::ptrdiff_t target = std::clamp<std::ptrdiff_t>(
-        std::ptrdiff_t(_index) + moves, 0, std::ptrdiff_t(_positions.size()) - 1);
+    const std::ptrdiff_t target = std::clamp<std::ptrdiff_t>(std::ptrdiff_t(_index) + moves, 0,
+                                                             std::ptrdiff_t(_positions.size()) - 1);
     if (std::size_t(target) == _index) return false;
     _index = std::size_t(target);
     return true;
@@ -116,9 +117,8 @@ GameReplay LoadGameText(const std::string& text, const std::string& source, cons
 GameReplay LoadGameFile(const std::filesystem::path& file, const Rules& rules) {
     const Platform::FileContents contents = Platform::ReadDataFile(file);
     if (!contents.bytes)
-        throw GameFileError(contents.error.empty() ? file.string() + ": cannot be read"
-                                                   : contents.error,
-                            0);
+        throw GameFileError(
+            contents.error.empty() ? file.string() + ": cannot be read" : contents.error, 0);
     return LoadGameText(*contents.bytes, file.string(), rules);
 }
 

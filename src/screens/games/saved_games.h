@@ -18,7 +18,8 @@ namespace Games {
 // the PdnError's; 0 when the file itself could not be read).
 class GameFileError : public std::runtime_error {
 public:
-    GameFileError(const std::string& message, int line) : std::runtime_error(message), _line(line) {}
+    GameFileError(const std::string& message, int line)
+        : std::runtime_error(message), _line(line) {}
     int Line() const { return _line; }
 
 private:
@@ -31,15 +32,16 @@ struct SavedGameEntry {
     std::filesystem::path file;
     std::string date;      // "2027.01.02", as the Date tag has it
     std::string variant;   // the rule's name, or the GameType when unknown
-    std::string opponent;  // the other player's name
+    std::string opponent;  // the other player's name; both, "White – Black", when not `mine`
+    bool mine = false;     // the player played one side
     std::string result;    // "Won", "Lost", "Draw" for `me`; else "White won", ...
     std::string error;     // empty when the game reads
 };
 
 // The entry of a game read from `file`; `me` is the player's own name, to tell the
 // opponent and the result from the player's side.
-SavedGameEntry EntryOf(const PdnGame& game, const std::filesystem::path& file,
-                       const Rules& rules, const std::string& me);
+SavedGameEntry EntryOf(const PdnGame& game, const std::filesystem::path& file, const Rules& rules,
+                       const std::string& me);
 // The entries of these files in their order (SavedGames() gives the newest first).
 std::vector<SavedGameEntry> ListSavedGames(const std::vector<std::filesystem::path>& files,
                                            const Rules& rules, const std::string& me);

@@ -105,25 +105,31 @@ TEST_F(GamesScreenTest, TheReplayStepsTheBoardAndTheMovesAndExportsThePdn) {
     Open();
     TapEntry(0);
     ASSERT_TRUE(screen->ReplayShown());
-    const auto board = screen->sceneObject().FindChild("Replay")->FindChild("Board")
+    const auto board = screen->sceneObject()
+                           .FindChild("Replay")
+                           ->FindChild("Board")
                            ->GetComponent<ReplayBoardDrawable>();
     ASSERT_TRUE(board && board->board);
     EXPECT_EQ(Layout(*board->board), Layout(positions[0].board));
     for (int i = 0; i < 3; ++i) TapNext();
     EXPECT_EQ(screen->Replay()->Index(), 3u);
     EXPECT_EQ(Layout(*board->board), Layout(positions[3].board));
-    const auto moveList = screen->sceneObject().FindChild("Replay")->FindChild("MoveList")
+    const auto moveList = screen->sceneObject()
+                              .FindChild("Replay")
+                              ->FindChild("MoveList")
                               ->GetComponent<Game::MoveListView>();
     ASSERT_TRUE(moveList);
-    EXPECT_EQ(moveList->ShownLines(),
-              Game::MoveListView::Lines({"32-28", "19-23", "28x19"}));
+    EXPECT_EQ(moveList->ShownLines(), Game::MoveListView::Lines({"32-28", "19-23", "28x19"}));
     TapPrevious();
     EXPECT_EQ(Layout(*board->board), Layout(positions[2].board));
 
     TapExport();
     EXPECT_EQ(ReadPdn(backend->ClipboardText()), game);
-    EXPECT_EQ(screen->sceneObject().FindChild("Replay")->FindChild("Status")
-                  ->GetComponent<Engine::Text>()->text,
+    EXPECT_EQ(screen->sceneObject()
+                  .FindChild("Replay")
+                  ->FindChild("Status")
+                  ->GetComponent<Engine::Text>()
+                  ->text,
               GamesScreen::COPIED);
 
     backend->InjectBack();
@@ -136,8 +142,8 @@ TEST_F(GamesScreenTest, TheReplayStepsTheBoardAndTheMovesAndExportsThePdn) {
 }
 
 TEST_F(GamesScreenTest, AnImportedGameOpensInTheReplayWithNoSavedGames) {
-    GamesScreen::OpenOnStart(std::make_shared<GameReplay>(SampleGame("Kees", "Piet"),
-                                                          ::Rules::Default()));
+    GamesScreen::OpenOnStart(
+        std::make_shared<GameReplay>(SampleGame("Kees", "Piet"), ::Rules::Default()));
     Open();
     ASSERT_TRUE(screen->ReplayShown());
     EXPECT_EQ(screen->Replay()->Game().Tag("White"), "Kees");

@@ -1,9 +1,9 @@
 // The Games screen's logic without the screen: list entries from the player's side, a
 // damaged file keeping its place, the replay's steps and its set start, and files that do not
 // read refused with their line.
+#include "screens/games/saved_games.h"
 #include "games_fixture.h"
 #include "rules/rules.h"
-#include "screens/games/saved_games.h"
 
 namespace GamesTests {
 namespace {
@@ -39,6 +39,7 @@ TEST(SavedGameEntryTest, TheOpponentAndTheResultAreTheLocalPlayers) {
         const SavedGameEntry entry = EntryOf(game, "g.pdn", ::Rules::Default(), c.me);
         EXPECT_EQ(entry.opponent, c.opponent) << c.gameType << " " << c.result << " " << c.me;
         EXPECT_EQ(entry.result, c.shown) << c.gameType << " " << c.result << " " << c.me;
+        EXPECT_EQ(entry.mine, std::string(c.opponent).find(' ') == std::string::npos);
         EXPECT_EQ(entry.date, "2027.01.02");
         EXPECT_EQ(entry.variant, std::string(c.gameType) == "20" ? "International" : "American");
         EXPECT_TRUE(entry.error.empty());
