@@ -13,6 +13,8 @@
 #include "match/timer.h"
 #include "platform/backend/backend_access.h"
 #include "platform/backend/in_process_backend.h"
+#include "screens/alert_dialog.h"
+#include "screens/shared_ui_manager.h"
 
 namespace LevelTests {
 namespace {
@@ -156,6 +158,46 @@ TEST_F(TakebackTest, AWinAfterATakebackGivesBackOnlyTheStake) {
     EXPECT_EQ(account->Coins(), Auth::AuthManager::INITIAL_COINS);
     EXPECT_EQ(level->CoinsWon(), stake);
     EXPECT_EQ(account->PlayerStatics().GameWon, 1);
+}
+
+TEST_F(TakebackTest, TheButtonAsksBeforeTheFirstTakebackOnlyAndTheMarksFollow) {
+    Start();
+    const auto panel = level->UIManager()->GamePlayPanel();
+    const auto dialog = Shared::UIManager::AlertDialog();
+    ASSERT_TRUE(panel && dialog);
+    const std::vector<std::string> start = Layout(*level->Board());
+    MoveAndAwaitAnswer();
+    MoveAndAwaitAnswer();
+    const auto firstAnswer = Handler().LastMoveBoxes();
+    ASSERT_EQ(firstAnswer.size(), 2u);
+
+    panel->TakeBack();
+    Frames(2);
+    ASSERT_TRUE(dialog->Showing());
+    EXPECT_EQ(dialog->MViewModel().Title, GamePlayPanel::TAKEBACK_TITLE);
+    EXPECT_EQ(dialog->MViewModel().Message, GamePlayPanel::TAKEBACK_MESSAGE);
+    EXPECT_EQ(handler->MoveTexts().size(), 4u) << "nothing goes back before the answer";
+    // "No" leaves the match as it is; the next tap asks again.
+    dialog->OnClickedButton(dialog->MViewModel().Buttons.at(0).Action);
+    Seconds(0.5);
+    EXPECT_EQ(level->Takebacks(), 0);
+    panel->TakeBack();
+    Frames(2);
+    ASSERT_TRUE(dialog->Showing());
+    dialog->OnClickedButton(dialog->MViewModel().Buttons.at(1).Action);
+    Seconds(0.5);
+    EXPECT_EQ(level->Takebacks(), 1);
+    EXPECT_EQ(handler->MoveTexts().size(), 2u);
+    EXPECT_EQ(panel->LastMoveBoxes(), Handler().LastMoveBoxes());
+    // Once told, the player is not asked again.
+    panel->TakeBack();
+    Seconds(0.5);
+    EXPECT_FALSE(dialog->Showing());
+    EXPECT_EQ(Layout(*level->Board()), start);
+    EXPECT_TRUE(panel->LastMoveBoxes().empty());
+    panel->TakeBack();
+    Frames(1);
+    EXPECT_EQ(panel->ShownHint(), GamePlayPanel::NO_TAKEBACK_HINT);
 }
 
 TEST_F(TakebackTest, TwoPeopleOnOneDeviceHaveNoTakeback) {
