@@ -9,6 +9,7 @@
 
 #include "board/checker_board.h"
 #include "level_fixture.h"
+#include "match/engine_player.h"
 #include "match/game_handler.h"
 #include "match/timer.h"
 #include "platform/backend/backend_access.h"
@@ -146,6 +147,33 @@ TEST_F(TakebackTest, TakebacksGoBackOnePairAtATimeAndOnlyOnThePlayersTurn) {
     MoveAndAwaitAnswer();
     ASSERT_TRUE(level->TakeBack());
     EXPECT_FALSE(level->TakeBack());
+}
+
+TEST_F(TakebackTest, TheSearchingComputerForgetsThePositionsThatWereTakenBack) {
+    // Kings only, too far apart to capture: every move can repeat, so the engine keeps every
+    // position it saw.
+    GameManager::SetSelectedRule(*::Rules::Default().Find("american"));
+    data = MakeLocalStartUpData(LocalMatchMode::VsComputer, ::UnitType::Black);
+    data.StartPosition = "B:WK29,K32:BK1,K4";
+    data.ComputerLevel = ComputerLevel::Medium;
+    StartLocalMatch(data, false);
+    Frames(3);
+    level = LevelManager::Instance();
+    ASSERT_TRUE(level);
+    handler = level->GameHandler();
+    Seconds(2.5);
+    const auto engine = HandleCast<EnginePlayer>(level->OpponentPlayer());
+    ASSERT_TRUE(engine);
+    MoveAndAwaitAnswer();
+    MoveAndAwaitAnswer();
+    ASSERT_EQ(engine->PositionsSeen().Hashes().size(), 4u);
+    ASSERT_TRUE(level->TakeBack());
+    Seconds(0.5);
+    ASSERT_TRUE(level->TakeBack());
+    Seconds(0.5);
+    MoveAndAwaitAnswer();
+    // Its turn's position and its answer: nothing of the game that was taken back.
+    EXPECT_EQ(engine->PositionsSeen().Hashes().size(), 2u);
 }
 
 TEST_F(TakebackTest, AWinAfterATakebackGivesBackOnlyTheStake) {
