@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "rules/board_data.h"
+#include "rules/draw_rules.h"
 #include "rules/rule.h"
 #include "rules/unit_type.h"
 #include "rules/vec_int.h"
@@ -61,6 +63,7 @@ struct Result {
     std::optional<UnitType> Winner;  // none: a draw
     EndReason Reason = EndReason::NoMovesLeft;
     std::string Detail;  // for draws: the draw rule's reason
+    bool operator==(const Result&) const = default;
 };
 
 struct Piece {
@@ -70,6 +73,7 @@ struct Piece {
 };
 
 class Match;
+struct Snapshot;
 
 struct Settings {
     // The turn's time on the devices, and what the referee adds for the network and for the
@@ -129,6 +133,12 @@ public:
 
     // The legal moves of the side to move, in the wire form.
     std::vector<WireMove> LegalMoves() const;
+    // Every position so far as the variant's draw rules compare them (the start first).
+    const PositionHistory& Positions() const { return _positions; }
+
+    // A match read back from its snapshot (match_snapshot.h) by replaying its moves.
+    friend std::optional<Match> RestoreMatch(const Snapshot& snapshot, const ::Rule& rule, Settings settings,
+                                             Clock::time_point now, std::string* error);
 
 private:
     static int Index(UnitType side) { return side == UnitType::Black ? 0 : 1; }
@@ -145,6 +155,8 @@ private:
     template <class Visit>
     bool AnyLegal(UnitType side, Visit visit) const;
     std::optional<Result> End(Result result);
+    BoardData BoardNow() const;
+    DrawPosition PositionNow() const;
     Verdict Refused(UnitType side, Refusal why, std::string message);
 
     std::shared_ptr<const ::Rule> _rule;  // shared by copies of the match
@@ -156,6 +168,7 @@ private:
     std::vector<WireMove> _history;
     int _refusals[2] = {0, 0};
     std::optional<Result> _result;
+    PositionHistory _positions;
 };
 
 }  // namespace MatchRules
