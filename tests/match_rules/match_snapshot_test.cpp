@@ -21,7 +21,8 @@ const Rule& Variant(const char* id) {
 
 const Clock::time_point START = Clock::time_point{} + 1h;
 
-// A match of random legal moves (at most `plies`), a second apart, and one refusal of White.
+// A match of random legal moves (at most `plies`), a second apart, then a refusal of White
+// and two of Black.
 Match Played(const char* variant, unsigned seed, int plies) {
     Match match(Variant(variant), Settings{}, START);
     std::mt19937 random(seed);
@@ -31,6 +32,7 @@ Match Played(const char* variant, unsigned seed, int plies) {
                    START + std::chrono::seconds(ply));
     }
     match.Refuse(UnitType::White, Refusal::Unreadable, "garbled");
+    for (int i = 0; i < 2; ++i) match.Refuse(UnitType::Black, Refusal::Unreadable, "garbled");
     return match;
 }
 
@@ -90,7 +92,8 @@ TEST(MatchSnapshot, WrittenThenReadIsEqualAndRestoresAMatchThatPlaysOnAsTheOrigi
         ExpectSameBoard(*restored, original);
         EXPECT_EQ(restored->SideToMove(), original.SideToMove());
         EXPECT_EQ(restored->History(), original.History());
-        EXPECT_EQ(restored->Refusals(UnitType::White), original.Refusals(UnitType::White));
+        for (UnitType side : {UnitType::Black, UnitType::White})
+            EXPECT_EQ(restored->Refusals(side), original.Refusals(side));
         EXPECT_EQ(restored->Outcome(), original.Outcome());
         EXPECT_EQ(restored->Positions().QuietPlies(), original.Positions().QuietPlies());
         if (!original.Running()) continue;
@@ -178,7 +181,7 @@ TEST(MatchSnapshot, AWellSummedTextWithAFieldOutOfShapeIsRefused) {
         {"a broken escape", replaced("room ", "room %4")},
         {"a draw with a winner", replaced("result -", "result b draw -")},
         {"a win without one", replaced("result -", "result = resigned -")},
-        {"two spaces", replaced("refusals 0 1", "refusals 0  1")},
+        {"two spaces", replaced("refusals 2 1", "refusals 2  1")},
         {"a line after the result", replaced("result -\n", "result -\nresult -\n")},
     };
     for (const Case& c : cases) {
