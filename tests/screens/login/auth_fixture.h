@@ -26,6 +26,7 @@
 #include "platform/services/random.h"
 #include "platform/services/reachability.h"
 #include "support/fake_ad_networks.h"
+#include "support/wallet_forwarding.h"
 
 namespace AuthTests {
 
@@ -38,10 +39,10 @@ public:
 
 // Forwards every call to the in-process service. A call named in `failures` fails (with
 // "<call> failed") as often as its count says; `onCall` sees every call name as it is made.
-class ScriptedBackend : public Platform::BackendClient {
+class ScriptedBackend : public TestSupport::WalletForwarding<Platform::InProcessBackend> {
 public:
     explicit ScriptedBackend(std::shared_ptr<Platform::InProcessBackend> inner)
-        : _inner(std::move(inner)) {}
+        : WalletForwarding(std::move(inner)) {}
 
     std::map<std::string, int> failures;
     std::function<void(const std::string&)> onCall;
@@ -122,37 +123,6 @@ public:
         if (Fail("GetFriends", done)) return;
         _inner->GetFriends(request, std::move(done));
     }
-    // The wallet, as the wrapped client keeps it.
-    bool ServerOwnsWallet() const override { return _inner->ServerOwnsWallet(); }
-    void GetWallet(Platform::BackendCallback<Platform::WalletAnswer> done) override {
-        _inner->GetWallet(std::move(done));
-    }
-    void CollectDailyReward(const std::string& requestId,
-                            Platform::BackendCallback<Platform::DailyRewardAnswer> done) override {
-        _inner->CollectDailyReward(requestId, std::move(done));
-    }
-    void StartRewardedVideo(const std::string& requestId,
-                            Platform::BackendCallback<Platform::RewardedVideoTicket> done) override {
-        _inner->StartRewardedVideo(requestId, std::move(done));
-    }
-    void CompleteRewardedVideo(const std::string& token, const std::string& requestId,
-                               Platform::BackendCallback<Platform::CoinsAnswer> done) override {
-        _inner->CompleteRewardedVideo(token, requestId, std::move(done));
-    }
-    void BuyCoinPack(std::int32_t productId, const std::string& purchaseToken,
-                     const std::string& requestId,
-                     Platform::BackendCallback<Platform::CoinsAnswer> done) override {
-        _inner->BuyCoinPack(productId, purchaseToken, requestId, std::move(done));
-    }
-    void OpenComputerMatch(const std::string& ruleId, std::int64_t stake,
-                           const std::string& requestId,
-                           Platform::BackendCallback<Platform::ComputerMatchTicket> done) override {
-        _inner->OpenComputerMatch(ruleId, stake, requestId, std::move(done));
-    }
-    void FinishComputerMatch(const Platform::ComputerMatchResult& result,
-                             Platform::BackendCallback<Platform::ComputerMatchAnswer> done) override {
-        _inner->FinishComputerMatch(result, std::move(done));
-    }
 
     int Count(const std::string& call) const {
         int n = 0;
@@ -178,8 +148,6 @@ private:
         });
         return true;
     }
-
-    std::shared_ptr<Platform::InProcessBackend> _inner;
 };
 
 class AuthTest : public ::testing::Test {

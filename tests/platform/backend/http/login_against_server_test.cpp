@@ -24,6 +24,7 @@
 #include "platform/services/reachability.h"
 #include "platform/services/tcp_reachability.h"
 #include "support/server/server_process.h"
+#include "support/wallet_forwarding.h"
 
 namespace BackendHttpTests {
 namespace {
@@ -44,10 +45,10 @@ public:
 
 // Forwards to the HTTP client and records the name of every call as it is made; `beforeCall`
 // runs first (a test stops the server there).
-class RecordingBackend : public Platform::BackendClient {
+class RecordingBackend : public TestSupport::WalletForwarding<> {
 public:
     explicit RecordingBackend(std::shared_ptr<Platform::BackendClient> inner)
-        : _inner(std::move(inner)) {}
+        : WalletForwarding(std::move(inner)) {}
 
     Lines calls;
     std::function<void(const std::string&)> beforeCall;
@@ -77,44 +78,12 @@ public:
             Platform::LeaderboardAnswer)
     FORWARD(GetFriends, const Platform::FriendsRequest&, Platform::FriendsAnswer)
 #undef FORWARD
-    // The wallet, as the wrapped client keeps it.
-    bool ServerOwnsWallet() const override { return _inner->ServerOwnsWallet(); }
-    void GetWallet(Platform::BackendCallback<Platform::WalletAnswer> done) override {
-        _inner->GetWallet(std::move(done));
-    }
-    void CollectDailyReward(const std::string& requestId,
-                            Platform::BackendCallback<Platform::DailyRewardAnswer> done) override {
-        _inner->CollectDailyReward(requestId, std::move(done));
-    }
-    void StartRewardedVideo(const std::string& requestId,
-                            Platform::BackendCallback<Platform::RewardedVideoTicket> done) override {
-        _inner->StartRewardedVideo(requestId, std::move(done));
-    }
-    void CompleteRewardedVideo(const std::string& token, const std::string& requestId,
-                               Platform::BackendCallback<Platform::CoinsAnswer> done) override {
-        _inner->CompleteRewardedVideo(token, requestId, std::move(done));
-    }
-    void BuyCoinPack(std::int32_t productId, const std::string& purchaseToken,
-                     const std::string& requestId,
-                     Platform::BackendCallback<Platform::CoinsAnswer> done) override {
-        _inner->BuyCoinPack(productId, purchaseToken, requestId, std::move(done));
-    }
-    void OpenComputerMatch(const std::string& ruleId, std::int64_t stake,
-                           const std::string& requestId,
-                           Platform::BackendCallback<Platform::ComputerMatchTicket> done) override {
-        _inner->OpenComputerMatch(ruleId, stake, requestId, std::move(done));
-    }
-    void FinishComputerMatch(const Platform::ComputerMatchResult& result,
-                             Platform::BackendCallback<Platform::ComputerMatchAnswer> done) override {
-        _inner->FinishComputerMatch(result, std::move(done));
-    }
 
 private:
     void Record(const char* name) {
         calls.emplace_back(name);
         if (beforeCall) beforeCall(name);
     }
-    std::shared_ptr<Platform::BackendClient> _inner;
 };
 
 Platform::HttpBackendClient::Options ClientOptions(const std::string& baseUrl) {
