@@ -152,7 +152,10 @@ Verdict Match::Play(UnitType side, const WireMove& move, Clock::time_point now) 
     _squares[SquareIndex(end)] = std::move(moved);
     _history.push_back(move);
     _toMove = UnitTypeExtensions::Other(side);
-    _positions.Push(PositionNow());
+    DrawPosition next = PositionNow();
+    const bool irreversible = IsIrreversible(_positions.Positions().back(), next);
+    _positions.Push(std::move(next));
+    if (irreversible && _positions.EndingPlies() < 0) _positions.Reset(_positions.Positions().back());
 
     Verdict verdict;
     if (!AnyLegal(_toMove, [](const MoveInfoData&) { return true; })) {

@@ -133,8 +133,12 @@ public:
 
     // The legal moves of the side to move, in the wire form.
     std::vector<WireMove> LegalMoves() const;
-    // Every position so far as the variant's draw rules compare them (the start first).
-    const PositionHistory& Positions() const { return _positions; }
+    // What the variant's draw rules count at the current position: its occurrences (itself
+    // included), the plies since the last capture or man move, and the plies in a limited
+    // ending (-1: in none).
+    int Occurrences() const { return _positions.Occurrences(); }
+    int QuietPlies() const { return _positions.QuietPlies(); }
+    int EndingPlies() const { return _positions.EndingPlies(); }
 
     // A match read back from its snapshot (match_snapshot.h) by replaying its moves.
     friend std::optional<Match> RestoreMatch(const Snapshot& snapshot, const ::Rule& rule, Settings settings,
@@ -168,6 +172,8 @@ private:
     std::vector<WireMove> _history;
     int _refusals[2] = {0, 0};
     std::optional<Result> _result;
+    // Only the positions the counts above can still look at: a capture or a man move outside
+    // a limited ending starts it over, so a long match does not keep every position.
     PositionHistory _positions;
 };
 

@@ -377,8 +377,8 @@ void TakeMatch(Snapshot& snapshot, const Match& match, Clock::time_point now) {
     snapshot.Remaining = std::max(left, std::chrono::milliseconds(0));
     snapshot.Refusals[0] = match.Refusals(UnitType::Black);
     snapshot.Refusals[1] = match.Refusals(UnitType::White);
-    snapshot.Occurrences = match.Positions().Occurrences();
-    snapshot.QuietPlies = match.Positions().QuietPlies();
+    snapshot.Occurrences = match.Occurrences();
+    snapshot.QuietPlies = match.QuietPlies();
     snapshot.History = match.History();
     snapshot.Board.clear();
     for (int x = 0; x < match.Size(); ++x)

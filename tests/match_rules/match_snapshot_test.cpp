@@ -95,7 +95,7 @@ TEST(MatchSnapshot, WrittenThenReadIsEqualAndRestoresAMatchThatPlaysOnAsTheOrigi
         for (UnitType side : {UnitType::Black, UnitType::White})
             EXPECT_EQ(restored->Refusals(side), original.Refusals(side));
         EXPECT_EQ(restored->Outcome(), original.Outcome());
-        EXPECT_EQ(restored->Positions().QuietPlies(), original.Positions().QuietPlies());
+        EXPECT_EQ(restored->QuietPlies(), original.QuietPlies());
         if (!original.Running()) continue;
         EXPECT_EQ(restored->Deadline() - later, original.Deadline() - taken);
         ASSERT_EQ(restored->LegalMoves(), original.LegalMoves());
