@@ -17,7 +17,8 @@
 //   moves N, then N lines: move UNIT X,Y-X,Y[*CAPTURED] ...
 //   result -  |  result WINNER(b|w|=) REASON DETAIL
 //   sum FNV-1A-64 of all the lines before, in hex
-// Texts are escaped: bytes outside [A-Za-z0-9._:] as %XX, the empty text as "-".
+// Texts are escaped: bytes outside [A-Za-z0-9._:-] as %XX, the empty text as "-" (and the
+// text "-" as %2D).
 
 namespace MatchRules {
 namespace {
@@ -50,11 +51,13 @@ std::string Hex(std::uint64_t value) {
 
 bool Plain(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '_' || c == ':';
+           c == '_' || c == ':' || c == '-';
 }
 
+// A lone "-" is the empty text, so the text "-" itself is escaped.
 std::string Escape(std::string_view text) {
     if (text.empty()) return "-";
+    if (text == "-") return "%2D";
     std::string out;
     for (char c : text) {
         if (Plain(c)) {
@@ -71,6 +74,7 @@ std::string Escape(std::string_view text) {
 
 std::optional<std::string> Unescape(std::string_view token) {
     if (token == "-") return std::string();
+    if (token == "%2D") return std::string("-");
     if (token.empty()) return std::nullopt;
     std::string out;
     for (std::size_t i = 0; i < token.size(); ++i) {
@@ -79,6 +83,8 @@ std::optional<std::string> Unescape(std::string_view token) {
             continue;
         }
         if (token[i] != '%' || i + 2 >= token.size()) return std::nullopt;
+        const auto hexDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+        if (!hexDigit(token[i + 1]) || !hexDigit(token[i + 2])) return std::nullopt;
         unsigned value = 0;
         auto [end, error] = std::from_chars(token.data() + i + 1, token.data() + i + 3, value, 16);
         if (error != std::errc() || end != token.data() + i + 3) return std::nullopt;
@@ -97,6 +103,7 @@ std::optional<Number> NumberOf(std::string_view token, Number low, Number high) 
     if (token.empty() || error != std::errc() || end != token.data() + token.size())
         return std::nullopt;
     if (value < low || value > high) return std::nullopt;
+    if (std::to_string(value) != token) return std::nullopt;  // one number, one spelling
     return value;
 }
 

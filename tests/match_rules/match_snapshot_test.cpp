@@ -115,7 +115,8 @@ TEST(MatchSnapshot, AnEndedMatchAndOneNotYetStartedReadBackEqual) {
     Snapshot drawn = over;
     drawn.Outcome = Result{std::nullopt, EndReason::Draw, "the same position a third time"};
     Snapshot waiting;
-    waiting.Room = "r";
+    waiting.Room = "-";  // the one text spelt like the empty one
+    waiting.MatchId = "m-1-2";
     waiting.Variant = "american";
     waiting.Remaining = 59s;
     for (const Snapshot& s : {over, drawn, waiting}) {
@@ -173,6 +174,8 @@ TEST(MatchSnapshot, AWellSummedTextWithAFieldOutOfShapeIsRefused) {
         {"an unknown stake state", replaced("stake 500 held", "stake 500 kept")},
         {"a negative stake", replaced("stake 500", "stake -500")},
         {"a number with a tail", replaced("sequence 42", "sequence 42x")},
+        {"a number spelt two ways", replaced("sequence 42", "sequence 042")},
+        {"an escape in small letters", replaced("Zo%C3%AB", "Zo%c3%ab")},
         {"a side that is neither", replaced("clock 1 b", "clock 1 x")},
         {"a board square that is no piece", replaced("board ", "board x")},
         {"one move fewer than counted", replaced("moves 6", "moves 7")},
