@@ -73,6 +73,8 @@ public:
         _child = fork();
         if (_child < 0) return false;
         if (_child == 0) {
+            // Started again mid-test, the server must not keep the test's sockets open.
+            close_range(3, ~0U, 0);
             std::vector<char*> argv;
             for (auto& arg : args) argv.push_back(arg.data());
             argv.push_back(nullptr);
