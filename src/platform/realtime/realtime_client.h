@@ -294,5 +294,6 @@ private:
 // The process-wide client. Setting null restores the disconnected default.
 void SetRealtimeClient(std::shared_ptr<IRealtimeClient> client);
 IRealtimeClient& RealtimeClient();
+std::shared_ptr<IRealtimeClient> SharedRealtimeClient();
 
 }  // namespace Platform
