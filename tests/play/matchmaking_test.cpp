@@ -284,6 +284,20 @@ TEST_F(UnrefereedWalletMatchmakingTest, WithoutMatchStartedTheMatchOpensAfterThe
     EXPECT_EQ(matchRecords[0].MyUnitType, ::UnitType::White);
 }
 
+TEST_F(UnrefereedWalletMatchmakingTest, AResultBeforeTheStartCallsTheMatchOffAndGoesBackToTheMenu) {
+    JoinAndDraw(0);
+    // What the server says when a half of the stake cannot be held.
+    Platform::RealtimeMatchResult refused;
+    refused.Reason = "stakeRefused";
+    refused.Detail = "a player cannot pay";
+    me->MatchEnded.Invoke(refused);
+    Frames(3);
+    EXPECT_EQ(mainMenuLoads, 1);
+    EXPECT_FALSE(me->InRoom());
+    Seconds(RPSM::MATCH_START_WAIT_SECONDS + 1);
+    EXPECT_TRUE(matchRecords.empty()) << "no match opens after a call-off";
+}
+
 TEST(ColourForThisDeviceTest, TheServersColourStandsWhereItNamesThisActor) {
     const int me = 2;
     auto start = [](int black, int white) {
