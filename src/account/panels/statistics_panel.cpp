@@ -21,7 +21,8 @@ namespace Style = Shared::UI::Style;
 
 namespace {
 
-constexpr float kRowHeight = 104;
+// Five rows in the height four had: the panel and its Close button keep their places.
+constexpr float kRowHeight = 83;
 
 // One line of the table: the label on the left, the value (returned) on the right, a thin
 // rule below.
@@ -47,7 +48,7 @@ Handle<Text> AddRow(Handle<SceneObject> card, Rect row, const std::string& label
 }  // namespace
 
 Handle<StatsPanel> StatsPanel::Create(Handle<SceneObject> parent) {
-    auto frame = Shared::UI::BuildSidePanelFrame(parent, "StatsPanel", "Statistics", {640, 1004});
+    auto frame = Shared::UI::BuildSidePanelFrame(parent, "StatsPanel", "Statistics", {640, 900});
     const Rect body = frame.body;
 
     // The rank in a gold medallion at the top: the figure players look for first.
