@@ -151,6 +151,8 @@ public:
     // A refereed match's result from the server: it ends a match still being played here
     // (the opponent's time, leaving, refusals), and is checked against this device's own end.
     void OnServerResult(const Platform::RealtimeMatchResult& result, bool won);
+    // The online panel shows the server's result, the coins it moved and the balance after.
+    void ShowServerFigures(const Platform::RealtimeMatchResult& result, bool won);
     // Online: this device cannot go on (see NetworkLevelManager). The match stops, the room
     // is left (so the other device is not kept waiting), nothing is settled (the stake paid
     // at matchmaking is lost), and the online panel shows the loss with `message`.
