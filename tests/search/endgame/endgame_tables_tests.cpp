@@ -321,4 +321,162 @@ TEST(EndgameFiles, ADamagedTableIsRefusedWithAReasonAndTheRestStillServe) {
     std::filesystem::remove_all(folder);
 }
 
+struct Piece {
+    int x, y;
+    Search::Side side;
+    bool king;
+};
+
+// Coordinates as on the board, (0, 0) the dark corner at White's left.
+Search::Position Place(const Search::Variant& v, const std::vector<Piece>& pieces, Search::Side toMove) {
+    Search::Position p;
+    for (const Piece& piece : pieces) {
+        const int s = v.SquareAt({piece.x, piece.y});
+        EXPECT_GE(s, 0) << piece.x << "," << piece.y;
+        p.pieces[piece.side] |= Search::Bit(s);
+        if (piece.king) p.kings |= Search::Bit(s);
+    }
+    p.toMove = toMove;
+    p.hash = Search::ComputeHash(p);
+    return p;
+}
+
+constexpr Search::Side W = Search::White, B = Search::Black;
+// Three kings against one, International: the lone king on the long diagonal.
+const std::vector<Piece> kHeldDiagonal = {{1, 9, W, true}, {9, 1, W, true}, {9, 5, W, true}, {4, 4, B, true}};
+// Three kings that net the lone king in two plies (a full-width search finds it too).
+constexpr const char* kNetted = "B:WK25:BK33,K39,K42";
+
+// The position of a material with the longest win, none of whose moves is a capture.
+Search::Position LongestWin(const Database& db, const Material& m) {
+    const std::vector<Value>& values = *db.Find(m);
+    Search::Position best;
+    int longest = -1;
+    for (std::uint64_t i = 0; i < values.size(); ++i) {
+        Search::Position p;
+        if (!Endgame::IsWin(values[i]) || Endgame::Distance(values[i]) <= longest || !db.Index().Decode(m, i, p)) continue;
+        if (Search::HasCapture(db.Index().Variant(), p)) continue;
+        longest = Endgame::Distance(values[i]);
+        best = p;
+    }
+    best.hash = Search::ComputeHash(best);
+    return best;
+}
+
+TEST(EndgameTables, KnowKnownEndings) {
+    struct Case {
+        const char* what;
+        const char* rule;
+        Search::Position position;
+        int expected;  // 1 won, 0 drawn, -1 lost for the side to move
+    };
+    const Search::Variant& english = VariantOf("english");
+    const Search::Variant& international = VariantOf("international");
+    const std::vector<Case> cases = {
+        {"two kings against one in the double corner", "english", Search::FromFen(english, "W:WK29,K32:BK1"), 1},
+        {"the lone king's side of it", "english", Search::FromFen(english, "B:WK29,K32:BK1"), -1},
+        {"three kings against a lone king on the long diagonal", "international", Place(international, kHeldDiagonal, W), 0},
+        {"the same with the lone king to move", "international", Place(international, kHeldDiagonal, B), 0},
+        {"three kings netting the lone king", "international", Search::FromFen(international, kNetted), 1},
+        {"two kings against one", "international", Place(international, {{0, 0, W, true}, {9, 1, W, true}, {5, 3, B, true}}, W), 0},
+    };
+    for (const Case& c : cases) {
+        const Database& db = std::string(c.rule) == "english" ? Tables("english", 3, false) : Tables("international", 4, true);
+        const std::optional<Value> value = db.Lookup(c.position);
+        ASSERT_TRUE(value) << c.what;
+        const int result = Endgame::IsWin(*value) ? 1 : Endgame::IsLoss(*value) ? -1 : 0;
+        EXPECT_EQ(result, c.expected) << c.what << " (" << int(*value) << ")";
+    }
+}
+
+struct PlayedOut {
+    std::optional<Search::Side> winner;
+    int plies = 0;
+};
+
+// The attacker searches with the tables; the defender with or without them.
+PlayedOut PlayOut(const Search::Variant& v, const Database& db, Search::Position p, bool defenderKnows, int maxPlies) {
+    const Search::Side attacker = p.toMove;
+    Search::Engine attack(v, 16), defend(v, 16);
+    attack.SetEndgame(&db);
+    if (defenderKnows) defend.SetEndgame(&db);
+    Search::GameHistory history;
+    history.Add(p);
+    PlayedOut played;
+    for (; played.plies < maxPlies; ++played.plies) {
+        Search::MoveList moves;
+        Search::GenerateMoves(v, p, moves);
+        if (moves.empty()) {
+            played.winner = Search::Opponent(p.toMove);
+            return played;
+        }
+        const std::vector<std::uint64_t>& seen = history.Hashes();
+        Search::Engine& engine = p.toMove == attacker ? attack : defend;
+        p = Search::Play(v, p, engine.Think(p, Search::Limits{.maxNodes = 30000}, {seen.begin(), seen.end() - 1}).best);
+        history.Add(p);
+    }
+    return played;
+}
+
+TEST(EndgameEngine, ConvertsAWonEndingWithinTheMoveLimit) {
+    struct Case {
+        const char* what;
+        const char* rule;
+        Search::Position start;
+        const Database* db;
+        int maxPlies;  // the variant's limit for the ending, both sides' moves
+    };
+    const Search::Variant& english = VariantOf("english");
+    const std::vector<Case> cases = {
+        // 40 moves each without a man's step or a capture.
+        {"two kings against one, English", "english", Search::FromFen(english, "W:WK29,K32:BK1"),
+         &Tables("english", 3, false), 80},
+        // Three kings against one, the longest win there is: drawn after 16 moves each.
+        {"three kings against one, International", "international",
+         LongestWin(Tables("international", 4, true), {0, 3, 0, 1}), &Tables("international", 4, true), 32},
+    };
+    for (const Case& c : cases) {
+        // Far enough from conversion that a short search alone would not see it through.
+        ASSERT_GE(Endgame::Distance(*c.db->Lookup(c.start)), 11) << c.what;
+        for (const bool defenderKnows : {false, true}) {
+            const PlayedOut played = PlayOut(VariantOf(c.rule), *c.db, c.start, defenderKnows, c.maxPlies);
+            EXPECT_EQ(played.winner, std::optional<Search::Side>(c.start.toMove))
+                << c.what << (defenderKnows ? ", the defender with the tables" : ", the defender searching")
+                << ": still open after " << played.plies << " plies";
+        }
+    }
+}
+
+TEST(EndgameEngine, ScoresATableDrawAsADraw) {
+    const Search::Variant& v = VariantOf("international");
+    const Database& db = Tables("international", 4, true);
+    Search::Engine engine(v, 16);
+    engine.SetEndgame(&db);
+    const Search::Limits limits{.maxDepth = 8};
+    EXPECT_EQ(engine.Think(Place(v, kHeldDiagonal, W), limits).last.score, 0);
+    EXPECT_GT(engine.Think(Search::FromFen(v, kNetted), limits).last.score, Endgame::kKnownWin - 1000);
+}
+
+// Three kings against one on 10x10, sampled: the tables' win or draw against a full-width
+// search deeper than the longest win there (12 plies).
+TEST(EndgameEngine, AgreesWithAFullWidthSearchOnThreeKingsAgainstOneLong) {
+    const Search::Variant& v = VariantOf("international");
+    const Database& db = Tables("international", 4, true);
+    const Material m{0, 3, 0, 1};
+    std::mt19937_64 random(3);
+    int wins = 0, checked = 0;
+    while (checked < 10 || wins == 0) {
+        Search::Position p;
+        if (!db.Index().Decode(m, random() % db.Index().Size(m), p) || Search::HasCapture(v, p)) continue;
+        p.hash = Search::ComputeHash(p);
+        const Value value = *db.Lookup(p);
+        if (checked >= 10 && !Endgame::IsWin(value)) continue;  // until a win is among them
+        Search::Engine engine(v, 20, Search::Features{.aspiration = false, .reductions = false});
+        const int score = engine.Think(p, Search::Limits{.maxDepth = 13}).last.score;
+        EXPECT_EQ(score > Search::kWin - 200, Endgame::IsWin(value)) << Search::ToFen(v, p) << ": search " << score;
+        ++checked;
+        wins += Endgame::IsWin(value);
+    }
+}
+
 }  // namespace
