@@ -31,8 +31,9 @@ struct MaterialReport {
     bool loaded = false;  // read from the folder, not made
 };
 
-// Fills database with every material the options ask for. Throws std::runtime_error when
-// a table cannot be written or a present one is damaged.
+// Fills database with every material the options ask for; a damaged table in the folder is
+// made again (options.log says so). Throws std::runtime_error when a table cannot be
+// written.
 std::vector<MaterialReport> Generate(Database& database, const GenerateOptions& options);
 
 }  // namespace Endgame
