@@ -1,6 +1,9 @@
 #include "server/storage/postgres_account_store.h"
 
+#include <chrono>
 #include <nlohmann/json.hpp>
+#include <random>
+#include <thread>
 #include <unordered_map>
 
 namespace Server {
@@ -356,6 +359,13 @@ private:
     std::unordered_map<std::string, std::optional<Wallet>> _wallets;
 };
 
+// A few milliseconds, more with each try, drawn so two sides do not come back together.
+std::chrono::microseconds RetryPause(int attempt) {
+    thread_local std::minstd_rand draw(std::random_device{}());
+    return std::chrono::microseconds(
+        std::uniform_int_distribution<int>(2000, 10000)(draw) * attempt);
+}
+
 bool Retryable(const PostgresError& error) {
     return error.SqlState == "40001" || error.SqlState == "40P01";
 }
@@ -458,6 +468,9 @@ auto PostgresAccountStore::InTransaction(Work work) {
             GiveBack(std::move(connection));
             if (lost) throw StoreUnavailable(error.what());
             if (!Retryable(error) || attempt == MAX_ATTEMPTS) throw;
+            // Straight back in, this side tends to retake its first lock before the other
+            // side wakes up to take it, and the same deadlock comes round again.
+            std::this_thread::sleep_for(RetryPause(attempt));
         } catch (...) {
             if (connection->Healthy()) {
                 try {
