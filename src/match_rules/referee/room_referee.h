@@ -9,6 +9,11 @@
 //                                             relayed only when legal and the sender's turn
 //    23 the sender's own time ran out      -> accepted only from the side to move
 //    25 the master client's restart        -> a new match with the same colours
+//    26 a player resigns                   -> the opponent wins (resigned)
+//    27 a player offers a draw             -> recorded and relayed; an offer that crosses
+//                                             the opponent's open one is an agreement
+//    28 / 29 the offered player accepts / declines -> drawn (drawAgreed) / the offer is gone;
+//                                             the offered player's move declines it too
 // Everything else is relayed as the room rules do. A refused event reaches only its sender
 // (EventRefused); the fourth refused move of a match loses it. The referee keeps each
 // turn's clock (Settings: the turn's time plus a grace from when the previous move was

@@ -102,6 +102,13 @@ TableWork TableReferee::RaiseEvent(RoomRules::ClientId client, int actor, std::u
         if (!running) return refuse("notRunning", "no match is being played in this room");
         OwnTimeUp(work, client, actor, code, content);
         return work;
+    case RESIGN_CODE:
+    case DRAW_OFFER_CODE:
+    case DRAW_ACCEPTED_CODE:
+    case DRAW_DECLINED_CODE:
+        if (!running) return refuse("notRunning", "no match is being played in this room");
+        EndOnPurpose(work, client, actor, code, content);
+        return work;
     case RESTART_CODE:
         if (!HasMatch()) break;
         if (!master) return refuse("notMaster", "only the master client restarts the match");
@@ -153,6 +160,38 @@ void TableReferee::OwnTimeUp(TableWork& work, RoomRules::ClientId client, int ac
     if (verdict.Ended) Finish(work, *verdict.Ended, MatchRules::EndReasonName(verdict.Ended->Reason));
 }
 
+void TableReferee::EndOnPurpose(TableWork& work, RoomRules::ClientId client, int actor, std::uint8_t code,
+                                const RoomRules::EventContent& content) {
+    const std::optional<UnitType> side = SideOf(actor);
+    if (!side) return Refuse(work, client, code, "notAPlayer", "the sender plays no side of this match");
+    const UnitType other = UnitTypeExtensions::Other(*side);
+    if (code == RESIGN_CODE) {
+        Relay(work, client, code, content);
+        const MatchRules::Result result = _match->Forfeit(*side, MatchRules::EndReason::Resigned).value_or(MatchRules::Result{});
+        return Finish(work, result, MatchRules::EndReasonName(result.Reason));
+    }
+    if (code == DRAW_OFFER_CODE) {
+        if (_drawOffer == *side) return Refuse(work, client, code, "drawOfferOpen", "your draw offer is still open");
+        Relay(work, client, code, content);
+        // Two offers that crossed are an agreement, as the devices take them.
+        if (_drawOffer != other) {
+            _drawOffer = *side;
+            return;
+        }
+    } else {
+        if (_drawOffer != other)
+            return Refuse(work, client, code, "noDrawOffer", "the opponent has no draw offer open");
+        Relay(work, client, code, content);
+        if (code == DRAW_DECLINED_CODE) {
+            _drawOffer.reset();
+            return;
+        }
+    }
+    _drawOffer.reset();
+    const MatchRules::Result result = _match->AgreeDraw().value_or(MatchRules::Result{});
+    Finish(work, result, MatchRules::EndReasonName(result.Reason));
+}
+
 void TableReferee::Play(TableWork& work, RoomRules::ClientId client, int actor, const RoomRules::EventContent& content,
                         Clock::time_point now, const ReadMove* read) {
     const std::optional<UnitType> side = SideOf(actor);
@@ -165,9 +204,12 @@ void TableReferee::Play(TableWork& work, RoomRules::ClientId client, int actor, 
     const ReadMove& move = read ? *read : own;
     const MatchRules::Verdict verdict = move.Move ? _match->Play(*side, *move.Move, now)
                                                   : _match->Refuse(*side, MatchRules::Refusal::Unreadable, move.Error);
-    if (verdict.Accepted())
+    if (verdict.Accepted()) {
+        // The offered side plays on: that declines the offer. The offering side's own move
+        // leaves it open (an answer may be crossing it).
+        if (_drawOffer == UnitTypeExtensions::Other(*side)) _drawOffer.reset();
         Relay(work, client, MOVE_CODE, content);
-    else
+    } else
         Refuse(work, client, MOVE_CODE, MatchRules::RefusalName(verdict.Refused), verdict.Message);
     if (verdict.Ended) Finish(work, *verdict.Ended, MatchRules::EndReasonName(verdict.Ended->Reason));
 }
@@ -198,6 +240,7 @@ void TableReferee::NewMatch(TableWork& work, const RoomFacts& facts, int blackAc
     _told = false;
     _leavers.clear();
     _startBy = now + _setup->Rules.StartWithin;
+    _drawOffer.reset();
     work.Holds.push_back({_matchId, _accounts[0], _accounts[1], _stake, variantId});
 }
 

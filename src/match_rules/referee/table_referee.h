@@ -29,6 +29,10 @@ inline constexpr std::uint8_t START_ACCEPTED_CODE = 11;
 inline constexpr std::uint8_t MOVE_CODE = 20;
 inline constexpr std::uint8_t TIME_UP_CODE = 23;
 inline constexpr std::uint8_t RESTART_CODE = 25;
+inline constexpr std::uint8_t RESIGN_CODE = 26;
+inline constexpr std::uint8_t DRAW_OFFER_CODE = 27;
+inline constexpr std::uint8_t DRAW_ACCEPTED_CODE = 28;
+inline constexpr std::uint8_t DRAW_DECLINED_CODE = 29;
 inline constexpr std::uint8_t COLOUR_DRAW_CODE = 103;
 
 // The room properties that make a room refereed.
@@ -162,6 +166,9 @@ private:
     // Event 23: the sender says its own time ran out (only the side to move can).
     void OwnTimeUp(TableWork& work, RoomRules::ClientId client, int actor, std::uint8_t code,
                    const RoomRules::EventContent& content);
+    // Events 26 to 29: a resignation, a draw offer and its answers.
+    void EndOnPurpose(TableWork& work, RoomRules::ClientId client, int actor, std::uint8_t code,
+                      const RoomRules::EventContent& content);
     void Play(TableWork& work, RoomRules::ClientId client, int actor, const RoomRules::EventContent& content,
               Clock::time_point now, const ReadMove* read);
 
@@ -181,6 +188,7 @@ private:
     bool _told = false;                        // the result notice went out
     std::vector<RoomRules::ClientId> _leavers;  // told the result too
     std::optional<Clock::time_point> _startBy;  // before the clock starts
+    std::optional<UnitType> _drawOffer;         // the side whose draw offer is open
 };
 
 }  // namespace MatchReferee
