@@ -59,6 +59,12 @@ RealtimeService::RealtimeService(net::io_context& ioc, RealtimeSettings settings
       _lobby(LimitsOf(_settings)) {}
 
 void RealtimeService::Run() {
+    if (_cluster) {
+        std::weak_ptr<RealtimeService> weak = shared_from_this();
+        _cluster->Start([weak](std::string message) {
+            if (auto self = weak.lock()) self->FromNode(std::move(message));
+        });
+    }
     net::post(_lobbyStrand, [self = shared_from_this()] { self->ScheduleExpiry(); });
 }
 
@@ -179,6 +185,7 @@ void RealtimeService::Expire() {
         if (host == _hosts.end()) continue;
         ToRoom(host->second, [actor = seat.ActorNumber](TableReferee& table) { return table.SeatExpired(actor); });
     }
+    if (_cluster) RelayTick();
     RoomRules::LobbyBroadcast broadcast = _lobby.FlushLobbyUpdates();
     if (broadcast.To.empty()) return;
     // One encoding shared by every session in the lobby.
@@ -213,6 +220,7 @@ WebSocketUpgradeHandler RealtimeService::UpgradeHandler() {
 
 void RealtimeService::Stop() {
     _stopped = true;  // at once: nothing more is let in
+    if (_cluster) _cluster->Stop();
     net::post(_lobbyStrand, [self = shared_from_this()] {
         self->_expiry.cancel();
         for (auto& [room, host] : self->_hosts)
@@ -319,6 +327,7 @@ void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request
         raised && raised->Code == MatchReferee::MOVE_CODE)
         move = MatchReferee::ReadMoveContent(raised->Content);
     auto job = [self = shared_from_this(), client, request, move = std::move(move), done = std::move(done)]() mutable {
+        if (self->_cluster && self->RelayRequest(client, request, done)) return;
         // The friends list comes from the database, read on its threads.
         if (std::holds_alternative<Protocol::FindFriendsRequest>(request) && self->_accounts.FriendsOf &&
             self->_sessions.count(client)) {
@@ -340,7 +349,7 @@ void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request
 void RealtimeService::Serve(RoomRules::ClientId client, const Protocol::Request& request,
                             const std::set<std::string>& friends, std::optional<MatchReferee::ReadMove> move,
                             std::function<void()> done) {
-    if (_stopped || !_sessions.count(client)) return done();
+    if (_stopped || (!_sessions.count(client) && !_hosted.count(client))) return done();
     _lobby.NoteRequest(client);
     const std::optional<RoomRules::Seat> seat = _lobby.SeatOf(client);
     const bool leaving = std::holds_alternative<Protocol::LeaveRoomRequest>(request);
@@ -402,18 +411,23 @@ void RealtimeService::Closed(RoomRules::ClientId client, bool onPurpose, std::ui
         self->_sessions.erase(found);
         self->_sessionCount = self->_sessions.size();
         if (self->_stopped) return;
+        if (self->_cluster) self->RelayClosed(client, onPurpose);
         // A dropped player's clock keeps running; one who says goodbye leaves the match.
         if (!onPurpose) {
             self->_lobby.Confirm(client, sentThrough);
             return self->Deliver(self->_lobby.Drop(client, Clock::now()));
         }
-        const std::optional<RoomRules::Seat> seat = self->_lobby.SeatOf(client);
-        if (auto host = seat ? self->HostOf(seat->Room) : nullptr)
-            return self->ToRoom(host, [client, actor = seat->ActorNumber](TableReferee& table) {
-                return table.Disconnect(client, actor);
-            });
-        self->Deliver(self->_lobby.Disconnect(client));
+        self->Gone(client);
     });
+}
+
+void RealtimeService::Gone(RoomRules::ClientId client) {
+    const std::optional<RoomRules::Seat> seat = _lobby.SeatOf(client);
+    if (auto host = seat ? HostOf(seat->Room) : nullptr)
+        return ToRoom(host, [client, actor = seat->ActorNumber](TableReferee& table) {
+            return table.Disconnect(client, actor);
+        });
+    Deliver(_lobby.Disconnect(client));
 }
 
 // Each session's notices leave this strand in the rules' order and are posted to the
@@ -421,7 +435,10 @@ void RealtimeService::Closed(RoomRules::ClientId client, bool onPurpose, std::ui
 void RealtimeService::Deliver(RoomRules::Deliveries&& deliveries, bool replay) {
     for (RoomRules::Delivery& delivery : deliveries) {
         auto found = _sessions.find(delivery.To);
-        if (found == _sessions.end()) continue;
+        if (found == _sessions.end()) {
+            if (_cluster) RelayNotice(delivery);  // a stand-in's
+            continue;
+        }
         if (auto session = found->second.lock()) {
             // What has gone out need not be kept for a resumption beyond the replay margin.
             _lobby.Confirm(delivery.To, session->SentThrough());

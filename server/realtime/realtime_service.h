@@ -17,6 +17,7 @@
 // Thread-safe: sessions call in from their strands, the shutdown hook from anywhere.
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +35,7 @@
 #include "room_rules/protocol/room_protocol.h"
 #include "server/http/websocket_upgrade.h"
 #include "server/realtime/match_settlement.h"
+#include "server/realtime/realtime_cluster.h"
 
 namespace Server {
 
@@ -72,6 +74,8 @@ public:
     RealtimeService(boost::asio::io_context& ioc, RealtimeSettings settings, RealtimeAccounts accounts,
                     std::shared_ptr<IMatchSettlement> settlement = nullptr);
 
+    // Before Run(): the other nodes of a cluster; without, this node is on its own.
+    void UseCluster(std::shared_ptr<IRealtimeCluster> cluster);
     // Starts the expiry timer.
     void Run();
     // The upgrade handler for the HTTP side.
@@ -93,8 +97,8 @@ public:
     // Every message after the connect one counts, handled or refused, so that a resumed
     // client knows which of its messages to send again.
     void CountRequest(RoomRules::ClientId client);
-    // Counts the request (as CountRequest does) and handles it; done (any thread) runs once
-    // the rules have taken it and its notices are on their way.
+    // Counts the request (as CountRequest does) and handles it; done runs (on the lobby
+    // strand) once the rules have taken it and its notices are on their way.
     void Handle(RoomRules::ClientId client, const RoomRules::Protocol::Request& request, std::function<void()> done);
     // The connection ended; onPurpose: the client said goodbye (or was put out), else it may
     // come back within the resume window. sentThrough: the last notice that went out to it.
@@ -126,6 +130,9 @@ private:
     template <class Op>
     void ToRoom(const std::shared_ptr<RoomHost>& host, Op op, std::function<void()> done = {});
     void Take(const std::shared_ptr<RoomHost>& host, MatchReferee::TableWork&& work, bool idle);
+    // The client is gone for good (a goodbye): it leaves its room, through the room's referee
+    // when there is one.
+    void Gone(RoomRules::ClientId client);
     void Deliver(RoomRules::Deliveries&& deliveries, bool replay = false);
     void MoveCoins(const std::shared_ptr<RoomHost>& host, std::vector<MatchReferee::StakeHold>&& holds,
                    std::vector<MatchReferee::StakeSettlement>&& settlements);
@@ -133,6 +140,53 @@ private:
     void ScheduleExpiry();
     // Room strand: the room's clock timer follows its referee's deadline.
     void ArmClock(const std::shared_ptr<RoomHost>& host);
+
+    // --- Between nodes (realtime_relay.cpp) ------------------------------------------------
+    // A client of this node seated in a room of another; a client of another node seated in
+    // a room of this one (a stand-in in this lobby, whose notices go to its own node). All
+    // on the lobby strand but FromNode.
+    struct Away {
+        std::string Node;
+        RoomRules::Protocol::JoinRandomRequest Search;  // run here if that node turns it down
+    };
+    struct Hosted {
+        std::string Node;
+        RoomRules::ClientId HomeClient = 0;
+        // Its requests are taken one at a time, as a session's are.
+        std::deque<RoomRules::Protocol::Request> Waiting;
+        bool Busy = false;
+    };
+    // True when the request was the cluster's to handle (the client is away, or searches);
+    // done then runs once it has been handed on.
+    bool RelayRequest(RoomRules::ClientId client, const RoomRules::Protocol::Request& request,
+                      std::function<void()>& done);
+    void Unreachable(RoomRules::ClientId client, const RoomRules::Protocol::Request& request);
+    void SearchAcrossNodes(RoomRules::ClientId client, const RoomRules::Protocol::JoinRandomRequest& search,
+                           std::function<void()> done);
+    void Searched(RoomRules::ClientId client, const RoomRules::Protocol::JoinRandomRequest& search,
+                  std::optional<WaitingRoom> claimed);
+    RoomRules::Deliveries SearchHere(RoomRules::ClientId client, const RoomRules::Protocol::JoinRandomRequest& search);
+    // Any thread: read on the lobby strand.
+    void FromNode(std::string message);
+    void HostJoin(const std::string& node, RoomRules::ClientId homeClient, const RoomRules::Participant& who,
+                  const std::string& room);
+    void HostRequest(const std::string& node, RoomRules::ClientId homeClient, const std::string& request);
+    void HostNext(RoomRules::ClientId standIn);
+    void HostGone(const std::string& node, RoomRules::ClientId homeClient);
+    void AwayNotice(RoomRules::ClientId client, const std::string& delivery);
+    void AwayTurnedDown(RoomRules::ClientId client);
+    void ReleaseHosted(RoomRules::ClientId client);
+    // A notice for a stand-in goes to its node.
+    void RelayNotice(const RoomRules::Delivery& delivery);
+    void RelayClosed(RoomRules::ClientId client, bool onPurpose);
+    void RelayTick();
+
+    std::shared_ptr<IRealtimeCluster> _cluster;
+    std::map<RoomRules::ClientId, Away> _away;
+    std::map<RoomRules::ClientId, Hosted> _hosted;
+    std::map<std::pair<std::string, RoomRules::ClientId>, RoomRules::ClientId> _hostedFor;
+    std::map<std::string, std::string> _offered;  // a room waiting for a second player -> its search
+    std::set<std::string> _homed;                 // rooms made here, known to the cluster
 
     boost::asio::io_context& _ioc;
     RealtimeSettings _settings;
