@@ -8,9 +8,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
-#include "search/evaluation.h"
+#include "search/learned_evaluation.h"
 #include "search/move_generator.h"
 #include "search/position.h"
 
@@ -41,6 +42,8 @@ struct Limits {
 struct Features {
     bool aspiration = true;  // each iteration starts with a window around the last score
     bool reductions = true;  // late quiet moves are searched a ply or two shallower first
+    EvaluationChoice evaluation = EvaluationChoice::Default;
+    std::shared_ptr<const LearnedWeights> weights;  // null: the board size's weights file
 };
 
 struct Iteration {
@@ -119,7 +122,7 @@ private:
 
     const Variant& _v;
     Features _features;
-    Evaluation _eval;
+    Evaluator _eval;
     std::vector<Entry> _table;
     std::uint64_t _mask;
     std::vector<MoveList> _lists;
