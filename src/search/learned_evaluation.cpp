@@ -39,7 +39,7 @@ struct Reader {
 
 }  // namespace
 
-RegionLayout::RegionLayout(const Variant& v) {
+RegionLayout::RegionLayout(const Variant& v) : _fitsInWord(v.FitsInWord()) {
     const int n = v.BoardSize();
     std::map<std::pair<int, int>, int> index;
     for (int y = 0; y + 1 < n; ++y) {
@@ -55,6 +55,11 @@ RegionLayout::RegionLayout(const Variant& v) {
             index[{x, y}] = static_cast<int>(_squares.size());
             _squares.push_back(squares);
         }
+    }
+    for (const auto& squares : _squares) {
+        // A row's two squares in a region are neighbours in the numbering.
+        if (squares[1] != squares[0] + 1 || squares[3] != squares[2] + 1) throw std::logic_error("a region's squares are not in pairs");
+        _pairs.push_back({squares[0], squares[2]});
     }
     _turned.resize(_squares.size());
     for (const auto& [corner, r] : index) {
@@ -73,13 +78,7 @@ RegionLayout::RegionLayout(const Variant& v) {
 }
 
 void RegionLayout::States(const Position& p, std::uint8_t* out) const {
-    std::array<std::uint8_t, kMaxSquares> square{};
-    for (Bits set = p.pieces[Black] & ~p.kings; set != 0;) square[static_cast<std::size_t>(PopLowest(set))] = 1;
-    for (Bits set = p.pieces[White] & ~p.kings; set != 0;) square[static_cast<std::size_t>(PopLowest(set))] = 2;
-    for (std::size_t r = 0; r < _squares.size(); ++r) {
-        const auto& s = _squares[r];
-        out[r] = static_cast<std::uint8_t>(square[s[0]] + 3 * square[s[1]] + 9 * square[s[2]] + 27 * square[s[3]]);
-    }
+    ForEachState(p, [&](int r, int state) { out[r] = static_cast<std::uint8_t>(state); });
 }
 
 std::vector<std::uint8_t> EncodeWeights(const LearnedWeights& w) {
@@ -158,11 +157,20 @@ std::filesystem::path WeightsPath(int boardSize) {
     return Paths::AssetsDirectory() / "eval" / (n + "x" + n + ".weights");
 }
 
+namespace {
+std::mutex weightsMutex;
+std::function<void(const std::string&)> weightsWarning;
+}  // namespace
+
+void SetWeightsWarning(std::function<void(const std::string&)> warn) {
+    const std::lock_guard lock(weightsMutex);
+    weightsWarning = std::move(warn);
+}
+
 std::shared_ptr<const LearnedWeights> FamilyWeights(int boardSize) {
-    static std::mutex mutex;
     static std::map<std::filesystem::path, std::shared_ptr<const LearnedWeights>> read;
     const std::filesystem::path path = WeightsPath(boardSize);
-    const std::lock_guard lock(mutex);
+    const std::lock_guard lock(weightsMutex);
     if (auto found = read.find(path); found != read.end()) return found->second;
     std::shared_ptr<const LearnedWeights> weights;
     try {
@@ -170,7 +178,10 @@ std::shared_ptr<const LearnedWeights> FamilyWeights(int boardSize) {
         if (w.boardSize != boardSize) throw std::runtime_error(path.string() + ": weights for another board size");
         weights = std::make_shared<const LearnedWeights>(std::move(w));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "warning: the hand-set evaluation plays instead of the learned one: %s\n", e.what());
+        std::string text = "the hand-set evaluation plays instead of the learned one: ";
+        text.append(e.what());
+        if (weightsWarning) weightsWarning(text);
+        else std::fprintf(stderr, "warning: %s\n", text.c_str());
     }
     read[path] = weights;
     return weights;
@@ -186,6 +197,18 @@ LearnedEvaluation::LearnedEvaluation(const Variant& v, std::shared_ptr<const Lea
         const int s = PopLowest(squares);
         const VecInt c = v.Coordinate(s);
         if (c.x == c.y || c.x + c.y == n - 1) _mainDiagonal |= Bit(s);
+    }
+    // Each region's own value less that of its mirror image, both phases side by side: one
+    // load a region.
+    _regions.resize(static_cast<std::size_t>(_layout.Count()) * kRegionStates);
+    for (int r = 0; r < _layout.Count(); ++r) {
+        for (int s = 0; s < kRegionStates; ++s) {
+            const auto own = static_cast<std::size_t>(r * kRegionStates + s);
+            const auto turned = static_cast<std::size_t>(_layout.Turned(r) * kRegionStates + _layout.Mirrored(s));
+            for (int ph = 0; ph < 2; ++ph) {
+                _regions[own][static_cast<std::size_t>(ph)] = _w->phase[ph].regions[own] - _w->phase[ph].regions[turned];
+            }
+        }
     }
 }
 
@@ -218,16 +241,13 @@ LearnedEvaluation::Terms LearnedEvaluation::TermsOf(const Position& p) const {
 
 int LearnedEvaluation::operator()(const Position& p) const {
     if (DrawnKingEnding(p)) return _hand(p);
-    std::array<std::uint8_t, 128> states;
-    _layout.States(p, states.data());
-    const std::int16_t* table[2] = {_w->phase[0].regions.data(), _w->phase[1].regions.data()};
     std::int64_t regions[2] = {0, 0};
-    for (int r = 0, count = _layout.Count(); r < count; ++r) {
-        const int s = states[static_cast<std::size_t>(r)];
-        const int own = r * kRegionStates + s;
-        const int turned = _layout.Turned(r) * kRegionStates + _layout.Mirrored(s);
-        for (int ph = 0; ph < 2; ++ph) regions[ph] += table[ph][own] - table[ph][turned];
-    }
+    const std::array<std::int32_t, 2>* table = _regions.data();
+    _layout.ForEachState(p, [&](int r, int state) {
+        const auto& both = table[r * kRegionStates + state];
+        regions[0] += both[0];
+        regions[1] += both[1];
+    });
     const int hand = p.toMove == Black ? _hand(p) : -_hand(p);
     const int men = Search::Count(p.pieces[Black] & ~p.kings) - Search::Count(p.pieces[White] & ~p.kings);
     const int kings = Search::Count(p.pieces[Black] & p.kings) - Search::Count(p.pieces[White] & p.kings);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,8 +34,31 @@ public:
     int Mirrored(int state) const { return _mirrored[static_cast<std::size_t>(state)]; }
     // The states of every region of a position.
     void States(const Position& p, std::uint8_t* out) const;
+    // f(region, state) for every region, in order; on the evaluation's hot path.
+    template <class F>
+    void ForEachState(const Position& p, F&& f) const {
+        if (_fitsInWord) {
+            Each(static_cast<std::uint64_t>(p.pieces[Black] & ~p.kings), static_cast<std::uint64_t>(p.pieces[White] & ~p.kings), f);
+        } else {
+            Each(p.pieces[Black] & ~p.kings, p.pieces[White] & ~p.kings, f);
+        }
+    }
 
 private:
+    // A region's men as two 2-bit row masks, read into a base-3 number.
+    template <class Word, class F>
+    void Each(Word black, Word white, F& f) const {
+        static constexpr std::uint8_t kTernary[16] = {0, 1, 3, 4, 9, 10, 12, 13, 27, 28, 30, 31, 36, 37, 39, 40};
+        for (std::size_t r = 0; r < _pairs.size(); ++r) {
+            const auto [low, high] = _pairs[r];
+            const auto b = static_cast<unsigned>(((black >> low) & 3) | (((black >> high) & 3) << 2));
+            const auto w = static_cast<unsigned>(((white >> low) & 3) | (((white >> high) & 3) << 2));
+            f(static_cast<int>(r), kTernary[b] + 2 * kTernary[w]);
+        }
+    }
+
+    bool _fitsInWord;
+    std::vector<std::array<std::uint8_t, 2>> _pairs;  // each row's first square
     std::vector<std::array<std::uint8_t, kRegionSquares>> _squares;
     std::vector<int> _turned;
     std::array<std::uint8_t, kRegionStates> _mirrored{};
@@ -75,8 +99,10 @@ bool LearnedByDefault(int boardSize);
 // assets/eval/NxN.weights.
 std::filesystem::path WeightsPath(int boardSize);
 // The board size's weights, read once per process (per assets folder); null, with one
-// warning on the standard error, when the file is missing or damaged.
+// warning, when the file is missing or damaged.
 std::shared_ptr<const LearnedWeights> FamilyWeights(int boardSize);
+// Where that warning goes (by default the standard error): the game sends it to its log.
+void SetWeightsWarning(std::function<void(const std::string&)> warn);
 
 // The score of the learned evaluation for the side to move.
 class LearnedEvaluation {
@@ -100,6 +126,7 @@ private:
     Evaluation _hand;
     RegionLayout _layout;
     std::shared_ptr<const LearnedWeights> _w;
+    std::vector<std::array<std::int32_t, 2>> _regions;  // by region and state, both phases
     int _startPieces;
     Bits _mainDiagonal = 0;
 };
