@@ -216,7 +216,8 @@ int LearnedEvaluation::OpeningShare(int pieces) const {
     return std::min(256, 256 * pieces / _startPieces);
 }
 
-bool LearnedEvaluation::DrawnKingEnding(const Position& p) const {
+bool LearnedEvaluation::HandSetEnding(const Position& p) const {
+    if ((p.Occupied() & ~p.kings) == 0) return true;
     if (!_v.flyingKings) return false;
     for (Side weak : {Black, White}) {
         const Bits lone = p.pieces[weak];
@@ -240,7 +241,7 @@ LearnedEvaluation::Terms LearnedEvaluation::TermsOf(const Position& p) const {
 }
 
 int LearnedEvaluation::operator()(const Position& p) const {
-    if (DrawnKingEnding(p)) return _hand(p);
+    if (HandSetEnding(p)) return _hand(p);
     std::int64_t regions[2] = {0, 0};
     const std::array<std::int32_t, 2>* table = _regions.data();
     _layout.ForEachState(p, [&](int r, int state) {

@@ -118,8 +118,10 @@ public:
     Terms TermsOf(const Position& position) const;
     // The opening's share of the blend, in 1/256, from the pieces on the board.
     int OpeningShare(int pieces) const;
-    // Where the hand-set evaluation calls a king ending a draw, its score stands.
-    bool DrawnKingEnding(const Position& position) const;
+    // Endings of kings alone, and those the hand-set evaluation calls drawn (a lone king
+    // against few pieces where kings fly), keep its score: the regions see only men, and the
+    // engine's short games say little about converting such endings.
+    bool HandSetEnding(const Position& position) const;
 
 private:
     const Variant& _v;

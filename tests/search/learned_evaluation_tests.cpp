@@ -269,3 +269,25 @@ TEST(LearnedEvaluation, TheEngineSearchesWithTheChosenEvaluation) {
     EXPECT_GT(hand.last.nodes, 1000u);
     EXPECT_NE(other.last.nodes, hand.last.nodes);
 }
+
+TEST(LearnedEvaluation, EndingsOfKingsAloneKeepTheHandSetScore) {
+    struct Case {
+        const char* rule;
+        const char* fen;
+        bool handSet;
+    };
+    const Case cases[] = {
+        {"international", "W:WK3,K28,K45:BK23", true},       // three kings against one
+        {"international", "B:WK3,28:BK23", true},            // a lone king against a king and a man
+        {"international", "B:WK3,28,33,39:BK23,K5", false},  // two kings: the men count
+        {"english", "W:WK3,K28:BK23", true},
+        {"english", "W:WK3,K28:BK23,10", false},
+    };
+    for (const Case& c : cases) {
+        const Search::Variant& v = VariantOf(c.rule);
+        const Search::Position p = Search::FromFen(v, c.fen);
+        const Search::LearnedEvaluation learned(v, std::make_shared<const Search::LearnedWeights>(RandomWeights(v, 8)));
+        EXPECT_EQ(learned.HandSetEnding(p), c.handSet) << c.fen;
+        EXPECT_EQ(learned(p) == Search::Evaluation(v)(p), c.handSet) << c.fen;
+    }
+}

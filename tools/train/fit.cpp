@@ -116,8 +116,8 @@ double FitK(const Model& hand, const Data& d) {
     return std::exp((lo + hi) / 2);
 }
 
-// The training and held-out rows; drawn king endings keep the hand-set score, so they teach
-// nothing and are left out.
+// The training and held-out rows; the endings that keep the hand-set score teach nothing and
+// are left out.
 void Encode(const Search::Variant& v, const std::vector<Sample>& samples, Data& train, Data& held) {
     Search::LearnedWeights zero;
     zero.boardSize = v.BoardSize();
@@ -127,7 +127,7 @@ void Encode(const Search::Variant& v, const std::vector<Sample>& samples, Data& 
     for (Data* d : {&train, &held}) d->regions = zero.regionCount;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const Search::Position& p = samples[i].position;
-        if (eval.DrawnKingEnding(p)) continue;
+        if (eval.HandSetEnding(p)) continue;
         Data& d = i % 20 == 19 ? held : train;
         const Search::LearnedEvaluation::Terms t = eval.TermsOf(p);
         Row r;

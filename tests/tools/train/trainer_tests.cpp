@@ -97,9 +97,11 @@ TEST(TrainerFit, LowersTheLogLossAndWritesWeightsTheEngineReads) {
     EXPECT_EQ(back.phase[1].regions, weights.phase[1].regions);
     // The engine's integer evaluation of the file gives the loss the fit measured in floating
     // point, up to the rounding of the weights.
+    // The positions fitted: all but every 20th, and but the endings left to the hand-set score.
+    const Search::LearnedEvaluation eval(English(), std::make_shared<const Search::LearnedWeights>(back));
     std::vector<Training::Sample> trained;
     for (std::size_t i = 0; i < Samples().size(); ++i) {
-        if (i % 20 != 19) trained.push_back(Samples()[i]);
+        if (i % 20 != 19 && !eval.HandSetEnding(Samples()[i].position)) trained.push_back(Samples()[i]);
     }
     EXPECT_NEAR(Training::LogLoss(English(), back, trained, report.k), report.trainAfter, 0.003);
     Search::LearnedWeights handOnly = back;
