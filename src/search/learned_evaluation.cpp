@@ -148,8 +148,8 @@ LearnedWeights ReadWeights(const std::filesystem::path& path) {
 }
 
 bool LearnedByDefault(int boardSize) {
-    (void)boardSize;
-    return false;
+    // 12x12 has weights but no match won yet.
+    return boardSize == 8 || boardSize == 10;
 }
 
 std::filesystem::path WeightsPath(int boardSize) {
