@@ -1,6 +1,7 @@
 #include "search/learned_evaluation.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -121,7 +122,10 @@ LearnedWeights DecodeWeights(const std::vector<std::uint8_t>& bytes) {
         phase.man = static_cast<std::int32_t>(in.Get(4));
         phase.king = static_cast<std::int32_t>(in.Get(4));
         phase.regions.resize(static_cast<std::size_t>(w.regionCount) * kRegionStates);
-        for (std::int16_t& value : phase.regions) value = static_cast<std::int16_t>(in.Get(2));
+        for (std::int16_t& value : phase.regions) {
+            value = static_cast<std::int16_t>(in.Get(2));
+            if (std::abs(value) > kRegionLimit) throw std::runtime_error("a region weight out of range");
+        }
     }
     return w;
 }
@@ -206,7 +210,9 @@ LearnedEvaluation::LearnedEvaluation(const Variant& v, std::shared_ptr<const Lea
             const auto own = static_cast<std::size_t>(r * kRegionStates + s);
             const auto turned = static_cast<std::size_t>(_layout.Turned(r) * kRegionStates + _layout.Mirrored(s));
             for (int ph = 0; ph < 2; ++ph) {
-                _regions[own][static_cast<std::size_t>(ph)] = _w->phase[ph].regions[own] - _w->phase[ph].regions[turned];
+                const int a = _w->phase[ph].regions[own], b = _w->phase[ph].regions[turned];
+                if (std::abs(a) > kRegionLimit || std::abs(b) > kRegionLimit) throw std::invalid_argument("a region weight out of range");
+                _regions[own][static_cast<std::size_t>(ph)] = static_cast<std::int16_t>(a - b);
             }
         }
     }
@@ -242,8 +248,8 @@ LearnedEvaluation::Terms LearnedEvaluation::TermsOf(const Position& p) const {
 
 int LearnedEvaluation::operator()(const Position& p) const {
     if (HandSetEnding(p)) return _hand(p);
-    std::int64_t regions[2] = {0, 0};
-    const std::array<std::int32_t, 2>* table = _regions.data();
+    std::int32_t regions[2] = {0, 0};
+    const std::array<std::int16_t, 2>* table = _regions.data();
     _layout.ForEachState(p, [&](int r, int state) {
         const auto& both = table[r * kRegionStates + state];
         regions[0] += both[0];

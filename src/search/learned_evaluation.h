@@ -64,12 +64,15 @@ private:
     std::array<std::uint8_t, kRegionStates> _mirrored{};
 };
 
+// A region weight's bound, so that a region less its mirror image fits 16 bits.
+constexpr int kRegionLimit = 16383;
+
 // Phases: 0 the opening (a full board), 1 the ending.
 struct PhaseWeights {
     std::int32_t hand = 1024;  // the hand-set score's weight, in 1/1024
     std::int32_t man = 0;      // in eighths of a hundredth of a man, as the regions'
     std::int32_t king = 0;
-    std::vector<std::int16_t> regions;  // region * kRegionStates + state
+    std::vector<std::int16_t> regions;  // region * kRegionStates + state, within kRegionLimit
 };
 
 struct LearnedWeights {
@@ -128,7 +131,7 @@ private:
     Evaluation _hand;
     RegionLayout _layout;
     std::shared_ptr<const LearnedWeights> _w;
-    std::vector<std::array<std::int32_t, 2>> _regions;  // by region and state, both phases
+    std::vector<std::array<std::int16_t, 2>> _regions;  // by region and state, both phases
     int _startPieces;
     Bits _mainDiagonal = 0;
 };

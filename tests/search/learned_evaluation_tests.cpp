@@ -185,6 +185,11 @@ TEST(WeightsFile, RefusesDamage) {
         {"empty", [](auto& b) { b.clear(); }, "not a weights file"},
     };
     EXPECT_NO_THROW(Search::DecodeWeights(good));
+    // Well formed, but a weight beyond what the evaluation's 16-bit table holds.
+    Search::LearnedWeights wild = Search::DecodeWeights(good);
+    wild.phase[1].regions[40] = Search::kRegionLimit + 1;
+    EXPECT_THROW(Search::DecodeWeights(Search::EncodeWeights(wild)), std::runtime_error);
+    EXPECT_THROW(Search::LearnedEvaluation(v, std::make_shared<const Search::LearnedWeights>(wild)), std::invalid_argument);
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = good;
         c.damage(bytes);

@@ -88,7 +88,9 @@ Search::LearnedWeights Model::Quantised(int boardSize) const {
         out.man = eighths(t[1]);
         out.king = eighths(t[2]);
         out.regions.resize(_stride - 3);
-        for (std::size_t i = 0; i < out.regions.size(); ++i) out.regions[i] = static_cast<std::int16_t>(eighths(t[3 + i]));
+        for (std::size_t i = 0; i < out.regions.size(); ++i) {
+            out.regions[i] = static_cast<std::int16_t>(std::clamp(eighths(t[3 + i]), -Search::kRegionLimit, Search::kRegionLimit));
+        }
     }
     return w;
 }
