@@ -57,10 +57,36 @@ RegionLayout::RegionLayout(const Variant& v) : _fitsInWord(v.FitsInWord()) {
             _squares.push_back(squares);
         }
     }
-    for (const auto& squares : _squares) {
-        // A row's two squares in a region are neighbours in the numbering.
-        if (squares[1] != squares[0] + 1 || squares[3] != squares[2] + 1) throw std::logic_error("a region's squares are not in pairs");
-        _pairs.push_back({squares[0], squares[2]});
+    // A row's squares are neighbours in the numbering, its first one the leftmost.
+    const int half = n / 2;
+    for (int y = 0; y < n; ++y) {
+        int x = 0;
+        while (v.SquareAt({x, y}) < 0) ++x;
+        _rowStart.push_back(static_cast<std::uint8_t>(v.SquareAt({x, y})));
+    }
+    _rowMask = (1u << half) - 1;
+    for (unsigned mask = 0; mask <= _rowMask; ++mask) {
+        for (int j = 0, power = 1; j < half; ++j, power *= 3) {
+            if ((mask >> j) & 1) _ternary[mask] = static_cast<std::uint16_t>(_ternary[mask] + power);
+        }
+    }
+    int rowNumbers = 1;
+    for (int j = 0; j < half; ++j) rowNumbers *= 3;
+    _pair.assign(static_cast<std::size_t>(rowNumbers) * 8, 0);
+    for (int number = 0; number < rowNumbers; ++number) {
+        for (int j = 0, power = 1; j + 1 < half; ++j, power *= 3) {
+            _pair[static_cast<std::size_t>(number * 8 + j)] = static_cast<std::uint8_t>(number / power % 9);
+        }
+    }
+    for (std::size_t r = 0; r < _squares.size(); ++r) {
+        const auto& squares = _squares[r];
+        const int y = v.Coordinate(squares[0]).y;
+        const int low = squares[0] - _rowStart[static_cast<std::size_t>(y)];
+        const int high = squares[2] - _rowStart[static_cast<std::size_t>(y + 1)];
+        if (squares[1] != squares[0] + 1 || squares[3] != squares[2] + 1 || low < 0 || high < 0 || low + 1 >= half || high + 1 >= half) {
+            throw std::logic_error("a region's squares are not neighbours in their rows");
+        }
+        _where.push_back({static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high)});
     }
     _turned.resize(_squares.size());
     for (const auto& [corner, r] : index) {
@@ -151,9 +177,12 @@ LearnedWeights ReadWeights(const std::filesystem::path& path) {
     }
 }
 
-bool LearnedByDefault(int boardSize) {
-    // 12x12 has weights but no match won yet.
-    return boardSize == 8 || boardSize == 10;
+bool LearnedByDefault(const Variant& v) {
+    // Proven on International draughts and on English; the other 8x8 rules (kings that fly,
+    // men that cannot take kings, the board the other way round) play otherwise. 12x12 has
+    // weights but no match won yet.
+    if (v.BoardSize() == 10) return true;
+    return v.BoardSize() == 8 && !v.flyingKings && v.pawnsTakeKings && !v.backwardPawnCaptures && v.SquareAt({0, 0}) >= 0;
 }
 
 std::filesystem::path WeightsPath(int boardSize) {
@@ -273,7 +302,7 @@ int LearnedEvaluation::operator()(const Position& p) const {
 Evaluator::Evaluator(const Variant& v, EvaluationChoice choice, std::shared_ptr<const LearnedWeights> weights)
     : _hand(v) {
     if (choice == EvaluationChoice::HandSet) return;
-    if (choice == EvaluationChoice::Default && !weights && !LearnedByDefault(v.BoardSize())) return;
+    if (choice == EvaluationChoice::Default && !weights && !LearnedByDefault(v)) return;
     if (!weights) weights = FamilyWeights(v.BoardSize());
     if (weights) _learned.emplace(v, std::move(weights));
 }

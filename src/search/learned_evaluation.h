@@ -45,20 +45,28 @@ public:
     }
 
 private:
-    // A region's men as two 2-bit row masks, read into a base-3 number.
+    // Each row's men as one base-3 number, then each region as two pairs of digits of its two
+    // rows: a few loads a region.
     template <class Word, class F>
     void Each(Word black, Word white, F& f) const {
-        static constexpr std::uint8_t kTernary[16] = {0, 1, 3, 4, 9, 10, 12, 13, 27, 28, 30, 31, 36, 37, 39, 40};
-        for (std::size_t r = 0; r < _pairs.size(); ++r) {
-            const auto [low, high] = _pairs[r];
-            const auto b = static_cast<unsigned>(((black >> low) & 3) | (((black >> high) & 3) << 2));
-            const auto w = static_cast<unsigned>(((white >> low) & 3) | (((white >> high) & 3) << 2));
-            f(static_cast<int>(r), kTernary[b] + 2 * kTernary[w]);
+        std::array<std::uint16_t, 12> rows;
+        for (std::size_t y = 0; y < _rowStart.size(); ++y) {
+            const auto b = static_cast<unsigned>(black >> _rowStart[y]) & _rowMask;
+            const auto w = static_cast<unsigned>(white >> _rowStart[y]) & _rowMask;
+            rows[y] = static_cast<std::uint16_t>(_ternary[b] + 2 * _ternary[w]);
+        }
+        for (std::size_t r = 0; r < _where.size(); ++r) {
+            const auto [y, low, high] = _where[r];
+            f(static_cast<int>(r), _pair[rows[y] * 8u + low] + 9 * _pair[rows[y + 1u] * 8u + high]);
         }
     }
 
     bool _fitsInWord;
-    std::vector<std::array<std::uint8_t, 2>> _pairs;  // each row's first square
+    std::vector<std::uint8_t> _rowStart;  // the first square of each row, from y = 0
+    unsigned _rowMask = 0;
+    std::array<std::uint16_t, 64> _ternary{};  // a row's squares as base-3 digits of 1
+    std::vector<std::uint8_t> _pair;           // digits j and j + 1 of a row's number, at 8 * row + j
+    std::vector<std::array<std::uint8_t, 3>> _where;  // row, first square in it and in the next
     std::vector<std::array<std::uint8_t, kRegionSquares>> _squares;
     std::vector<int> _turned;
     std::array<std::uint8_t, kRegionStates> _mirrored{};
@@ -92,13 +100,14 @@ LearnedWeights ReadWeights(const std::filesystem::path& path);
 
 // Which evaluation an engine uses.
 enum class EvaluationChoice {
-    Default,  // the learned one where it has been proven for the board size, else hand-set
+    Default,  // the learned one where it has been proven (LearnedByDefault), else hand-set
     HandSet,
     Learned,  // the board size's weights file, or the hand-set one when it cannot be read
 };
 
-// The board sizes whose weights beat the hand-set evaluation in a match.
-bool LearnedByDefault(int boardSize);
+// Whether the variant's board size has weights that beat the hand-set evaluation in a match
+// of that variant or of one that plays as it.
+bool LearnedByDefault(const Variant& variant);
 // assets/eval/NxN.weights.
 std::filesystem::path WeightsPath(int boardSize);
 // The board size's weights, read once per process (per assets folder); null, with one

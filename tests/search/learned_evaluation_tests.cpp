@@ -110,6 +110,14 @@ TEST(LearnedEvaluation, ScoresOppositeForTheBoardTurnedAndTheColoursSwapped) {
         EXPECT_EQ(learned(Mirror(v, p, true)), score) << id << " " << fen;
         EXPECT_EQ(hand(Mirror(v, p, true)), hand(p)) << fen;
     }
+    // Italian boards put the playable squares on the other colour.
+    const Search::Variant& italian = VariantOf("italian");
+    const Search::LearnedEvaluation learned(italian, std::make_shared<const Search::LearnedWeights>(RandomWeights(italian, 7)));
+    const Search::Position start = Search::StartPosition(italian);
+    Search::MoveList moves;
+    Search::GenerateMoves(italian, start, moves);
+    const Search::Position p = Search::Play(italian, start, moves.front());
+    EXPECT_EQ(learned(Mirror(italian, p, false)), -learned(p));
 }
 
 TEST(LearnedEvaluation, RegionsOfTheTurnedBoardMapOntoEachOther) {
@@ -130,6 +138,37 @@ TEST(LearnedEvaluation, RegionsOfTheTurnedBoardMapOntoEachOther) {
         }
         // Black man, empty, white man, empty reads back as empty, black, empty, white.
         EXPECT_EQ(layout.Mirrored(1 + 2 * 9), 1 * 3 + 2 * 27);
+    }
+}
+
+TEST(LearnedEvaluation, ReadsEachRegionsMenSquareBySquare) {
+    // Random boards: every square's digit in every region's state is what stands there.
+    std::mt19937 random(12);
+    for (const char* id : {"english", "italian", "international", "canadian"}) {
+        const Search::Variant& v = VariantOf(id);
+        const Search::RegionLayout layout(v);
+        for (int trial = 0; trial < 50; ++trial) {
+            Search::Position p;
+            for (Search::Bits set = v.AllSquares(); set != 0;) {
+                const int s = Search::PopLowest(set);
+                const unsigned roll = random() % 6;
+                if (roll >= 4) continue;
+                p.pieces[roll % 2] |= Search::Bit(s);
+                if (roll >= 2) p.kings |= Search::Bit(s);
+            }
+            std::vector<std::uint8_t> states(static_cast<std::size_t>(layout.Count()));
+            layout.States(p, states.data());
+            for (int r = 0; r < layout.Count(); ++r) {
+                int expected = 0, power = 1;
+                for (std::uint8_t square : layout.Squares(r)) {
+                    const bool man = !Search::Has(p.kings, square);
+                    if (man && Search::Has(p.pieces[Search::Black], square)) expected += power;
+                    if (man && Search::Has(p.pieces[Search::White], square)) expected += 2 * power;
+                    power *= 3;
+                }
+                ASSERT_EQ(states[static_cast<std::size_t>(r)], expected) << id << " region " << r;
+            }
+        }
     }
 }
 
@@ -239,8 +278,14 @@ TEST(WeightsFile, AGoodFileIsLoadedForItsBoardSize) {
     ASSERT_TRUE(loaded.Learned());
     EXPECT_EQ(loaded(p), Search::LearnedEvaluation(v, std::make_shared<const Search::LearnedWeights>(w))(p));
     EXPECT_FALSE(Search::Evaluator(v, Search::EvaluationChoice::HandSet).Learned());
-    EXPECT_EQ(Search::Evaluator(v).Learned(), Search::LearnedByDefault(10));
-    EXPECT_EQ(Search::Evaluator(VariantOf("english")).Learned(), Search::LearnedByDefault(8));
+    // By default, only where the weights won their match.
+    const std::map<std::string, bool> byDefault = {{"international", true}, {"english", true}, {"american", true},
+                                                   {"italian", false}, {"brazilian", false}, {"czech", false},
+                                                   {"portuguese", false}};
+    for (const auto& [id, learned] : byDefault) {
+        EXPECT_EQ(Search::LearnedByDefault(VariantOf(id)), learned) << id;
+        EXPECT_EQ(Search::Evaluator(VariantOf(id)).Learned(), learned) << id;
+    }
 }
 
 TEST(WeightsFile, WeightsOfAnotherBoardAreRefused) {
