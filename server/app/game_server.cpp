@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "server/api/backend_api.h"
 #include "paths/install_paths.h"
 #include "server/api/stake_settlement.h"
+#include "server/cluster/redis_cluster.h"
 #include "server/app/account_store_choice.h"
 #include "server/app/wallet_match_settlement.h"
 #include "server/http/connection_limits.h"
@@ -166,8 +168,23 @@ void GameServer::WireRealtime(const ServerOptions& options) {
         net::post(database, std::move(job));
     };
     _realtime = std::make_shared<RealtimeService>(_ioc, settings, accounts, settlement);
+    if (!options.RedisUri.empty()) JoinCluster(options);
     _context->Upgrade = _realtime->UpgradeHandler();
     _shutdown.Add([realtime = _realtime] { realtime->Stop(); });
+}
+
+void GameServer::JoinCluster(const ServerOptions& options) {
+    auto address = Redis::RedisAddress::Parse(options.RedisUri, nullptr);
+    if (!address) throw std::runtime_error("--redis: not a Redis address");
+    std::string node = options.NodeId;
+    if (node.empty()) {
+        char host[256] = {};
+        gethostname(host, sizeof host - 1);
+        node.append(host).append("-").append(std::to_string(getpid()));
+    }
+    _cluster = std::make_shared<RedisCluster>(node, *address);
+    _realtime->UseCluster(_cluster);
+    std::fprintf(stderr, "cluster: node %s, Redis at %s\n", node.c_str(), address->Describe().c_str());
 }
 
 void GameServer::Listen(const ServerOptions& options) {
@@ -189,6 +206,9 @@ void GameServer::StopOnSignals() {
 
 void GameServer::Start() {
     _realtime->Run();
+    // A node starts without Redis too: its searches stay on it until Redis is reached.
+    if (_cluster && !_cluster->WaitReady(std::chrono::seconds(2)))
+        std::fprintf(stderr, "cluster: Redis not reached yet; this node plays alone meanwhile\n");
     TrimMemoryLater();
     _shutdown.Add([this] { net::post(_trim.get_executor(), [this] { _trim.cancel(); }); });
     _listener->Run();

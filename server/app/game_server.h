@@ -33,6 +33,7 @@ namespace Server {
 class BackendApi;
 class Listener;
 class RealtimeService;
+class RedisCluster;
 
 class GameServer {
 public:
@@ -58,6 +59,7 @@ private:
     void WireHttp(const ServerOptions& options);
     void WireRealtime(const ServerOptions& options);
     void Listen(const ServerOptions& options);
+    void JoinCluster(const ServerOptions& options);
     void TrimMemoryLater();
     void FinishStop();
 
@@ -75,6 +77,7 @@ private:
     ShutdownHooks _shutdown;
     std::shared_ptr<SessionContext> _context;
     std::shared_ptr<RealtimeService> _realtime;
+    std::shared_ptr<RedisCluster> _cluster;  // with --redis
     std::shared_ptr<Listener> _listener;
     boost::asio::steady_timer _trim;  // hands freed memory back to the system now and then
 

@@ -1,5 +1,6 @@
 #include "server/app/server_options.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "cli/command_line.h"
+#include "server/redis/redis_address.h"
 
 namespace Server {
 
@@ -21,6 +23,11 @@ const char* const SERVER_USAGE =
     "  --db postgresql://USER@HOST:PORT/DATABASE\n"
     "                       keep the accounts on a PostgreSQL server instead (any libpq URI)\n"
     "  --db-pool N          PostgreSQL connections kept open (default 16)\n"
+    "  --redis redis://HOST:PORT[/DB] or unix:///PATH\n"
+    "                       run as one node of several sharing this Redis (and one\n"
+    "                       PostgreSQL): matchmaking across the nodes (default: alone)\n"
+    "  --node-id NAME       this node's name among them: letters, digits, '.', '_', '-'\n"
+    "                       (default HOSTNAME-PID)\n"
     "  --threads N          network threads (default 2)\n"
     "  --rate-limit N       HTTP requests a second per client address, bursts of 2N\n"
     "                       (default 0: no limit)\n"
@@ -44,6 +51,13 @@ const char* const SERVER_USAGE =
     "  --version            the version\n";
 
 namespace {
+
+bool ValidNodeId(std::string_view text) {
+    if (text.empty() || text.size() > 64) return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') return false;
+    return true;
+}
 
 bool ParseInt(std::string_view text, int& value) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -129,6 +143,20 @@ std::string ReadOption(std::string_view arg, const std::function<Value()>& value
     } else if (arg == "--db-pool") {
         if (!ReadInt(value(), 1, 1000, options.DatabasePool))
             return "--db-pool needs a number from 1 to 1000";
+    } else if (arg == "--redis") {
+        const Value text = value();
+        std::string why;
+        if (!text || !Redis::RedisAddress::Parse(*text, &why)) {
+            std::string message = "--redis needs redis://HOST:PORT[/DB] or unix:///PATH";
+            if (!why.empty()) message.append(": ").append(why);
+            return message;
+        }
+        options.RedisUri = std::string(*text);
+    } else if (arg == "--node-id") {
+        const Value text = value();
+        if (!text || !ValidNodeId(*text))
+            return "--node-id needs 1 to 64 letters, digits, '.', '_' or '-'";
+        options.NodeId = std::string(*text);
     } else if (arg == "--threads") {
         if (!ReadInt(value(), 1, 256, options.Threads))
             return "--threads needs a number from 1 to 256";

@@ -12,6 +12,8 @@ struct ServerOptions {
     std::string DatabasePath;          // default DATA_DIR/accounts.sqlite3
     std::string PostgresUri;           // set: the accounts live on this PostgreSQL server
     int DatabasePool = 16;             // PostgreSQL connections kept open
+    std::string RedisUri;              // set: one node of a cluster sharing this Redis
+    std::string NodeId;                // the node's name in the cluster (default HOST-PID)
     int Threads = 2;
     int RateLimit = 0;  // HTTP requests a second per client address; 0: no limit
     double RealtimeResumeSeconds = 20;   // how long a dropped realtime seat waits

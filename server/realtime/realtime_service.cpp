@@ -47,6 +47,12 @@ RealtimeService::RealtimeService(net::io_context& ioc, RealtimeSettings settings
       _referee(_lobby, _settings.Matches, _settings.MatchSettings) {}
 
 void RealtimeService::Run() {
+    if (_cluster) {
+        std::weak_ptr<RealtimeService> weak = shared_from_this();
+        _cluster->Start([weak](std::string message) {
+            if (auto self = weak.lock()) self->FromNode(std::move(message));
+        });
+    }
     net::post(_expiry.get_executor(), [self = shared_from_this()] { self->ScheduleExpiry(); });
     net::post(_clock.get_executor(), [self = shared_from_this()] { self->ScheduleClock(); });
 }
@@ -138,6 +144,7 @@ void RealtimeService::ScheduleExpiry() {
             std::lock_guard lock(self->_lock);
             if (self->_stopped) return;
             coins = self->CarryLocked(out, self->_referee.Expire(Clock::now()));
+            if (self->_cluster) self->RelayTickLocked();
             broadcast = self->_lobby.FlushLobbyUpdates();
             listeners.reserve(broadcast.To.size());
             for (RoomRules::ClientId id : broadcast.To) {
@@ -190,6 +197,7 @@ void RealtimeService::Stop() {
             for (auto& [id, weak] : *map)
                 if (auto session = weak.lock()) sessions.push_back(session);
     }
+    if (_cluster) _cluster->Stop();
     net::post(_expiry.get_executor(), [self = shared_from_this()] { self->_expiry.cancel(); });
     net::post(_clock.get_executor(), [self = shared_from_this()] { self->_clock.cancel(); });
     for (auto& session : sessions) session->Shutdown();
@@ -298,13 +306,14 @@ void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request
         }
         if (!userId.empty()) friends = _accounts.FriendsOf(userId);
     }
+    if (_cluster && RelayRequest(client, request)) return;
     CoinWork coins;
     // A move is read before the lock: every room waits on it.
     const auto* raised = std::get_if<Protocol::RaiseEventRequest>(&request);
     std::optional<MatchReferee::ReadMove> move;
     if (raised && raised->Code == MatchReferee::MOVE_CODE) move = MatchReferee::ReadMoveContent(raised->Content);
     std::unique_lock lock(_lock);
-    if (!_sessions.count(client)) return;
+    if (!_sessions.count(client) && !_hosted.count(client)) return;
     _lobby.NoteRequest(client);
     RoomRules::Deliveries out;
     if (const auto* r = std::get_if<Protocol::SetPropertiesRequest>(&request))
@@ -349,6 +358,7 @@ void RealtimeService::Closed(RoomRules::ClientId client, bool onPurpose, std::ui
         if (found == _sessions.end()) return;  // replaced, or already ended
         _sessions.erase(found);
         // A dropped player's clock keeps running; one who says goodbye leaves the match.
+        if (_cluster) RelayClosedLocked(client, onPurpose);
         if (onPurpose) {
             coins = CarryLocked(out, _referee.Disconnect(client));
         } else {
@@ -366,7 +376,10 @@ void RealtimeService::StampLocked(Outbox& out, RoomRules::Deliveries&& deliverie
     out.reserve(out.size() + deliveries.size());
     for (RoomRules::Delivery& delivery : deliveries) {
         auto found = _sessions.find(delivery.To);
-        if (found == _sessions.end()) continue;
+        if (found == _sessions.end()) {
+            if (_cluster) RelayLocked(delivery);
+            continue;
+        }
         if (auto session = found->second.lock()) {
             // What has gone out need not be kept for a resumption beyond the replay margin.
             _lobby.Confirm(delivery.To, session->SentThrough());

@@ -26,6 +26,7 @@
 #include "room_rules/protocol/room_protocol.h"
 #include "server/http/websocket_upgrade.h"
 #include "server/realtime/match_settlement.h"
+#include "server/realtime/realtime_cluster.h"
 
 namespace Server {
 
@@ -65,6 +66,8 @@ public:
     RealtimeService(boost::asio::io_context& ioc, RealtimeSettings settings, RealtimeAccounts accounts,
                     std::shared_ptr<IMatchSettlement> settlement = nullptr);
 
+    // Before Run(): the other nodes of a cluster; without, this node is on its own.
+    void UseCluster(std::shared_ptr<IRealtimeCluster> cluster);
     // Starts the expiry timer.
     void Run();
     // The upgrade handler for the HTTP side.
@@ -125,6 +128,44 @@ private:
     // After the lock: asks the settlement (or, without one, answers at once).
     void MoveCoins(CoinWork&& coins);
     void CoinsDone(const std::string& matchId, bool hold, const SettlementOutcome& outcome);
+
+    // --- Between nodes (realtime_relay.cpp) ------------------------------------------------
+    // A client of this node seated in a room of another; a client of another node seated in
+    // a room of this one (a stand-in in this lobby, whose notices go to its own node).
+    struct Away {
+        std::string Node;
+        RoomRules::Protocol::JoinRandomRequest Search;  // run here if that node turns it down
+    };
+    struct Hosted {
+        std::string Node;
+        RoomRules::ClientId HomeClient = 0;
+    };
+    // True when the request was the cluster's to handle (the client is away, or searches).
+    bool RelayRequest(RoomRules::ClientId client, const RoomRules::Protocol::Request& request);
+    void Unreachable(RoomRules::ClientId client, const RoomRules::Protocol::Request& request);
+    void SearchAcrossNodes(RoomRules::ClientId client, const RoomRules::Protocol::JoinRandomRequest& search);
+    RoomRules::Deliveries SearchHereLocked(RoomRules::ClientId client,
+                                           const RoomRules::Protocol::JoinRandomRequest& search,
+                                           std::vector<std::string>& offers);
+    void FromNode(std::string message);
+    void HostJoin(const std::string& node, RoomRules::ClientId homeClient, const RoomRules::Participant& who,
+                  const std::string& room);
+    void HostRequest(const std::string& node, RoomRules::ClientId homeClient, const std::string& request);
+    void HostGone(const std::string& node, RoomRules::ClientId homeClient);
+    void AwayNotice(RoomRules::ClientId client, const std::string& delivery);
+    void AwayTurnedDown(RoomRules::ClientId client);
+    void ReleaseHostedLocked(RoomRules::ClientId client);
+    // Under the lock: a notice for a stand-in goes to its node.
+    void RelayLocked(const RoomRules::Delivery& delivery);
+    void RelayClosedLocked(RoomRules::ClientId client, bool onPurpose);
+    void RelayTickLocked();
+
+    std::shared_ptr<IRealtimeCluster> _cluster;
+    std::map<RoomRules::ClientId, Away> _away;
+    std::map<RoomRules::ClientId, Hosted> _hosted;
+    std::map<std::pair<std::string, RoomRules::ClientId>, RoomRules::ClientId> _hostedFor;
+    std::map<std::string, std::string> _offered;  // a room waiting for a second player -> its search
+    std::set<std::string> _homed;                 // rooms made here, known to the cluster
 
     boost::asio::io_context& _ioc;
     RealtimeSettings _settings;

@@ -296,6 +296,12 @@ std::string Lobby::UserOf(ClientId id) const {
     return found == _clients.end() ? std::string() : found->second->Self.UserId;
 }
 
+std::optional<Participant> Lobby::ParticipantOf(ClientId id) const {
+    auto found = _clients.find(id);
+    if (found == _clients.end()) return std::nullopt;
+    return found->second->Self;
+}
+
 Deliveries Lobby::Connect(ClientId id, const std::string& userId, const std::string& nickName,
                           const Properties& properties) {
     Deliveries out;

@@ -79,6 +79,9 @@ public:
     std::optional<ClientId> ClientOf(const std::string& userId) const;
     // The account of a client; empty for an unknown one.
     std::string UserOf(ClientId client) const;
+    // How a client shows itself to the others (its nickname and properties); none for an
+    // unknown one. Another node seats it with this.
+    std::optional<Participant> ParticipantOf(ClientId client) const;
     // The client closed its connection on purpose: it leaves its room at once and is gone.
     Deliveries Disconnect(ClientId client);
     // The connection was lost: in a room the seat is kept until now + ResumeWindow, and the

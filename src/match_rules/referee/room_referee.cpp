@@ -56,6 +56,37 @@ const MatchRules::Match* RoomReferee::MatchIn(const std::string& room) const {
     return found == _tables.end() || !found->second.Match ? nullptr : &*found->second.Match;
 }
 
+std::optional<MatchRules::Snapshot> RoomReferee::SnapshotOf(const std::string& room, Clock::time_point now) const {
+    using MatchRules::StakeState;
+    auto found = _tables.find(room);
+    if (found == _tables.end()) return std::nullopt;
+    const Table& table = found->second;
+    MatchRules::Snapshot s;
+    s.Room = table.Room;
+    s.MatchId = table.MatchId;
+    s.Variant = table.Variant->Id();
+    s.Stake = table.Stake;
+    s.Stakes = table.Holding == Hold::Refused ? StakeState::Refused
+               : table.Told                   ? StakeState::Settled
+               : table.Settling               ? StakeState::Settling
+               : table.Holding == Hold::Held  ? StakeState::Held
+                                              : StakeState::Pending;
+    for (int i = 0; i < 2; ++i) s.Seats[i] = {table.Accounts[i], table.Actors[i]};
+    if (table.Match) {
+        MatchRules::TakeMatch(s, *table.Match, now);
+    } else {
+        using std::chrono::milliseconds;
+        if (table.StartBy)
+            s.Remaining = std::max(std::chrono::duration_cast<milliseconds>(*table.StartBy - now), milliseconds(0));
+        s.Outcome = table.Result;
+    }
+    // Every change moves one of these forward and none back.
+    const int stage[] = {0, 1, 1, 2, 3};
+    s.Sequence = 1 + std::uint64_t(stage[static_cast<int>(s.Stakes)]) + (s.Started ? 1 : 0) + s.History.size() +
+                 std::uint64_t(s.Refusals[0] + s.Refusals[1]) + (s.Outcome ? 1 : 0);
+    return s;
+}
+
 std::optional<UnitType> RoomReferee::SideOf(const Table& table, int actor) const {
     if (actor == table.Actors[0]) return UnitType::Black;
     if (actor == table.Actors[1]) return UnitType::White;

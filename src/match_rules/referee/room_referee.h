@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "match_rules/match.h"
+#include "match_rules/match_snapshot.h"
 #include "room_rules/lobby.h"
 #include "rules/rule.h"
 
@@ -116,6 +117,8 @@ public:
 
     // The match being played (or last played) in a room; null when none.
     const MatchRules::Match* MatchIn(const std::string& room) const;
+    // The room's match as another node would go on with it; none for a room without one.
+    std::optional<MatchRules::Snapshot> SnapshotOf(const std::string& room, Clock::time_point now) const;
     std::size_t TableCount() const { return _tables.size(); }
     const MatchRules::Settings& Settings() const { return _settings; }
 

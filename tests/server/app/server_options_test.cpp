@@ -55,6 +55,12 @@ TEST(ServerOptions, DefaultsAndAcceptedValues) {
     ASSERT_TRUE(postgres) << error;
     EXPECT_EQ(postgres->PostgresUri, "postgresql:///d?host=/run/postgresql");
     EXPECT_EQ(postgres->DatabasePool, 4);
+    EXPECT_TRUE(postgres->RedisUri.empty());  // alone unless told
+
+    auto node = Parse({"--redis", "redis://10.0.0.7:6380/2", "--node-id", "eu-1.b_2"}, error);
+    ASSERT_TRUE(node) << error;
+    EXPECT_EQ(node->RedisUri, "redis://10.0.0.7:6380/2");
+    EXPECT_EQ(node->NodeId, "eu-1.b_2");
 
     EXPECT_EQ(defaults->TurnSeconds, 30);
     EXPECT_LT(defaults->MemoryCoins, 0);  // the stakes move through the wallet
@@ -77,6 +83,10 @@ TEST(ServerOptions, BadValuesAreRefusedWithTheirReason) {
         {{"--db", "mysql://x"}, "--db needs sqlite:PATH or postgresql://..."},
         {{"--db", "sqlite:"}, "--db needs sqlite:PATH or postgresql://..."},
         {{"--db-pool", "0"}, "--db-pool needs a number from 1 to 1000"},
+        {{"--redis", "10.0.0.7:6379"}, "--redis needs redis://HOST:PORT[/DB] or unix:///PATH: a Redis address starts with redis:// or unix://"},
+        {{"--redis", "redis://host:99999"}, "--redis needs redis://HOST:PORT[/DB] or unix:///PATH: the port must be 1..65535"},
+        {{"--node-id", "a b"}, "--node-id needs 1 to 64 letters, digits, '.', '_' or '-'"},
+        {{"--node-id", ""}, "--node-id needs 1 to 64 letters, digits, '.', '_' or '-'"},
         {{"--threads", "0"}, "--threads needs a number from 1 to 256"},
         {{"--threads", "two"}, "--threads needs a number from 1 to 256"},
         {{"--rate-limit", "-1"}, "--rate-limit needs a number from 0 to 1000000"},

@@ -1,0 +1,46 @@
+#pragma once
+// What the realtime service needs from the other nodes of a cluster: a way to send each node
+// a message, the searches waiting for an opponent on any node, and where each room's match
+// runs. The service decides what the messages say (realtime_relay.cpp); the transport is
+// behind this interface (server/cluster, over Redis). A node on its own has none.
+//
+// Thread-safe; every call may be made under the service's lock, so none may call back into
+// the service or wait on the network for long.
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace Server {
+
+// A room with one player waiting for a second, on some node.
+struct WaitingRoom {
+    std::string Node;
+    std::string Room;
+};
+
+class IRealtimeCluster {
+public:
+    virtual ~IRealtimeCluster() = default;
+
+    virtual const std::string& NodeId() const = 0;
+    // From now on each message for this node goes to `inbox`, on a thread of the cluster's.
+    virtual void Start(std::function<void(std::string message)> inbox) = 0;
+    virtual void Stop() = 0;
+    // Queues a message for another node's inbox; false when it cannot go now. `lost`, when
+    // given, runs later on a thread of the cluster's if the message reached no listener.
+    virtual bool SendTo(const std::string& node, std::string message, std::function<void()> lost = {}) = 0;
+
+    // Takes (so no other search gets it) the oldest room of a live node waiting under this
+    // search key; none when there is none or the cluster cannot be asked now.
+    virtual std::optional<WaitingRoom> ClaimWaitingRoom(const std::string& key) = 0;
+    virtual void OfferWaitingRoom(const std::string& key, const std::string& room) = 0;
+    virtual void WithdrawWaitingRoom(const std::string& key, const std::string& room) = 0;
+
+    // The room's match runs on this node from now on / the room is gone.
+    virtual void RoomOpened(const std::string& room) = 0;
+    virtual void RoomClosed(const std::string& room) = 0;
+    // The node's own count of connected players, for the cluster-wide one.
+    virtual void ReportPlayers(std::size_t players) = 0;
+};
+
+}  // namespace Server
