@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "paths/install_paths.h"
@@ -178,11 +179,10 @@ LearnedWeights ReadWeights(const std::filesystem::path& path) {
 }
 
 bool LearnedByDefault(const Variant& v) {
-    // Proven on International draughts and on English; the other 8x8 rules (kings that fly,
-    // men that cannot take kings, the board the other way round) play otherwise. 12x12 has
-    // weights but no match won yet.
-    if (v.BoardSize() == 10) return true;
-    return v.BoardSize() == 8 && !v.flyingKings && v.pawnsTakeKings && !v.backwardPawnCaptures && v.SquareAt({0, 0}) >= 0;
+    // The rules whose matches against the hand-set evaluation it won (American plays as
+    // English). Italian lost with the 8x8 weights; 12x12 has weights but no match yet.
+    static const std::set<std::string> proven = {"international", "english", "american", "brazilian", "czech"};
+    return proven.count(v.Rule().Id()) != 0;
 }
 
 std::filesystem::path WeightsPath(int boardSize) {

@@ -271,6 +271,7 @@ TEST(WeightsFile, AGoodFileIsLoadedForItsBoardSize) {
     const Search::LearnedWeights w = RandomWeights(v, 9);
     Search::WriteWeights(w, folder.Weights(10));
     Search::WriteWeights(RandomWeights(VariantOf("english"), 9), folder.Weights(8));
+    Search::WriteWeights(RandomWeights(VariantOf("canadian"), 9), folder.Weights(12));
     const Search::Position p = Search::FromFen(v, kMiddleGames[2][1]);
     testing::internal::CaptureStderr();
     const Search::Evaluator loaded(v, Search::EvaluationChoice::Learned);
@@ -280,8 +281,8 @@ TEST(WeightsFile, AGoodFileIsLoadedForItsBoardSize) {
     EXPECT_FALSE(Search::Evaluator(v, Search::EvaluationChoice::HandSet).Learned());
     // By default, only where the weights won their match.
     const std::map<std::string, bool> byDefault = {{"international", true}, {"english", true}, {"american", true},
-                                                   {"italian", false}, {"brazilian", false}, {"czech", false},
-                                                   {"portuguese", false}};
+                                                   {"italian", false}, {"brazilian", true}, {"czech", true},
+                                                   {"canadian", false}};
     for (const auto& [id, learned] : byDefault) {
         EXPECT_EQ(Search::LearnedByDefault(VariantOf(id)), learned) << id;
         EXPECT_EQ(Search::Evaluator(VariantOf(id)).Learned(), learned) << id;
