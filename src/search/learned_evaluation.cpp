@@ -41,23 +41,9 @@ struct Reader {
 
 }  // namespace
 
-RegionLayout::RegionLayout(const Variant& v) : _fitsInWord(v.FitsInWord()) {
+// Each row's first square and the tables that read a row's men as one base-3 number.
+void RegionLayout::ReadRows(const Variant& v) {
     const int n = v.BoardSize();
-    std::map<std::pair<int, int>, int> index;
-    for (int y = 0; y + 1 < n; ++y) {
-        for (int x = 0; x + 3 < n; ++x) {
-            std::array<std::uint8_t, kRegionSquares> squares{};
-            int k = 0;
-            for (int dy = 0; dy < 2; ++dy) {
-                for (int dx = 0; dx < 4; ++dx) {
-                    const int s = v.SquareAt({x + dx, y + dy});
-                    if (s >= 0) squares[static_cast<std::size_t>(k++)] = static_cast<std::uint8_t>(s);
-                }
-            }
-            index[{x, y}] = static_cast<int>(_squares.size());
-            _squares.push_back(squares);
-        }
-    }
     // A row's squares are neighbours in the numbering, its first one the leftmost.
     const int half = n / 2;
     for (int y = 0; y < n; ++y) {
@@ -79,6 +65,27 @@ RegionLayout::RegionLayout(const Variant& v) : _fitsInWord(v.FitsInWord()) {
             _pair[static_cast<std::size_t>(number * 8 + j)] = static_cast<std::uint8_t>(number / power % 9);
         }
     }
+}
+
+RegionLayout::RegionLayout(const Variant& v) : _fitsInWord(v.FitsInWord()) {
+    const int n = v.BoardSize();
+    std::map<std::pair<int, int>, int> index;
+    for (int y = 0; y + 1 < n; ++y) {
+        for (int x = 0; x + 3 < n; ++x) {
+            std::array<std::uint8_t, kRegionSquares> squares{};
+            int k = 0;
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 4; ++dx) {
+                    const int s = v.SquareAt({x + dx, y + dy});
+                    if (s >= 0) squares[static_cast<std::size_t>(k++)] = static_cast<std::uint8_t>(s);
+                }
+            }
+            index[{x, y}] = static_cast<int>(_squares.size());
+            _squares.push_back(squares);
+        }
+    }
+    ReadRows(v);
+    const int half = n / 2;
     for (std::size_t r = 0; r < _squares.size(); ++r) {
         const auto& squares = _squares[r];
         const int y = v.Coordinate(squares[0]).y;

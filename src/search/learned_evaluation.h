@@ -45,6 +45,7 @@ public:
     }
 
 private:
+    void ReadRows(const Variant& v);
     // Each row's men as one base-3 number, then each region as two pairs of digits of its two
     // rows: a few loads a region.
     template <class Word, class F>
