@@ -152,7 +152,10 @@ void EnginePlayer::TurnStarted() {
     // The game before this position; the search adds the position itself.
     const std::vector<std::uint64_t>& seen = _history.Hashes();
     std::vector<std::uint64_t> history(seen.begin(), seen.end() - 1);
-    const bool useTables = _level == ComputerLevel::Hard || _level == ComputerLevel::Expert;
+    // The tables play only where a match showed them stronger: on 10x10 (SPRT H1, +24 Elo);
+    // on 8x8 the search alone did better (H0), scoring a held draw as 0 too early.
+    const bool useTables = (_level == ComputerLevel::Hard || _level == ComputerLevel::Expert) &&
+                           worker->variant.BoardSize() == 10;
     worker->thread = std::thread([worker, position, limits, self, turn, history, useTables] {
         if (useTables && !worker->tables) {
             worker->tables = SharedTables(worker->variant);
