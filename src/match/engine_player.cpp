@@ -16,6 +16,19 @@
 
 namespace Game {
 
+namespace {
+
+// A missing or damaged weights file is said in the game's log, once.
+void LogWeightsWarnings() {
+    static const bool routed = [] {
+        Search::SetWeightsWarning([](const std::string& text) { Platform::LogWarning(text); });
+        return true;
+    }();
+    (void)routed;
+}
+
+}  // namespace
+
 Search::Limits LevelLimits(ComputerLevel level) {
     Search::Limits limits;
     switch (level) {
@@ -111,7 +124,10 @@ void EnginePlayer::TurnStarted() {
     if (played < _movesSeen) _history = {};
     _movesSeen = played;
     _history.Add(position);
-    if (!_worker) _worker = std::make_shared<Worker>(*_variant);
+    if (!_worker) {
+        LogWeightsWarnings();
+        _worker = std::make_shared<Worker>(*_variant);
+    }
     _worker->engine.Allow();
 
     const std::uint64_t turn = ++_turn;

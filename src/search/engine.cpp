@@ -63,7 +63,7 @@ void GameHistory::Add(const Position& p) {
 }
 
 Engine::Engine(const Variant& v, int hashBits, Features features)
-    : _v(v), _features(features), _eval(v), _table(std::size_t{1} << hashBits), _mask((std::uint64_t{1} << hashBits) - 1),
+    : _v(v), _features(features), _eval(v, features.evaluation, features.weights), _table(std::size_t{1} << hashBits), _mask((std::uint64_t{1} << hashBits) - 1),
       _lists(kMaxPly + 1), _orderings(kMaxPly + 1), _killers(kMaxPly + 1), _history(kMaxSquares * kMaxSquares, 0) {}
 
 void Engine::Tick() {

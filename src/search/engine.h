@@ -8,10 +8,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "search/endgame_oracle.h"
-#include "search/evaluation.h"
+#include "search/learned_evaluation.h"
 #include "search/move_generator.h"
 #include "search/position.h"
 
@@ -42,6 +43,8 @@ struct Limits {
 struct Features {
     bool aspiration = true;  // each iteration starts with a window around the last score
     bool reductions = true;  // late quiet moves are searched a ply or two shallower first
+    EvaluationChoice evaluation = EvaluationChoice::Default;
+    std::shared_ptr<const LearnedWeights> weights = nullptr;  // null: the board size's weights file
 };
 
 struct Iteration {
@@ -122,7 +125,7 @@ private:
 
     const Variant& _v;
     Features _features;
-    Evaluation _eval;
+    Evaluator _eval;
     std::vector<Entry> _table;
     std::uint64_t _mask;
     std::vector<MoveList> _lists;

@@ -71,6 +71,18 @@ EngineSettings ParseSettings(const std::string& text) {
             s.features.aspiration = Switch(key, value);
         } else if (key == "reductions") {
             s.features.reductions = Switch(key, value);
+        } else if (key == "eval") {
+            if (value == "hand") s.features.evaluation = Search::EvaluationChoice::HandSet;
+            else if (value == "learned") s.features.evaluation = Search::EvaluationChoice::Learned;
+            else if (value == "default") s.features.evaluation = Search::EvaluationChoice::Default;
+            else throw std::invalid_argument("eval: expected hand, learned or default, not '" + value + "'");
+        } else if (key == "weights") {
+            try {
+                s.features.weights = std::make_shared<const Search::LearnedWeights>(Search::ReadWeights(value));
+            } catch (const std::runtime_error& e) {
+                throw std::invalid_argument(std::string("weights: ") + e.what());
+            }
+            s.features.evaluation = Search::EvaluationChoice::Learned;
         } else if (key == "tables") {
             s.tables = Switch(key, value);
         } else {
