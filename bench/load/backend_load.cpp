@@ -1,7 +1,8 @@
 // draughts-backend-load: measures the game backend of a running draughts-server on loopback.
-// Simulated clients (one thread and one keep-alive connection each) run three phases, each
+// Simulated clients (one thread and one keep-alive connection each) run four phases, each
 // for a fixed time: device logins that create accounts, user-data writes of each client's
-// own account, and reads of the leaderboard's top 100. Prints one line per phase with the
+// own account, wallet writes (coin-pack purchases: a ledger row and the balance in one
+// transaction) and reads of the leaderboard's top 100. Prints one line per phase with the
 // requests per second and the latency quantiles. Bounded in time and in requests; refuses
 // any address that is not on the loopback interface.
 #include <nlohmann/json.hpp>
@@ -25,12 +26,12 @@ struct Options {
     int clients = 32;
     double seconds = 5;
     long maxRequests = 2'000'000;  // per phase, a bound should the server be very fast
-    std::string phases = "login,write,leaderboard";
+    std::string phases = "login,write,wallet,leaderboard";
 };
 
 const char* const USAGE =
     "Usage: draughts-backend-load [--server HOST:PORT] [--clients N] [--seconds S]\n"
-    "                             [--max-requests N] [--phases login,write,leaderboard]\n"
+    "                             [--max-requests N] [--phases login,write,wallet,leaderboard]\n"
     "Runs each phase for S seconds against a draughts-server on loopback (default\n"
     "127.0.0.1:7350, 32 clients, 5 s) and prints requests/s and latency per phase.\n"
     "--help prints this text, --version the version.\n";
@@ -173,11 +174,27 @@ int main(int argc, char** argv) {
             [&](Client& client, long n) {
                 auto answer = client.connection->Send(
                     http::verb::put, "/v1/user-data",
-                    json{{"data", {{"Coins", std::to_string(1000 + n)}}}}.dump(), client.ticket);
+                    json{{"data", {{"Progress", std::to_string(1000 + n)}}}}.dump(), client.ticket);
                 return answer.status == 200 ? std::string() : Describe(answer);
             },
             elapsed);
         Report("data writes", result, elapsed, options.clients);
+    }
+    if (wants("wallet")) {
+        std::atomic<long> purchases{0};
+        auto result = RunPhase(
+            clients, options,
+            [&](Client& client, long) {
+                const std::string key = run + "-" + std::to_string(purchases.fetch_add(1));
+                auto answer = client.connection->Send(
+                    http::verb::post, "/v1/coin-packs/purchase",
+                    json{{"request_id", key}, {"product_id", 1}, {"purchase_token", "test-store:" + key}}
+                        .dump(),
+                    client.ticket);
+                return answer.status == 200 ? std::string() : Describe(answer);
+            },
+            elapsed);
+        Report("purchases", result, elapsed, options.clients);
     }
     if (wants("leaderboard")) {
         int rank = 0;

@@ -39,9 +39,23 @@ Match::Match(const ::Rule& rule, Settings settings, Clock::time_point now)
       _settings(std::move(settings)),
       _size(rule.BoardSize()),
       _squares(static_cast<std::size_t>(_size) * static_cast<std::size_t>(_size)),
-      _deadline(now + _settings.FirstTurnExtra + _settings.TurnTime + _settings.Grace) {
+      _deadline(now + _settings.FirstTurnExtra + _settings.TurnTime + _settings.Grace),
+      _positions(rule.Draw()) {
     for (const StartPiece& piece : StartPosition(rule))
         _squares[SquareIndex(piece.Coordinate)] = Piece{piece.UnitType, false, piece.Id};
+    _positions.Reset(PositionNow());
+}
+
+BoardData Match::BoardNow() const {
+    BoardData board({_size, _size});
+    for (int x = 0; x < _size; ++x)
+        for (int y = 0; y < _size; ++y)
+            if (const auto& piece = _squares[SquareIndex({x, y})]) board.PlaceUnit({x, y}, piece->Side, piece->Crowned);
+    return board;
+}
+
+DrawPosition Match::PositionNow() const {
+    return DrawPosition::Of(BoardNow(), _toMove);
 }
 
 const std::optional<Piece>& Match::At(VecInt square) const {
@@ -56,10 +70,7 @@ std::vector<WireMove> Match::LegalMoves() const {
 // The rules library's generator on a board model built from the squares.
 template <class Visit>
 bool Match::AnyLegal(UnitType side, Visit visit) const {
-    BoardData board({_size, _size});
-    for (int x = 0; x < _size; ++x)
-        for (int y = 0; y < _size; ++y)
-            if (const auto& piece = _squares[SquareIndex({x, y})]) board.PlaceUnit({x, y}, piece->Side, piece->Crowned);
+    BoardData board = BoardNow();
     CornerMoveCalculator calculator(*_rule);
     ScopedBoard lent(calculator, board);
     for (const auto& alternatives : calculator.GetMoves(side))
@@ -142,6 +153,10 @@ Verdict Match::Play(UnitType side, const WireMove& move, Clock::time_point now) 
     _squares[SquareIndex(end)] = std::move(moved);
     _history.push_back(move);
     _toMove = UnitTypeExtensions::Other(side);
+    DrawPosition next = PositionNow();
+    const bool irreversible = IsIrreversible(_positions.Positions().back(), next);
+    _positions.Push(std::move(next));
+    if (irreversible && _positions.EndingPlies() < 0) _positions.Reset(_positions.Positions().back());
 
     Verdict verdict;
     if (!AnyLegal(_toMove, [](const MoveInfoData&) { return true; })) {

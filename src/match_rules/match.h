@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "rules/board_data.h"
+#include "rules/draw_rules.h"
 #include "rules/rule.h"
 #include "rules/unit_type.h"
 #include "rules/vec_int.h"
@@ -62,6 +64,7 @@ struct Result {
     std::optional<UnitType> Winner;  // none: a draw
     EndReason Reason = EndReason::NoMovesLeft;
     std::string Detail;  // for draws: the draw rule's reason
+    bool operator==(const Result&) const = default;
 };
 
 struct Piece {
@@ -71,6 +74,7 @@ struct Piece {
 };
 
 class Match;
+struct Snapshot;
 
 struct Settings {
     // The turn's time on the devices, and what the referee adds for the network and for the
@@ -132,6 +136,16 @@ public:
 
     // The legal moves of the side to move, in the wire form.
     std::vector<WireMove> LegalMoves() const;
+    // What the variant's draw rules count at the current position: its occurrences (itself
+    // included), the plies since the last capture or man move, and the plies in a limited
+    // ending (-1: in none).
+    int Occurrences() const { return _positions.Occurrences(); }
+    int QuietPlies() const { return _positions.QuietPlies(); }
+    int EndingPlies() const { return _positions.EndingPlies(); }
+
+    // A match read back from its snapshot (match_snapshot.h) by replaying its moves.
+    friend std::optional<Match> RestoreMatch(const Snapshot& snapshot, const ::Rule& rule, Settings settings,
+                                             Clock::time_point now, std::string* error);
 
 private:
     static int Index(UnitType side) { return side == UnitType::Black ? 0 : 1; }
@@ -148,6 +162,8 @@ private:
     template <class Visit>
     bool AnyLegal(UnitType side, Visit visit) const;
     std::optional<Result> End(Result result);
+    BoardData BoardNow() const;
+    DrawPosition PositionNow() const;
     Verdict Refused(UnitType side, Refusal why, std::string message);
 
     std::shared_ptr<const ::Rule> _rule;  // shared by copies of the match
@@ -159,6 +175,9 @@ private:
     std::vector<WireMove> _history;
     int _refusals[2] = {0, 0};
     std::optional<Result> _result;
+    // Only the positions the counts above can still look at: a capture or a man move outside
+    // a limited ending starts it over, so a long match does not keep every position.
+    PositionHistory _positions;
 };
 
 }  // namespace MatchRules

@@ -226,6 +226,42 @@ TEST_F(MatchTest, ADrawRuleEndsTheMatchWithoutAWinner) {
     EXPECT_EQ(second.Ended->Detail, "two moves played");
 }
 
+// The match keeps only the positions its draw counts can still reach; the counts must be
+// those of the whole game's history.
+TEST(MatchDrawCounts, EqualThoseOfTheWholeHistoryAtEveryPly) {
+    int inEnding = 0, repeated = 0;
+    for (const char* id : {"international", "american"})
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            const Rule& rule = Variant(id);
+            const Clock::time_point start = Clock::time_point{} + 1h;
+            Match match(rule, Settings{}, start);
+            auto position = [&] {
+                BoardData board({match.Size(), match.Size()});
+                for (int x = 0; x < match.Size(); ++x)
+                    for (int y = 0; y < match.Size(); ++y)
+                        if (const auto& piece = match.At({x, y})) board.PlaceUnit({x, y}, piece->Side, piece->Crowned);
+                return DrawPosition::Of(board, match.SideToMove());
+            };
+            PositionHistory whole(rule.Draw());
+            whole.Reset(position());
+            std::mt19937 random(seed);
+            for (int ply = 0; ply < 400 && match.Running(); ++ply) {
+                const auto legal = match.LegalMoves();
+                match.Play(match.SideToMove(), legal[random() % legal.size()], start);
+                whole.Push(position());
+                SCOPED_TRACE(std::string(id) + " seed " + std::to_string(seed) + " ply " + std::to_string(ply));
+                ASSERT_EQ(match.Occurrences(), whole.Occurrences());
+                ASSERT_EQ(match.QuietPlies(), whole.QuietPlies());
+                ASSERT_EQ(match.EndingPlies(), whole.EndingPlies());
+                inEnding += whole.EndingPlies() > 0;
+                repeated += whole.Occurrences() > 1;
+            }
+        }
+    // The games reach what is worth checking.
+    EXPECT_GT(inEnding, 0);
+    EXPECT_GT(repeated, 0);
+}
+
 TEST(MatchWireTest, AMoveRoundTripsAndTheReaderIgnoresOtherMembersButNotAWrongShape) {
     const WireMove move{"2,2", {{{2, 2}, {4, 4}, "3,3"}, {{4, 4}, {6, 6}, "5,5"}}};
     const std::string text = MatchReferee::EncodeMove(move);

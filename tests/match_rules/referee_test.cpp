@@ -340,6 +340,64 @@ TEST_F(RefereeTest, ARestartAfterTheResultIsANewMatchWithTheSameColours) {
     EXPECT_TRUE(TheMatch().History().empty());
 }
 
+TEST_F(RefereeTest, ARoomsSnapshotNamesItsSeatsAndCoinsAndIsNewerAfterEveryChange) {
+    Seat();
+    EXPECT_FALSE(referee.SnapshotOf(room, now));
+    std::vector<MatchRules::Snapshot> taken;
+    auto take = [&] {
+        auto snapshot = referee.SnapshotOf(room, now);
+        ASSERT_TRUE(snapshot);
+        taken.push_back(*snapshot);
+    };
+    Take(Raise(HOST, COLOUR_DRAW_CODE, EncodeColourDraw({1, 0})));
+    take();
+    Take(referee.StakesHeld(holds.back().MatchId, {true, "", 0, {}}));
+    take();
+    Take(Raise(HOST, START_ACCEPTED_CODE));
+    take();
+    now += 3s;
+    Take(Raise(HOST, MOVE_CODE, Legal()));
+    take();
+    Take(Raise(HOST, MOVE_CODE, Legal()));  // not its turn
+    take();
+    Take(referee.Leave(GUEST));
+    take();
+    Take(referee.Settled(settlements.at(0).MatchId, {true, "", 100, {}}));
+    take();
+
+    using MatchRules::StakeState;
+    const std::vector<StakeState> stakes = {StakeState::Pending, StakeState::Held,     StakeState::Held,
+                                            StakeState::Held,    StakeState::Held,     StakeState::Settling,
+                                            StakeState::Settled};
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(taken[i].Stakes, stakes[i]);
+        if (i) {
+            EXPECT_GT(taken[i].Sequence, taken[i - 1].Sequence);
+        }
+        EXPECT_EQ(taken[i].MatchId, holds.at(0).MatchId);
+        EXPECT_EQ(taken[i].Room, room);
+        EXPECT_EQ(taken[i].Stake, 100);
+        EXPECT_EQ(taken[i].Seats[0], (MatchRules::SnapshotSeat{"user-host", 1}));
+        EXPECT_EQ(taken[i].Seats[1], (MatchRules::SnapshotSeat{"user-guest", 2}));
+        EXPECT_EQ(taken[i].Started, i >= 2);
+    }
+    EXPECT_EQ(taken[0].Remaining, referee.Settings().StartWithin);
+    // The move's snapshot: White to move with a fresh turn, the sender's refusal after it.
+    EXPECT_EQ(taken[3].ToMove, UnitType::White);
+    EXPECT_EQ(taken[3].Remaining, referee.Settings().TurnTime + referee.Settings().Grace);
+    EXPECT_EQ(taken[4].Refusals[0], 1);
+    EXPECT_EQ(taken[5].Outcome->Reason, MatchRules::EndReason::Resigned);
+    EXPECT_EQ(taken[5].Outcome->Winner, UnitType::Black);
+
+    auto read = MatchRules::ReadSnapshot(MatchRules::WriteSnapshot(taken[4]));
+    ASSERT_TRUE(read);
+    auto restored = MatchRules::RestoreMatch(*read, *Rules::Default().Find("american"), {}, now);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->History(), taken[4].History);
+    EXPECT_EQ(restored->LegalMoves().size(), TheMatch().LegalMoves().size());
+}
+
 }  // namespace
 
 namespace {

@@ -76,6 +76,12 @@ std::size_t RoomReferee::TableCount() const {
         std::count_if(_tables.begin(), _tables.end(), [](const auto& entry) { return entry.second->HasMatch(); }));
 }
 
+std::optional<MatchRules::Snapshot> RoomReferee::SnapshotOf(const std::string& room, Clock::time_point now) const {
+    auto found = _tables.find(room);
+    if (found == _tables.end()) return std::nullopt;
+    return found->second->Snapshot(now);
+}
+
 void RoomReferee::Take(Work& work, TableReferee& table, TableWork&& done) {
     const std::string room = table.Room();
     Append(work.Deliveries, CarryOut(_lobby, room, std::move(done.Steps)));

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "match_rules/match.h"
+#include "match_rules/match_snapshot.h"
 #include "match_rules/referee/table_referee.h"
 #include "room_rules/lobby.h"
 
@@ -79,6 +80,8 @@ public:
 
     // The match being played (or last played) in a room; null when none.
     const MatchRules::Match* MatchIn(const std::string& room) const;
+    // The room's match as another node would go on with it; none for a room without one.
+    std::optional<MatchRules::Snapshot> SnapshotOf(const std::string& room, Clock::time_point now) const;
     // Rooms with a match set up (a table goes with its room once its result is told).
     std::size_t TableCount() const;
     const MatchRules::Settings& Settings() const { return _setup.Rules; }

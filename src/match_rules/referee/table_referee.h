@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "match_rules/match.h"
+#include "match_rules/match_snapshot.h"
 #include "room_rules/room_notices.h"
 #include "rules/rule.h"
 
@@ -147,6 +148,8 @@ public:
     bool Idle() const { return !HasMatch() || _told; }
     // The match being played (or last played); null when none.
     const MatchRules::Match* Match() const { return _match ? &*_match : nullptr; }
+    // The match as another node would go on with it; none before a match is set up.
+    std::optional<MatchRules::Snapshot> Snapshot(Clock::time_point now) const;
 
 private:
     enum class Hold { Pending, Held, Refused };
