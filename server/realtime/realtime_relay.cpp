@@ -5,9 +5,11 @@
 // replays them like any other). A search first takes a room waiting under the same search on
 // any node, so two players searching alike meet whichever node they reached.
 //
-// Everything here runs on the lobby strand, which owns the room rules; messages from other
-// nodes are posted to it. Between nodes a message is one JSON object: "k" its kind, "from"
-// the sender, "c" the player's client id on its own node.
+// Everything here runs on the lobby strand, which owns the room rules. What goes to other
+// nodes is encoded on the relay strand and what comes from them is decoded on the cluster's
+// thread, so the lobby strand, which every room of the node waits on, does neither. Between
+// nodes a message is a line "KIND FROM CLIENT" (the sender's node, the player's client id
+// on its own node), then the payload: a request or a notice in the client's wire form.
 #include <cstdio>
 
 #include <boost/asio/post.hpp>
@@ -32,11 +34,30 @@ std::string SearchKey(const Protocol::JoinRandomRequest& search) {
     return key.dump();
 }
 
-std::string Message(const char* kind, const std::string& from, ClientId client, json extra = json::object()) {
-    extra["k"] = kind;
-    extra["from"] = from;
-    extra["c"] = client;
-    return extra.dump();
+std::string Message(const char* kind, const std::string& from, ClientId client, const std::string& payload = {}) {
+    std::string message = kind;
+    message.append(" ").append(from).append(" ").append(std::to_string(client)).append("\n").append(payload);
+    return message;
+}
+
+struct Incoming {
+    std::string Kind, From;
+    ClientId Client = 0;
+    std::string Payload;
+};
+
+std::optional<Incoming> ReadMessage(std::string&& text) {
+    const auto end = text.find('\n');
+    const auto first = text.find(' ');
+    const auto second = first == std::string::npos ? first : text.find(' ', first + 1);
+    if (end == std::string::npos || second == std::string::npos || second > end) return std::nullopt;
+    Incoming in{text.substr(0, first), text.substr(first + 1, second - first - 1), 0, text.substr(end + 1)};
+    try {
+        in.Client = std::stoull(text.substr(second + 1, end - second - 1));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return in;
 }
 
 }  // namespace
@@ -75,9 +96,11 @@ bool RealtimeService::Relay(ClientId client, const Protocol::Request& request, s
         if (auto self = weak.lock())
             net::post(self->_lobbyStrand, [self, client, request] { self->Unreachable(client, request); });
     };
-    const std::string message =
-        Message("req", _cluster->NodeId(), client, {{"r", Protocol::EncodeRequest(request)}});
-    if (!_cluster->SendTo(away->second.Node, message, lost)) Unreachable(client, request);
+    SendToNode(away->second.Node,
+               [from = _cluster->NodeId(), client, request] {
+                   return Message("req", from, client, Protocol::EncodeRequest(request));
+               },
+               lost);
     done();
     return true;
 }
@@ -104,12 +127,17 @@ void RealtimeService::SearchWith(ClientId client, const Protocol::JoinRandomRequ
         if (joinable) return Deliver(_lobby.Join(client, claimed->Room));
     } else if (claimed) {
         auto who = _lobby.ParticipantOf(client);
-        json extra = {{"user", who->UserId}, {"nick", who->NickName},
-                      {"props", who->CustomProperties}, {"room", claimed->Room}};
-        if (_cluster->SendTo(claimed->Node, Message("join", _cluster->NodeId(), client, extra))) {
-            _away[client] = {claimed->Node, search};
-            return;
-        }
+        json join = {{"user", who->UserId}, {"nick", who->NickName},
+                     {"props", who->CustomProperties}, {"room", claimed->Room}};
+        _away[client] = {claimed->Node, search};
+        // A join that cannot go comes back as turned down, and the search runs here.
+        std::weak_ptr<RealtimeService> weak = shared_from_this();
+        SendToNode(claimed->Node, [message = Message("join", _cluster->NodeId(), client, join.dump())] { return message; },
+                   [weak, client] {
+                       if (auto self = weak.lock())
+                           net::post(self->_lobbyStrand, [self, client] { self->AwayTurnedDown(client); });
+                   });
+        return;
     }
     Deliver(SearchHere(client, search));
 }
@@ -128,38 +156,67 @@ RoomRules::Deliveries RealtimeService::SearchHere(ClientId client, const Protoco
     return out;
 }
 
+void RealtimeService::SendToNode(const std::string& node, std::function<std::string()> make,
+                                 std::function<void()> lost) {
+    net::post(_relayStrand, [self = shared_from_this(), node, make = std::move(make), lost = std::move(lost)] {
+        if (!self->_cluster->SendTo(node, make(), lost) && lost) lost();
+    });
+}
+
+// On the cluster's thread: the payload is read here, the lobby strand takes the result.
 void RealtimeService::FromNode(std::string text) {
-    json message = json::parse(text, nullptr, false);
-    if (!message.is_object() || !message.contains("k") || !message.contains("c")) {
+    std::optional<Incoming> in = ReadMessage(std::move(text));
+    if (!in) {
         std::fprintf(stderr, "realtime: unreadable message from another node dropped\n");
         return;
     }
-    net::post(_lobbyStrand, [self = shared_from_this(), message = std::move(message)] {
-        if (self->_stopped) return;
-        try {
-            const std::string kind = message["k"];
-            const std::string from = message.value("from", "");
-            const ClientId client = message["c"];
-            if (kind == "join") {
-                RoomRules::Participant who;
-                who.UserId = message["user"];
-                who.NickName = message["nick"];
-                who.CustomProperties = message["props"].get<RoomRules::Properties>();
-                self->HostJoin(from, client, who, message["room"]);
-            } else if (kind == "req") {
-                self->HostRequest(from, client, message["r"]);
-            } else if (kind == "gone") {
-                self->HostGone(from, client);
-            } else if (kind == "notice") {
-                self->AwayNotice(client, message["d"]);
-            } else if (kind == "turnedDown") {
-                self->AwayTurnedDown(client);
-            } else if (kind == "home") {
-                self->_away.erase(client);
-            }
-        } catch (const json::exception& error) {
-            std::fprintf(stderr, "realtime: malformed message from another node: %s\n", error.what());
+    auto self = shared_from_this();
+    const std::string& kind = in->Kind;
+    if (kind == "notice") {
+        std::string error;
+        auto decoded = Protocol::DecodeServerMessage(in->Payload, error);
+        auto* delivery = decoded ? std::get_if<RoomRules::Delivery>(&decoded->Message) : nullptr;
+        if (!delivery) {
+            std::fprintf(stderr, "realtime: unreadable relayed notice: %s\n", error.c_str());
+            return;
         }
+        return net::post(_lobbyStrand, [self, client = in->Client, notice = std::move(delivery->Message)] {
+            if (!self->_stopped) self->AwayNotice(client, notice);
+        });
+    }
+    if (kind == "req") {
+        auto decoded = Protocol::DecodeRequest(in->Payload);
+        auto* request = std::get_if<Protocol::Request>(&decoded);
+        if (!request) return;
+        return net::post(_lobbyStrand, [self, from = in->From, client = in->Client, request = std::move(*request)] {
+            if (!self->_stopped) self->HostRequest(from, client, request);
+        });
+    }
+    if (kind == "join") {
+        json join = json::parse(in->Payload, nullptr, false);
+        RoomRules::Participant who;
+        std::string room;
+        try {
+            who.UserId = join.at("user");
+            who.NickName = join.at("nick");
+            who.CustomProperties = join.at("props").get<RoomRules::Properties>();
+            room = join.at("room");
+        } catch (const json::exception& error) {
+            std::fprintf(stderr, "realtime: malformed join from another node: %s\n", error.what());
+            return;
+        }
+        return net::post(_lobbyStrand, [self, from = in->From, client = in->Client, who, room] {
+            if (!self->_stopped) self->HostJoin(from, client, who, room);
+        });
+    }
+    net::post(_lobbyStrand, [self, in = std::move(*in)] {
+        if (self->_stopped) return;
+        if (in.Kind == "gone")
+            self->HostGone(in.From, in.Client);
+        else if (in.Kind == "turnedDown")
+            self->AwayTurnedDown(in.Client);
+        else if (in.Kind == "home")
+            self->_away.erase(in.Client);
     });
 }
 
@@ -169,7 +226,7 @@ void RealtimeService::HostJoin(const std::string& node, ClientId homeClient, con
     auto state = _lobby.Room(room);
     _offered.erase(room);
     if (!state || !state->IsOpen || _lobby.Seats(room).size() != 1) {
-        _cluster->SendTo(node, Message("turnedDown", _cluster->NodeId(), homeClient));
+        SendToNode(node, [message = Message("turnedDown", _cluster->NodeId(), homeClient)] { return message; });
         return;
     }
     const ClientId standIn = ++_lastId;
@@ -179,19 +236,16 @@ void RealtimeService::HostJoin(const std::string& node, ClientId homeClient, con
     Deliver(_lobby.Join(standIn, room));
 }
 
-void RealtimeService::HostRequest(const std::string& node, ClientId homeClient, const std::string& text) {
+void RealtimeService::HostRequest(const std::string& node, ClientId homeClient, const Protocol::Request& request) {
     auto found = _hostedFor.find({node, homeClient});
     if (found == _hostedFor.end()) return;
     const ClientId standIn = found->second;
-    auto decoded = Protocol::DecodeRequest(text);
-    const auto* request = std::get_if<Protocol::Request>(&decoded);
-    if (!request) return;
     std::optional<MatchReferee::ReadMove> move;
-    if (const auto* raised = std::get_if<Protocol::RaiseEventRequest>(request);
+    if (const auto* raised = std::get_if<Protocol::RaiseEventRequest>(&request);
         raised && raised->Code == MatchReferee::MOVE_CODE)
         move = MatchReferee::ReadMoveContent(raised->Content);
     // Out of its room (by this request or the referee's answer), the stand-in goes.
-    Serve(standIn, *request, {}, std::move(move), [self = shared_from_this(), standIn] {
+    Serve(standIn, request, {}, std::move(move), [self = shared_from_this(), standIn] {
         if (self->_hosted.count(standIn) && !self->_lobby.SeatOf(standIn)) self->ReleaseHosted(standIn);
     });
 }
@@ -214,29 +268,22 @@ void RealtimeService::ReleaseHosted(ClientId standIn) {
     _hosted.erase(found);
     _hostedFor.erase({hosted.Node, hosted.HomeClient});
     _lobby.Disconnect(standIn);  // out of any room already: nobody is told
-    _cluster->SendTo(hosted.Node, Message("home", _cluster->NodeId(), hosted.HomeClient));
+    SendToNode(hosted.Node, [message = Message("home", _cluster->NodeId(), hosted.HomeClient)] { return message; });
 }
 
 void RealtimeService::RelayNotice(const RoomRules::Delivery& delivery) {
     auto found = _hosted.find(delivery.To);
     if (found == _hosted.end()) return;
-    _cluster->SendTo(found->second.Node, Message("notice", _cluster->NodeId(), found->second.HomeClient,
-                                                 {{"d", Protocol::EncodeDelivery(delivery)}}));
+    SendToNode(found->second.Node, [from = _cluster->NodeId(), to = found->second.HomeClient, delivery] {
+        return Message("notice", from, to, Protocol::EncodeDelivery(delivery));
+    });
 }
 
-void RealtimeService::AwayNotice(ClientId client, const std::string& text) {
+void RealtimeService::AwayNotice(ClientId client, const RoomRules::Notice& notice) {
     if (!_away.count(client)) return;
-    std::string error;
-    auto decoded = Protocol::DecodeServerMessage(text, error);
-    const auto* delivery = decoded ? std::get_if<RoomRules::Delivery>(&decoded->Message) : nullptr;
-    if (!delivery) {
-        std::fprintf(stderr, "realtime: unreadable relayed notice: %s\n", error.c_str());
-        return;
-    }
-    const bool left = std::holds_alternative<RoomRules::LeftRoom>(delivery->Message);
-    Deliver(_lobby.Notify(client, delivery->Message));
+    Deliver(_lobby.Notify(client, notice));
     // Out of the room there: the player's next request is this node's again.
-    if (left) _away.erase(client);
+    if (std::holds_alternative<RoomRules::LeftRoom>(notice)) _away.erase(client);
 }
 
 // The room the search claimed was taken or gone by the time the player got there.
@@ -251,7 +298,7 @@ void RealtimeService::AwayTurnedDown(ClientId client) {
 void RealtimeService::RelayClosed(ClientId client, bool onPurpose) {
     auto away = _away.find(client);
     if (away == _away.end() || !onPurpose) return;  // a drop waits for the resume window
-    _cluster->SendTo(away->second.Node, Message("gone", _cluster->NodeId(), client));
+    SendToNode(away->second.Node, [message = Message("gone", _cluster->NodeId(), client)] { return message; });
     _away.erase(away);
 }
 
@@ -263,7 +310,7 @@ void RealtimeService::RelayTick() {
             ++it;
             continue;
         }
-        _cluster->SendTo(it->second.Node, Message("gone", _cluster->NodeId(), it->first));
+        SendToNode(it->second.Node, [message = Message("gone", _cluster->NodeId(), it->first)] { return message; });
         it = _away.erase(it);
     }
     std::vector<ClientId> released;

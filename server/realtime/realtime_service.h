@@ -158,11 +158,13 @@ private:
                     std::optional<WaitingRoom> claimed);
     RoomRules::Deliveries SearchHere(RoomRules::ClientId client, const RoomRules::Protocol::JoinRandomRequest& search);
     void FromNode(std::string message);
+    // Messages to other nodes are made and sent on the relay strand, in the order asked.
+    void SendToNode(const std::string& node, std::function<std::string()> make, std::function<void()> lost = {});
     void HostJoin(const std::string& node, RoomRules::ClientId homeClient, const RoomRules::Participant& who,
                   const std::string& room);
-    void HostRequest(const std::string& node, RoomRules::ClientId homeClient, const std::string& request);
+    void HostRequest(const std::string& node, RoomRules::ClientId homeClient, const RoomRules::Protocol::Request& request);
     void HostGone(const std::string& node, RoomRules::ClientId homeClient);
-    void AwayNotice(RoomRules::ClientId client, const std::string& delivery);
+    void AwayNotice(RoomRules::ClientId client, const RoomRules::Notice& notice);
     void AwayTurnedDown(RoomRules::ClientId client);
     void ReleaseHosted(RoomRules::ClientId client);
     // A notice for a stand-in goes to its node.
@@ -182,6 +184,7 @@ private:
     RealtimeAccounts _accounts;
     std::shared_ptr<IMatchSettlement> _settlement;
     Strand _lobbyStrand;
+    Strand _relayStrand;  // encodes what goes to other nodes, off the lobby strand
     boost::asio::steady_timer _expiry;  // on the lobby strand
     MatchReferee::TableSetup _tableSetup;  // read-only, shared by the rooms' referees
 
