@@ -486,6 +486,13 @@ private:
             if (!move.is_string()) throw RequestError("\"moves\" must be a list of move texts");
             result.Moves.push_back(move.get<std::string>());
         }
+        // Optional: an older game never took anything back.
+        if (auto takebacks = body.find("takebacks"); takebacks != body.end()) {
+            if (!takebacks->is_number_integer() || takebacks->get<std::int64_t>() < 0 ||
+                takebacks->get<std::int64_t>() > 100000)
+                throw RequestError("\"takebacks\" must be a whole number from 0 to 100000");
+            result.Takebacks = takebacks->get<int>();
+        }
         return Reply(_wallet.FinishComputerMatch(account, result),
                      [](const ComputerMatchAnswer& answer) {
                          return json{{"outcome", OutcomeName(answer.Outcome)},

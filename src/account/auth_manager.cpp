@@ -318,13 +318,14 @@ void AuthManager::AuthenticateWithRealtime(const Platform::RealtimeTokenAnswer& 
 }
 
 void AuthManager::GetLeadersboard(
-    TaskActionPtr<std::vector<Model::PlayerPtr>, BackendErrorOpt> completion) {
+    TaskActionPtr<std::vector<Model::PlayerPtr>, BackendErrorOpt> completion,
+    const std::string& statistic) {
     Platform::LeaderboardRequest request;
-    request.StatisticName = LEADERBOARD_STATISTIC;
+    request.StatisticName = statistic;
     request.StartPosition = 0;
     request.MaxResults = LEADERBOARD_SIZE;
     Platform::GameBackend().GetLeaderboard(
-        request, [completion](const Platform::BackendResult<Platform::LeaderboardAnswer>& result) {
+        request, [completion, statistic](const Platform::BackendResult<Platform::LeaderboardAnswer>& result) {
             if (!result.Ok()) {
                 Complete(completion, std::vector<Model::PlayerPtr>{}, result.Error);
                 return;
@@ -336,7 +337,10 @@ void AuthManager::GetLeadersboard(
                 player->SetId(entry.Profile.AccountId);
                 player->SetName(entry.Profile.DisplayName);
                 player->SetAvatarUrl(entry.Profile.AvatarUrl);
-                player->SetPlayerStatics(Model::PlayerStatics::FromDict(entry.Statistics));
+                // The ranked value is the entry's own, whatever profile fields came with it.
+                Platform::StatisticsMap statistics = entry.Statistics;
+                statistics[statistic] = entry.Value;
+                player->SetPlayerStatics(Model::PlayerStatics::FromDict(statistics));
                 players.push_back(std::move(player));
             }
             Complete(completion, std::move(players), std::nullopt);

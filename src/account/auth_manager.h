@@ -109,10 +109,12 @@ public:
     static void AuthenticateWithRealtime(const Platform::RealtimeTokenAnswer& tokenAnswer);
 
     // Queries -----------------------------------------------------------------------------
-    // The best LEADERBOARD_SIZE players by "Experience", best first; empty with the error on
-    // failure.
+    // The best LEADERBOARD_SIZE players by `statistic` ("Experience", or a variant's
+    // "Rating_<id>", whose value each player's statistics then hold), best first; empty with
+    // the error on failure.
     static void GetLeadersboard(
-        TaskActionPtr<std::vector<Model::PlayerPtr>, BackendErrorOpt> completion);
+        TaskActionPtr<std::vector<Model::PlayerPtr>, BackendErrorOpt> completion,
+        const std::string& statistic = LEADERBOARD_STATISTIC);
     // The player's own position (0 = best). An answer without an entry reports 0 and no
     // error; a failure reports 0 and the error.
     static void GetLeadersboardArroundPlayer(

@@ -44,7 +44,12 @@ PlayerStatics PlayerStatics::FromDict(const Platform::StatisticsMap& dictionary)
         auto it = dictionary.find(key);
         return it == dictionary.end() ? 0 : it->second;
     };
-    return {read(EXPERIENCE_KEY), read(GAME_PLAYED_KEY), read(GAME_WON_KEY), read(GAME_DRAWN_KEY)};
+    PlayerStatics statics{read(EXPERIENCE_KEY), read(GAME_PLAYED_KEY), read(GAME_WON_KEY),
+                          read(GAME_DRAWN_KEY), {}};
+    for (const auto& [name, value] : dictionary)
+        if (name.size() > RATING_PREFIX.size() && name.starts_with(RATING_PREFIX))
+            statics.Ratings[name.substr(RATING_PREFIX.size())] = value;
+    return statics;
 }
 
 }  // namespace Model

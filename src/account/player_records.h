@@ -3,6 +3,10 @@
 // kept as decimal text under "Coins") and the match statistics (four named integers).
 // ToDict/FromDict are the exact wire forms.
 #include <array>
+#include <string_view>
+#include <string>
+#include <optional>
+#include <map>
 #include <cstdint>
 
 #include "platform/backend/backend_records.h"
@@ -36,6 +40,17 @@ struct PlayerStatics {
     std::int32_t GamePlayed = 0;
     std::int32_t GameWon = 0;
     std::int32_t GameDrawn = 0;  // played and neither won nor lost
+    // The server's rating per variant id, from "Rating_<id>"; a variant without one is unrated.
+    // Never written by the game.
+    std::map<std::string, std::int32_t> Ratings = {};
+    static constexpr std::string_view RATING_PREFIX = "Rating_";
+    static std::string RatingKey(const std::string& ruleId) {
+        return std::string(RATING_PREFIX).append(ruleId);
+    }
+    std::optional<std::int32_t> Rating(const std::string& ruleId) const {
+        auto found = Ratings.find(ruleId);
+        return found == Ratings.end() ? std::nullopt : std::optional<std::int32_t>(found->second);
+    }
 
     Platform::StatisticsMap ToDict() const;
     // Each value from its own entry, 0 for an absent one; other names are ignored.

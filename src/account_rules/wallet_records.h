@@ -99,6 +99,9 @@ struct ComputerMatchResult {
     ClaimedOutcome Outcome = ClaimedOutcome::Lost;
     bool PlayerIsWhite = false;
     std::vector<std::string> Moves;
+    // Moves the player took back during the match: a win with any pays no winnings (the
+    // player's half of the stake comes back).
+    int Takebacks = 0;
 };
 
 struct ComputerMatchAnswer {

@@ -367,6 +367,9 @@ BackendResult<ComputerMatchTicket> WalletService::OpenComputerMatch(const std::s
 
 BackendResult<ComputerMatchAnswer> WalletService::FinishComputerMatch(
     const std::string& accountId, const ComputerMatchResult& result) {
+    if (result.Takebacks < 0)
+        return Fail<ComputerMatchAnswer>(BackendErrorCode::InvalidRequest,
+                                         "A count of takebacks is 0 or more");
     if (result.Moves.size() > _settings.MaxMovesPerMatch)
         return Fail<ComputerMatchAnswer>(BackendErrorCode::InvalidRequest,
                                          "A match holds at most " +
@@ -409,9 +412,12 @@ BackendResult<ComputerMatchAnswer> WalletService::FinishComputerMatch(
             const std::int64_t today = DayOf(now);
             const std::int64_t gained = TodaysCount(tx, accountId, "computer_won", today);
             const std::int64_t half = current->Stake / 2;
+            // A match with a takeback wins nothing beyond the player's own half.
             const std::int64_t gain =
-                std::clamp<std::int64_t>(_settings.ComputerWinningsPerDay - gained, 0,
-                                         current->Stake - half);
+                result.Takebacks > 0
+                    ? 0
+                    : std::clamp<std::int64_t>(_settings.ComputerWinningsPerDay - gained, 0,
+                                               current->Stake - half);
             paid = half + gain;
             balance = tx.Move(accountId, paid, LedgerCause::ComputerWin, result.MatchId, now);
             tx.Put(accountId, STATE, "computer_won", Join({today, gained + gain}));

@@ -1,6 +1,7 @@
 #include "app/draughts_app.h"
 
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 #include "account/auth_manager.h"
@@ -30,6 +31,7 @@
 #include "rules/rules.h"
 #include "rules/rules_log.h"
 #include "screens/game_scenes.h"
+#include "screens/games/games_scene.h"
 #include "screens/login/login_scene.h"
 #include "screens/menu/main_menu_scene.h"
 #include "search/position.h"
@@ -64,7 +66,8 @@ void DraughtsApp::RegisterOptions(OptionParser& parser) {
     parser.AddFlag("--in-process-backend",
                    "accounts kept in this run's memory instead of the game server (for tests)",
                    [this] { _inProcessBackend = true; });
-    parser.AddValue("--scene", "NAME", "start in this scene (Splash, AuthScene, MainMenu)",
+    parser.AddValue("--scene", "NAME",
+                    "start in this scene (Splash, AuthScene, MainMenu, GamesScene)",
                     [this](const std::string& value) -> std::string {
                         if (value.empty()) return "expected a scene name";
                         _firstScene = value;
@@ -96,6 +99,14 @@ void DraughtsApp::RegisterOptions(OptionParser& parser) {
                     [this](const std::string& value) -> std::string {
                         if (value.empty()) return "--position needs a FEN";
                         _position = value;
+                        return "";
+                    });
+    parser.AddValue("--import", "FILE.pdn",
+                    "open a PDN game in the Games screen's replay (one that does not read: "
+                    "its line on stderr, exit status 1)",
+                    [this](const std::string& value) -> std::string {
+                        if (value.empty()) return "--import needs a PDN file";
+                        _importFile = value;
                         return "";
                     });
     parser.AddValue("--as", "COLOUR", "the local player's side in --start-match: black or white",
@@ -195,6 +206,19 @@ std::string DraughtsApp::PrepareStartMatch() {
     return ToString(Scene::MainScene);
 }
 
+std::string DraughtsApp::PrepareImport() {
+    std::shared_ptr<Games::GameReplay> replay;
+    try {
+        replay = std::make_shared<Games::GameReplay>(
+            Games::LoadGameFile(_importFile, ::Rules::Default()));
+    } catch (const Games::GameFileError& e) {
+        throw std::runtime_error(std::string("--import: ") + e.what());
+    }
+    Shared::UI::CreatePersistentManagers();
+    Games::GamesScreen::OpenOnStart(std::move(replay));
+    return Games::GAMES_SCENE;
+}
+
 std::string DraughtsApp::RegisterScenes(const AppContext& context) {
     // Every screen stands on the rules and the authored content: when they cannot be read,
     // say why now and stop, instead of opening screens that stay blank.
@@ -211,6 +235,12 @@ std::string DraughtsApp::RegisterScenes(const AppContext& context) {
     NotificationManager::Create();
     Game::RealtimeNetworkManager::Create();  // connects to the realtime service after a login
     Game::RegisterMainScene();
+    Games::RegisterGamesScene();
+    if (!_importFile.empty()) {
+        if (!_startMatch.empty() || !_firstScene.empty())
+            throw std::invalid_argument("--import goes with neither --start-match nor --scene");
+        return PrepareImport();
+    }
     if (!_startMatch.empty()) {
         if (!_firstScene.empty())
             throw std::invalid_argument("--start-match and --scene cannot be given together");

@@ -22,6 +22,9 @@ private:
     void ConnectBackend();
     // The persistent managers, the offline account and the match's record; the first scene.
     std::string PrepareStartMatch();
+    // Reads the --import game (a PdnError's line in the message when it does not read) and
+    // leaves it for the Games screen; the first scene.
+    std::string PrepareImport();
 
     bool _offline = false;
     std::string _backendAddress;  // empty: the one in the backend settings asset
@@ -33,6 +36,7 @@ private:
     bool _asWhite = false;
     bool _asGiven = false;
     std::string _position;  // --position: a FEN, empty for the variant's start
+    std::string _importFile;  // --import: a PDN game to open in the Games screen's replay
 };
 
 }  // namespace Program

@@ -209,6 +209,25 @@ void CheckerBoard::HoldTheUnitTo(Handle<IUnit> unit, Handle<Engine::SceneObject>
     unit->SetSize(_trayUnitSize);
     auto& slots = unit->UnitType() == ::UnitType::White ? _whiteFreeHoldBoxes : _blackFreeHoldBoxes;
     std::erase_if(slots, [&](const Handle<Engine::SceneObject>& slot) { return slot == holder; });
+    _parked.emplace_back(unit, holder);
+}
+
+void CheckerBoard::ReturnFromTray(Handle<IUnit> unit) {
+    const auto parked = std::find_if(_parked.begin(), _parked.end(),
+                                     [&](const auto& entry) { return entry.first == unit; });
+    if (parked == _parked.end()) return;
+    _parked.erase(parked);
+    const bool white = unit->UnitType() == ::UnitType::White;
+    const auto& all = white ? _whiteTraySlots : _blackTraySlots;
+    auto& free = white ? _whiteFreeHoldBoxes : _blackFreeHoldBoxes;
+    // Back in its place in the tray's order, so the next capture fills the same slot.
+    free.clear();
+    for (const Handle<Engine::SceneObject>& each : all) {
+        const bool taken = std::any_of(_parked.begin(), _parked.end(),
+                                       [&](const auto& entry) { return entry.second == each; });
+        if (!taken) free.push_back(each);
+    }
+    unit->SetSize(UnitSize());
 }
 
 }  // namespace Game

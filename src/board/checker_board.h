@@ -75,6 +75,7 @@ public:
     // slot out of the free list of the piece's colour.
     void HoldTheUnitTo(Handle<IUnit> unit, Handle<Engine::SceneObject> holder) override;
     // The first free slot for pieces of side `type`; InvalidOperationError when none is left.
+    void ReturnFromTray(Handle<IUnit> unit) override;
     Handle<Engine::SceneObject> GetFreeHolder(::UnitType type) override;
     std::vector<Handle<IBox>> BoxesEnumerable() const override;
 
@@ -105,6 +106,8 @@ private:
     // Every slot of each tray, in order, with the tray's area.
     std::vector<Handle<Engine::SceneObject>> _blackTraySlots, _whiteTraySlots;
     TrayArea _blackTrayArea, _whiteTrayArea;
+    // Which slot each parked piece sits in, so a takeback can free it again.
+    std::vector<std::pair<Handle<IUnit>, Handle<Engine::SceneObject>>> _parked;
     int _trayCapacity = 0;  // 0: from the board size
     Engine::Vec2 _trayUnitSize{0.9f, 0.9f};
     bool _initialized = false;

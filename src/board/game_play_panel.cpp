@@ -8,6 +8,7 @@
 #include "board/i_level_manager.h"
 #include "content/resource_manager.h"
 #include "match/base_player.h"
+#include "match/game_handler.h"
 #include "match/local_player.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_object.h"
@@ -60,6 +61,10 @@ void GamePlayPanel::Init(const InitParams& item) {
     _myUnitType = item.MyPlayerUnitType;
     // Two people on one device have nobody to offer a draw to.
     if (_drawButton) _drawButton->sceneObject().SetActive(!TwoPeopleOnOneDevice());
+    if (_takebackButton) {
+        auto levelManager = ILevelManager::Instance();
+        _takebackButton->sceneObject().SetActive(levelManager && levelManager->TakebacksAllowed());
+    }
 
     Handle<IPlayer> myPlayer, opponentPlayer;
     if (_gameHandler) {
@@ -113,13 +118,48 @@ void GamePlayPanel::ListenToPlayer(const Handle<IPlayer>& player) {
 
 void GamePlayPanel::MarkLastMove(const MoveRequestPtr& request) {
     if (_moveList && _gameHandler) _moveList->SetMoves(_gameHandler->MoveTexts());
+    if (!request || request->Moves.empty()) return MarkSquares({});
+    MarkSquares({request->Moves.front().StartBox, request->Moves.back().EndBox});
+}
+
+void GamePlayPanel::MarkSquares(std::vector<Handle<IBox>> squares) {
     for (const auto& box : _lastMove)
         if (auto square = Engine::HandleCast<Game::Box>(box)) square->SetLastMoveMarked(false);
-    _lastMove.clear();
-    if (!request || request->Moves.empty()) return;
-    _lastMove = {request->Moves.front().StartBox, request->Moves.back().EndBox};
+    _lastMove = std::move(squares);
     for (const auto& box : _lastMove)
         if (auto square = Engine::HandleCast<Game::Box>(box)) square->SetLastMoveMarked(true);
+}
+
+void GamePlayPanel::TakeBack() {
+    if (_gameOver) return;
+    auto levelManager = ILevelManager::Instance();
+    if (!levelManager || !levelManager->TakebacksAllowed()) return;
+    if (levelManager->Takebacks() > 0) return TakeBackNow();
+    auto dialog = Shared::UIManager::AlertDialog();
+    if (!dialog) {
+        Platform::LogWarning("GamePlayPanel: no shared dialog to confirm the takeback with");
+        return;
+    }
+    if (dialog->Showing()) return;
+    Shared::UI::AlertDialog::ViewModel model;
+    model.Title = TAKEBACK_TITLE;
+    model.Message = TAKEBACK_MESSAGE;
+    model.Buttons.push_back({EXIT_NO, nullptr});
+    Handle<GamePlayPanel> self = SelfAs<GamePlayPanel>();
+    model.Buttons.push_back({TAKEBACK_YES, [self] {
+                                 if (GamePlayPanel* panel = self.Get()) panel->TakeBackNow();
+                             }});
+    dialog->SetMViewModel(std::move(model));
+    dialog->Show(true, nullptr);
+}
+
+void GamePlayPanel::TakeBackNow() {
+    auto levelManager = ILevelManager::Instance();
+    if (_gameOver || !levelManager) return;
+    if (!levelManager->TakeBack()) return ShowHint(NO_TAKEBACK_HINT);
+    if (_moveList && _gameHandler) _moveList->SetMoves(_gameHandler->MoveTexts());
+    auto handler = Engine::HandleCast<Game::GameHandler>(_gameHandler);
+    MarkSquares(handler ? handler->LastMoveBoxes() : std::vector<Handle<IBox>>{});
 }
 
 void GamePlayPanel::SetHintLabel(Engine::Handle<Engine::Text> label) {
@@ -192,9 +232,11 @@ void GamePlayPanel::ExitGame() {
 }
 
 void GamePlayPanel::SetActionButtons(Engine::Handle<Engine::Button> resign,
-                                     Engine::Handle<Engine::Button> draw) {
+                                     Engine::Handle<Engine::Button> draw,
+                                     Engine::Handle<Engine::Button> takeback) {
     _resignButton = std::move(resign);
     _drawButton = std::move(draw);
+    _takebackButton = std::move(takeback);
 }
 
 void GamePlayPanel::ResignGame() {
@@ -238,6 +280,7 @@ void GamePlayPanel::LevelManagerOnGameOver(bool) {
     _gameOver = true;
     if (_resignButton) _resignButton->interactable = false;
     if (_drawButton) _drawButton->interactable = false;
+    if (_takebackButton) _takebackButton->interactable = false;
     if (_playerAvatar) _playerAvatar->SetActive(false);
     if (_opponentAvatar) _opponentAvatar->SetActive(false);
 }
@@ -247,7 +290,8 @@ void GamePlayPanel::OnBackKey() {
     auto dialog = Shared::UIManager::AlertDialog();
     if (dialog && dialog->Showing()) {
         // Only our own questions are closed this way, the same as their "No".
-        if (dialog->MViewModel().Title == EXIT_TITLE || dialog->MViewModel().Title == RESIGN_TITLE)
+        if (const std::string& title = dialog->MViewModel().Title;
+            title == EXIT_TITLE || title == RESIGN_TITLE || title == TAKEBACK_TITLE)
             dialog->OnClickedButton(nullptr);
         return;
     }

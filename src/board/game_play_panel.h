@@ -59,6 +59,12 @@ public:
     static constexpr const char* RESIGN_MESSAGE_STAKE =
         "The match counts as lost and the stake is lost";
     static constexpr const char* RESIGN_YES = "Resign";
+    // The takeback button's question before the first takeback, and its hints.
+    static constexpr const char* TAKEBACK_TITLE = "Take back your move?";
+    static constexpr const char* TAKEBACK_MESSAGE =
+        "A match with a takeback pays no winnings: a win gives back only your stake";
+    static constexpr const char* TAKEBACK_YES = "Take back";
+    static constexpr const char* NO_TAKEBACK_HINT = "Nothing to take back now";
     // The draw button's hints.
     static constexpr const char* DRAW_OFFERED_HINT = "Draw offered";
     static constexpr const char* DRAW_DECLINED_HINT = "Draw declined";
@@ -98,9 +104,15 @@ public:
     // The draw button: the offer goes to the opponent (the computer answers at once); a
     // declined offer shows DRAW_DECLINED_HINT. Not offered with two people on one device.
     void OfferDraw();
-    // The two buttons beside the board; the draw button is hidden where nobody can be asked.
+    // The takeback button: the player's last move and the computer's answer go back (the
+    // first time only after TAKEBACK_TITLE is answered); the move list and the last move's
+    // marks follow.
+    void TakeBack();
+    // The buttons beside the board; the draw button is hidden where nobody can be asked, the
+    // takeback button where the match offers none.
     void SetActionButtons(Engine::Handle<Engine::Button> resign,
-                          Engine::Handle<Engine::Button> draw);
+                          Engine::Handle<Engine::Button> draw,
+                          Engine::Handle<Engine::Button> takeback = {});
     // The move list, brought up to date with every accepted move.
     void SetMoveList(Handle<MoveListView> moveList) { _moveList = std::move(moveList); }
 
@@ -120,6 +132,8 @@ private:
     void StopListeningToGameHandler();
     void ListenToPlayer(const Handle<IPlayer>& player);
     void MarkLastMove(const MoveRequestPtr& request);
+    void MarkSquares(std::vector<Handle<IBox>> squares);
+    void TakeBackNow();
     void ShowHint(const std::string& text);
     static bool TwoPeopleOnOneDevice();
     static bool NetworkMatch();
@@ -141,6 +155,7 @@ private:
     Engine::Handle<Engine::Text> _hintLabel;
     Engine::Handle<Engine::Button> _resignButton;
     Engine::Handle<Engine::Button> _drawButton;
+    Engine::Handle<Engine::Button> _takebackButton;
     Handle<MoveListView> _moveList;
     std::vector<Handle<IBox>> _lastMove;
     // Listeners on the players: their accepted moves and their hints.

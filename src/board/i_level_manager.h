@@ -59,6 +59,14 @@ public:
         return false;
     }
 
+    // Against the computer: takes back the player's last move and the computer's answer
+    // (Game::GameHandler::TakeBack). False where there is none (online, on one device, not
+    // the player's turn, nothing played yet).
+    virtual bool TakeBack() { return false; }
+    // Whether this match offers takebacks at all, and how many were made.
+    virtual bool TakebacksAllowed() const { return false; }
+    virtual int Takebacks() const { return 0; }
+
 private:
     static inline Handle<ILevelManager> _instance;
 };

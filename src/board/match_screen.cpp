@@ -182,8 +182,10 @@ MatchScreen BuildMatchScreen() {
         Style::AddButton(play, "DrawButton", MatchScreenLayout::DRAW_BUTTON, "\u00BD", false);
     screen.resignButton =
         Style::AddButton(play, "ResignButton", MatchScreenLayout::RESIGN_BUTTON, "\u2691", false);
+    screen.takebackButton = Style::AddButton(play, "TakebackButton",
+                                             MatchScreenLayout::TAKEBACK_BUTTON, "\u21B6", false);
     for (const Handle<Button>& button :
-         {screen.movesButton, screen.drawButton, screen.resignButton})
+         {screen.takebackButton, screen.movesButton, screen.drawButton, screen.resignButton})
         if (Handle<Image> face = button->TargetGraphic()) {
             face->color = Palette::Card;
             face->shadow = true;
@@ -208,7 +210,11 @@ MatchScreen BuildMatchScreen() {
     screen.drawButton->onClick.AddListener([panel] {
         if (panel) panel->OfferDraw();
     });
-    screen.gamePlayPanel->SetActionButtons(screen.resignButton, screen.drawButton);
+    screen.takebackButton->onClick.AddListener([panel] {
+        if (panel) panel->TakeBack();
+    });
+    screen.gamePlayPanel->SetActionButtons(screen.resignButton, screen.drawButton,
+                                           screen.takebackButton);
     screen.moveList = BuildMoveListView(play, MatchScreenLayout::MOVE_LIST);
     screen.gamePlayPanel->SetMoveList(screen.moveList);
     Handle<MoveListView> moveList = screen.moveList;

@@ -17,8 +17,9 @@ namespace Game {
 // foot of the screen.
 struct MatchScreenLayout {
     static constexpr Engine::Rect EXIT_BUTTON{16, 30, 88, 88};
-    // The move list, resign and offer a draw: round buttons under the opponent's tile, at
+    // Take back, the move list, resign and offer a draw: round buttons under the opponent's tile, at
     // the right; the move list opens over the board.
+    static constexpr Engine::Rect TAKEBACK_BUTTON{328, 112, 88, 88};
     static constexpr Engine::Rect MOVES_BUTTON{424, 112, 88, 88};
     static constexpr Engine::Rect DRAW_BUTTON{520, 112, 88, 88};
     static constexpr Engine::Rect RESIGN_BUTTON{616, 112, 88, 88};
@@ -38,6 +39,7 @@ struct MatchScreen {
     Handle<Engine::Button> resignButton;
     Handle<Engine::Button> drawButton;
     Handle<Engine::Button> movesButton;
+    Handle<Engine::Button> takebackButton;
     Handle<MoveListView> moveList;
     Handle<Engine::Button> restartButton;
     Handle<Engine::Button> mainMenuButton;

@@ -28,9 +28,16 @@ bool OpponentInRoom() {
 }  // namespace
 
 void GameOverPanel::SetMViewModel(ViewModel model) {
+    if (_figures) {
+        model.IsWin = _figures->Won;
+        model.IsDraw = false;
+        model.Reason = _figures->Reason;
+    }
     const bool draw = model.IsDraw;
     ShowResult(std::move(model), _winGroup, _lostGroup);
-    if (_coinTxt) {
+    if (_coinTxt && _figures) {
+        _coinTxt->text = std::to_string(_figures->Coins);
+    } else if (_coinTxt) {
         auto levelManager = ILevelManager::Instance();
         const auto& group =
             levelManager ? levelManager->GameStartUpData().GameRoomGroupInfo : nullptr;
@@ -43,6 +50,16 @@ void GameOverPanel::SetMViewModel(ViewModel model) {
         if (Engine::Handle<Engine::SceneObject> caption = _lostGroup->FindChild("Caption"))
             if (Engine::Handle<Engine::Text> text = caption->GetComponent<Engine::Text>())
                 text->text = DRAW_WORDS.CoinsCaption;
+}
+
+void GameOverPanel::SetServerFigures(ServerFigures figures) {
+    _figures = std::move(figures);
+    SetMViewModel(_mViewModel);
+    if (_figures->Balance) SetStatus(BALANCE_PREFIX + std::to_string(*_figures->Balance));
+}
+
+std::string GameOverPanel::CoinsText() const {
+    return _coinTxt ? _coinTxt->text : std::string();
 }
 
 void GameOverPanel::SetStatus(const std::string& text) {

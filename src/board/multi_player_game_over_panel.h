@@ -1,6 +1,8 @@
 #pragma once
 // The game-over panel of an online match.
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "board/game_over_panel_base.h"
@@ -16,7 +18,8 @@ class Text;
 namespace Game::MultiPlayer {
 
 // Shows the win or the loss with the match's stake (the room group's BetAmount, for a win
-// and a loss alike) and offers a rematch with the same opponent or the way back to the menu.
+// and a loss alike; in a refereed match the coins the server moved and the balance it left)
+// and offers a rematch with the same opponent or the way back to the menu.
 // The rematch is usable only while the realtime room still holds the opponent; once asked
 // for, the panel waits for the other device (the network synchroniser restarts the match
 // on both) and gives up with STATUS_GONE, then the menu after GIVE_UP_SECONDS, as soon as
@@ -40,8 +43,22 @@ public:
           _lostGroup(std::move(lostGroup)),
           _coinTxt(std::move(coinTxt)) {}
 
-    // Shows the group of the result and writes the stake.
+    // What the server decided in a refereed match: the coins that moved for this player (the
+    // winner's pay, or the half stake the loser paid), its balance after, and why.
+    struct ServerFigures {
+        bool Won = false;
+        std::int64_t Coins = 0;
+        std::optional<std::int64_t> Balance;
+        std::string Reason;
+    };
+    static constexpr const char* BALANCE_PREFIX = "Your coins: ";
+
+    // Shows the group of the result and writes the stake, or the server's figures once given.
     void SetMViewModel(ViewModel model) override;
+    // The server's result stands over this device's: the group, coins, reason and balance.
+    void SetServerFigures(ServerFigures figures);
+    const std::optional<ServerFigures>& Figures() const { return _figures; }
+    std::string CoinsText() const;
     // A line under the result: why a match ended without a normal result, or the rematch's
     // progress.
     void SetStatus(const std::string& text);
@@ -74,6 +91,7 @@ private:
     Engine::Handle<Engine::SceneObject> _lostGroup;
     Engine::Handle<Engine::Text> _coinTxt;
     std::function<void()> _wantToPlayAgain;
+    std::optional<ServerFigures> _figures;
     bool _leaving = false;
     Engine::RoutineHandle _playAgain;
 };

@@ -44,7 +44,7 @@ public:
     void SetCheckerBoard(Handle<ICheckerBoard> board) override { _checkerBoard = board; }
     // Whether the crown of the piece's colour is shown.
     bool Crowned() const override;
-    void SetCrowned(bool crowned);
+    void SetCrowned(bool crowned) override;
     // White when the Black look ([0]) is hidden. Changing the side keeps a king a king.
     ::UnitType UnitType() const override;
     void SetUnitType(::UnitType type) override;

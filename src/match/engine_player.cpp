@@ -78,6 +78,11 @@ void EnginePlayer::TurnStarted() {
     }
     StopThinking();
     _position = position;
+    // Fewer moves than last time: some were taken back, and the positions it kept of them
+    // never happened; it starts over from here.
+    const std::size_t played = GameHandler() ? GameHandler()->MoveTexts().size() : 0;
+    if (played < _movesSeen) _history = {};
+    _movesSeen = played;
     _history.Add(position);
     if (!_worker) _worker = std::make_shared<Worker>(*_variant);
     _worker->engine.Allow();

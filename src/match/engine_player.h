@@ -36,6 +36,9 @@ public:
     // Wall-clock seconds of all searches so far, and their number.
     double ThinkingSeconds() const { return _thinkingSeconds; }
     int Searches() const { return _searches; }
+    // The positions since the last capture or man move that it scores repetitions against,
+    // its own answer's included.
+    const Search::GameHistory& PositionsSeen() const { return _history; }
 
 protected:
     void TurnStarted() override;
@@ -59,6 +62,7 @@ private:
     Search::Result _answer;
     // The game so far, so the search sees repetitions.
     Search::GameHistory _history;
+    std::size_t _movesSeen = 0;  // the match's moves at the last turn, to notice a takeback
     double _thinkingSeconds = 0;
     int _searches = 0;
 };

@@ -251,6 +251,7 @@ MoveTaskPtr GameHandler::RequestForMove(Handle<IPlayer> player, MoveRequestPtr r
     if (_timer) _timer->StopTimer();
 
     _moveAccepted = true;
+    _snapshots.push_back(TakeSnapshot(player, request->Moves));
     std::vector<VecInt> path;
     bool capture = false;
     for (const Move& step : request->Moves) {
@@ -340,6 +341,76 @@ void GameHandler::CompleteThisPlayerTurnOrGameAndGoNext(Handle<IPlayer> player) 
     EndTurnToPlayer(player, Later([next](GameHandler& self) {
                         if (self.IsLive()) self.StartTurnToPlayer(next, nullptr);
                     }));
+}
+
+// --- Takebacks -----------------------------------------------------------------------
+
+GameHandler::Snapshot GameHandler::TakeSnapshot(const Handle<IPlayer>& mover,
+                                                const std::vector<Move>& moves) const {
+    Snapshot snapshot;
+    snapshot.mover = mover;
+    snapshot.active = _activeUnitList;
+    snapshot.historySize = _history.Size();
+    if (!moves.empty()) snapshot.moveBoxes = {moves.front().StartBox, moves.back().EndBox};
+    for (const Handle<IUnit>& unit : _allUnitList) {
+        if (!unit) continue;
+        const bool inPlay = std::find(_activeUnitList.begin(), _activeUnitList.end(), unit) !=
+                            _activeUnitList.end();
+        snapshot.pieces.push_back(
+            {unit, inPlay ? unit->Box() : Handle<IBox>(), unit->Crowned(), unit->Size()});
+    }
+    return snapshot;
+}
+
+void GameHandler::RestoreSnapshot(const Snapshot& snapshot) {
+    for (const Handle<IBox>& box : _board->BoxesEnumerable())
+        if (box) box->SetUnit({});
+    for (const PieceState& piece : snapshot.pieces) {
+        if (!piece.unit || !piece.box) continue;  // still in its tray
+        const bool wasCaptured = std::find(_activeUnitList.begin(), _activeUnitList.end(),
+                                           piece.unit) == _activeUnitList.end();
+        if (wasCaptured) {
+            _board->ReturnFromTray(piece.unit);
+            if (const Handle<Engine::SceneObject> node = piece.unit->SceneNode())
+                node->SetActive(true);  // a piece that found no tray slot was hidden
+        }
+        piece.unit->SetBox(piece.box);
+        piece.box->SetUnit(piece.unit);
+        piece.unit->SceneTransform().SetPosition(piece.box->SceneTransform().Position());
+        piece.unit->SetSize(piece.size);
+        piece.unit->SetCrowned(piece.crowned);
+    }
+    _activeUnitList = snapshot.active;
+    while (_history.Size() > snapshot.historySize) _history.Pop();
+}
+
+bool GameHandler::TakeBack(const Handle<IPlayer>& player) {
+    if (_currentState != GameHandlerState::Playing || !player || player != CurrentPlayer() ||
+        _moveAccepted || !_board)
+        return false;
+    auto last = std::find_if(_snapshots.rbegin(), _snapshots.rend(),
+                             [&](const Snapshot& each) { return each.mover == player; });
+    if (last == _snapshots.rend()) return false;
+    const std::size_t keep = std::size_t(std::distance(last, _snapshots.rend())) - 1;
+    DetachTimer();
+    if (_timer) _timer->StopTimer();
+    RestoreSnapshot(_snapshots[keep]);
+    _snapshots.resize(keep);
+    _moveTexts.resize(keep);
+    _playedMoves.resize(std::min(_playedMoves.size(), keep));
+    // No move is taken until the turn has been handed back, and the old turn's callbacks
+    // are void from here on.
+    _moveAccepted = true;
+    ++_turnSerial;
+    _takenBack.Invoke();
+    EndTurnToPlayer(player, Later([player](GameHandler& self) {
+                        if (self.IsLive()) self.StartTurnToPlayer(player, nullptr);
+                    }));
+    return true;
+}
+
+std::vector<Handle<IBox>> GameHandler::LastMoveBoxes() const {
+    return _snapshots.empty() ? std::vector<Handle<IBox>>{} : _snapshots.back().moveBoxes;
 }
 
 // --- Timer and end of the match ---------------------------------------------------------

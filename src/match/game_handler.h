@@ -83,6 +83,16 @@ public:
     // drawn by agreement. False, and nothing changes, once it is over or stopped.
     bool Resign(const Handle<IPlayer>& player) override;
     bool AgreeDraw() override;
+    // Takes back `player`'s last move and every move after it (against the computer: the
+    // last move pair), while it is `player`'s turn and before it has moved: the pieces,
+    // crowns, trays, move lists and position history go back to how they stood, and
+    // `player` gets the turn again with the full turn time, as when that position arose.
+    // False, and nothing changes, when `player` has no move to take back or it is not its turn.
+    bool TakeBack(const Handle<IPlayer>& player);
+    // The start and end squares of the last move played, or none.
+    std::vector<Handle<IBox>> LastMoveBoxes() const;
+    // Fired after a takeback, once the board shows the earlier position.
+    Event<>& TakenBack() { return _takenBack; }
     // The positions of the match so far, from the start, each with the side to move.
     const PositionHistory& History() const { return _history; }
     const std::vector<std::string>& MoveTexts() const override { return _moveTexts; }
@@ -100,6 +110,22 @@ protected:
     void OnDestroy() override;
 
 private:
+    // The view as it stood before one accepted move, enough to put it back.
+    struct PieceState {
+        Handle<IUnit> unit;
+        Handle<IBox> box;  // empty: captured before then
+        bool crowned = false;
+        Engine::Vec2 size;
+    };
+    struct Snapshot {
+        Handle<IPlayer> mover;
+        std::vector<PieceState> pieces;
+        std::vector<Handle<IUnit>> active;
+        std::size_t historySize = 0;
+        std::vector<Handle<IBox>> moveBoxes;  // the move's start and end squares
+    };
+    Snapshot TakeSnapshot(const Handle<IPlayer>& mover, const std::vector<Move>& moves) const;
+    void RestoreSnapshot(const Snapshot& snapshot);
     void CreateUnits(const ::Rule& rule, const std::optional<BoardData>& startBoard);
     // The legal alternatives of a side on the view as it stands, flattened.
     // Empty when the view cannot be read (the scene is being torn down).
@@ -124,6 +150,8 @@ private:
     Event<const GameHandlerGameOverResult&> _gameOver;
     Event<Handle<IPlayer>> _turnStart;
     Event<Handle<IPlayer>> _turnEnd;
+    Event<> _takenBack;
+    std::vector<Snapshot> _snapshots;  // one per move played, taken before it
     Handle<IUnitFactory> _unitTemplate;
     bool _initialized = false;
     TurnState _currentTurnState = TurnState::None;

@@ -28,6 +28,9 @@ public:
     virtual Engine::Vec2 UnitSize() const = 0;
     // Parks a captured piece in a tray slot obtained from GetFreeHolder.
     virtual void HoldTheUnitTo(Handle<IUnit> unit, Handle<Engine::SceneObject> holder) = 0;
+    // Takes a parked piece out of its tray slot (a takeback): the slot is free again and the
+    // piece gets a square's size back. Nothing for a piece that is not parked.
+    virtual void ReturnFromTray(Handle<IUnit> unit) = 0;
     // A free tray slot for captured pieces of side `type`.
     virtual Handle<Engine::SceneObject> GetFreeHolder(::UnitType type) = 0;
     // Every square in storage order, column-major: (x, y) comes at position x * H + y.

@@ -35,6 +35,8 @@ public:
     virtual void SetUnitType(::UnitType type) = 0;
     // Makes the piece a king, then calls onComplete (may be empty) once, at once or later.
     virtual void SetCrown(std::function<void()> onComplete) = 0;
+    // Shows or hides the crown at once, without the crowning's callback (a takeback).
+    virtual void SetCrowned(bool crowned) = 0;
 };
 
 }  // namespace Game

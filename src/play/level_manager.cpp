@@ -330,30 +330,68 @@ void LevelManager::OnOpponentPlayerLeft() {
     Settle({MatchOutcome::Win, GameOverReason::PlayerLeft});
 }
 
+namespace {
+
+// The server's reasons (docs/realtime-protocol.md) as this game names them.
+GameOverReason ReasonOfServer(const std::string& reason) {
+    if (reason == "timeUp") return GameOverReason::TimeUp;
+    if (reason == "resigned") return GameOverReason::Resigned;
+    if (reason == "opponentLeft") return GameOverReason::PlayerLeft;
+    return GameOverReason::End;
+}
+
+std::string ServerReasonText(const std::string& reason) {
+    if (reason == "refusals") return "Too many refused moves";
+    return GameOverReasonText(ReasonOfServer(reason));
+}
+
+}  // namespace
+
 void LevelManager::OnServerResult(const Platform::RealtimeMatchResult& result, bool won) {
     if (_cancelled) return;
+    if (result.Winner == 0 && !_settled) {
+        AbandonOnlineMatch(result.Reason == "stakeRefused"   ? "The stake could not be taken from both players. The match has ended."
+                           : result.Reason == "notStarted" ? "The match did not start. The match has ended."
+                                                           : "The match has ended without a winner.");
+        return;
+    }
+    if (result.Winner != 0) ShowServerFigures(result, won);
     if (_settled) {
         // This device saw the end itself: the server's word stands where the two differ.
         if (_won && *_won != won && result.Winner != 0)
             Platform::LogWarning("This device's result (" + std::string(*_won ? "won" : "lost") +
                                  ") differs from the server's (" + result.Reason + ", " + (won ? "won" : "lost") +
                                  "); the server's stands");
-        if (_won && *_won != won && _refs.UIManager)
-            if (auto panel = HandleCast<MultiPlayer::GameOverPanel>(_refs.UIManager->MultiPlayerGameOverPanel()))
-                panel->SetStatus(won ? "The server gave you the match." : "The server gave the match to your opponent.");
-        return;
-    }
-    if (result.Winner == 0) {
-        AbandonOnlineMatch(result.Reason == "stakeRefused"   ? "The stake could not be taken from both players. The match has ended."
-                           : result.Reason == "notStarted" ? "The match did not start. The match has ended."
-                                                           : "The match has ended without a winner.");
         return;
     }
     // A move ends the match on this device by itself, once it has been played out here.
     if (result.Reason == "noMovesLeft") return;
     Game::GameHandler* handler = _refs.GameHandler.Get();
     if (handler) handler->StopTheGame();
-    OverTheGame(won);
+    Settle({won ? MatchOutcome::Win : MatchOutcome::Loss, ReasonOfServer(result.Reason)});
+}
+
+void LevelManager::ShowServerFigures(const Platform::RealtimeMatchResult& result, bool won) {
+    auto panel = _refs.UIManager
+                     ? HandleCast<MultiPlayer::GameOverPanel>(_refs.UIManager->MultiPlayerGameOverPanel())
+                     : Handle<MultiPlayer::GameOverPanel>();
+    if (!panel) return;
+    auto& client = Platform::RealtimeClient();
+    MultiPlayer::GameOverPanel::ServerFigures figures;
+    figures.Won = won;
+    figures.Reason = ServerReasonText(result.Reason);
+    if (won) {
+        figures.Coins = result.CoinsMoved;
+    } else if (const auto started = client.CurrentMatchStart()) {
+        figures.Coins = started->Stake / 2;
+    } else if (const auto& group = _gameStartUpData.GameRoomGroupInfo) {
+        figures.Coins = group->HalfBetAmount();
+    }
+    if (const Platform::RealtimePlayerHandle local = client.LocalPlayer()) {
+        auto balance = result.Balances.find(local->UserId);
+        if (balance != result.Balances.end()) figures.Balance = balance->second;
+    }
+    panel->SetServerFigures(std::move(figures));
 }
 
 void LevelManager::AbandonOnlineMatch(const std::string& message) {
@@ -428,7 +466,7 @@ void LevelManager::Settle(MatchEnd end) {
         const auto& group = _gameStartUpData.GameRoomGroupInfo;
         // A win pays the whole stake; a draw gives back what this device paid for it.
         std::int64_t credit = 0;
-        if (win && group) credit = group->BetAmount();
+        if (win && group) credit = _takebacks > 0 ? _gameStartUpData.StakeTaken : group->BetAmount();
         if (end.Outcome == MatchOutcome::Draw)
             credit = IsNetworkMode() ? (group ? group->HalfBetAmount() : 0)
                                      : _gameStartUpData.StakeTaken;
@@ -487,6 +525,7 @@ void LevelManager::SettleOnServer(const Model::PlayerPtr& account, const MatchEn
                          : Platform::ClaimedOutcome::Lost;
     result.PlayerIsWhite = _gameStartUpData.MyUnitType == ::UnitType::White;
     if (handler) result.Moves = handler->PlayedMoves();
+    result.Takebacks = _takebacks;
     Handle<LevelManager> self = SelfAs<LevelManager>();
     Platform::GameBackend().FinishComputerMatch(
         result, [self, account](const Platform::BackendResult<Platform::ComputerMatchAnswer>& answer) {
@@ -559,6 +598,20 @@ bool LevelManager::Resign() {
         if (Game::NetworkLevelManager* network = _refs.NetworkLevelManager.Get())
             network->SendResign();
     return handler->Resign(_myPlayer);
+}
+
+bool LevelManager::TakebacksAllowed() const {
+    return !IsNetworkMode() && !_gameStartUpData.VsPlayer;
+}
+
+bool LevelManager::TakeBack() {
+    Game::GameHandler* handler = _refs.GameHandler.Get();
+    if (!handler || !TakebacksAllowed() || !_started || _settled || _cancelled) return false;
+    if (!handler->TakeBack(_myPlayer)) return false;
+    ++_takebacks;
+    Platform::Log("Takeback " + std::to_string(_takebacks) + ": back to move " +
+                  std::to_string(handler->MoveTexts().size()));
+    return true;
 }
 
 bool LevelManager::OfferDraw(std::function<void(bool accepted)> answered) {

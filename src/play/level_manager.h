@@ -116,6 +116,11 @@ public:
     // there is nobody to ask, and a staked match the server's wallet replays cannot end by
     // agreement: false.
     bool OfferDraw(std::function<void(bool accepted)> answered) override;
+    // Against the computer only. A match with a takeback pays no winnings: a win gives back
+    // the stake the player paid, and the server is told of the takebacks with the result.
+    bool TakeBack() override;
+    bool TakebacksAllowed() const override;
+    int Takebacks() const override { return _takebacks; }
     bool IsNetworkMode() const { return _gameStartUpData.IsNetworkMode; }
     // The selected rule variant; null only when there are no rules.
     const ::Rule* Rule() const;
@@ -146,6 +151,8 @@ public:
     // A refereed match's result from the server: it ends a match still being played here
     // (the opponent's time, leaving, refusals), and is checked against this device's own end.
     void OnServerResult(const Platform::RealtimeMatchResult& result, bool won);
+    // The online panel shows the server's result, the coins it moved and the balance after.
+    void ShowServerFigures(const Platform::RealtimeMatchResult& result, bool won);
     // Online: this device cannot go on (see NetworkLevelManager). The match stops, the room
     // is left (so the other device is not kept waiting), nothing is settled (the stake paid
     // at matchmaking is lost), and the online panel shows the loss with `message`.
@@ -189,6 +196,7 @@ private:
     bool _cancelled = false;  // CancelGame ran
     bool _gameOverAdPending = false;
     std::int32_t _coinsWon = 0;
+    int _takebacks = 0;
     std::optional<MatchEnd> _ending;
 
     static inline Handle<LevelManager> _instance;

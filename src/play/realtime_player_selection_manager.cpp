@@ -14,6 +14,17 @@
 #include "shell/flow/game_manager.h"
 
 namespace Game {
+namespace {
+
+::UnitType Opposite(::UnitType side) {
+    return side == ::UnitType::Black ? ::UnitType::White : ::UnitType::Black;
+}
+
+const char* UnitTypeName(::UnitType side) {
+    return side == ::UnitType::Black ? "Black" : "White";
+}
+
+}  // namespace
 
 // --- 103's content ------------------------------------------------------------------------
 
@@ -312,17 +323,84 @@ void RealtimePlayerSelectionManager::HandleGameStart(
         return;
     }
     Platform::Log("ReceivedGameStartEvent");
+    if (_gameStarting) return;  // a repeated 103
     _gameStarting = true;
+    const int local = LocalActor();
+    const auto drawn = static_cast<::UnitType>(data->_unitType);
+    _drawnColour = local == data->_realtimeId ? drawn : Opposite(drawn);
+    if (!ExpectsMatchStart() || Platform::RealtimeClient().CurrentMatchStart()) {
+        OpenMatch();
+        return;
+    }
+    // The server holds both stakes before it names the colours: the match opens with them.
+    auto self = SelfAs<RealtimePlayerSelectionManager>();
+    _subscription->Add(&Platform::IRealtimeClient::MatchStarted,
+                       [self](const Platform::RealtimeMatchStart&) {
+                           if (self) self->OpenMatch();
+                       });
+    _subscription->Add(&Platform::IRealtimeClient::MatchEnded,
+                       [self](const Platform::RealtimeMatchResult& result) {
+                           if (self) self->CallOff(result);
+                       });
+    Invoke(
+        "OpenMatch",
+        [self] {
+            if (!self) return;
+            Platform::LogWarning("No matchStarted from the server: the match opens with this device's colours");
+            self->OpenMatch();
+        },
+        MATCH_START_WAIT_SECONDS);
+}
+
+bool RealtimePlayerSelectionManager::ExpectsMatchStart() const {
+    // The game server referees every room that names a variant and a stake group; the
+    // stand-ins that keep the wallet on the device do not.
+    const auto room = Room();
+    return room && Model::Player::ServerOwnsWallet() &&
+           room->CustomProperties.count(CommonProperties::GAME_ROOM_KEY) &&
+           room->CustomProperties.count(CommonProperties::RULE_KEY);
+}
+
+::UnitType RealtimePlayerSelectionManager::ColourForThisDevice(
+    ::UnitType drawn, const std::optional<Platform::RealtimeMatchStart>& server, int localActor) {
+    if (!server) return drawn;
+    std::optional<::UnitType> theirs;
+    if (server->BlackActor == localActor) theirs = ::UnitType::Black;
+    if (server->WhiteActor == localActor) theirs = ::UnitType::White;
+    if (!theirs) {
+        Platform::LogWarning("The server's match names no side for this device (actor " +
+                             std::to_string(localActor) + "); the drawn colour is kept");
+        return drawn;
+    }
+    if (*theirs != drawn)
+        Platform::LogWarning(std::string("The colour drawn for this device (") + UnitTypeName(drawn) +
+                             ") differs from the server's (" + UnitTypeName(*theirs) +
+                             "); the server's stands");
+    return *theirs;
+}
+
+void RealtimePlayerSelectionManager::CallOff(const Platform::RealtimeMatchResult& result) {
+    if (_matchOpened) return;
+    _matchOpened = true;
+    CancelInvoke("OpenMatch");
+    Platform::LogWarning("The server called the match off before it started: " + result.Reason +
+                         (result.Detail.empty() ? std::string() : " (" + result.Detail + ")"));
+    LeaveRoom();
+    GameManager::LoadScene(Scene::MainMenu);
+}
+
+void RealtimePlayerSelectionManager::OpenMatch() {
+    if (_matchOpened) return;
+    _matchOpened = true;
+    CancelInvoke("OpenMatch");
     if (!ReceivedGameStart.HasListeners()) return;
 
     const auto room = Room();
     const int local = LocalActor();
-    const auto drawn = static_cast<::UnitType>(data->_unitType);
     GameStartUpData start;
     start.IsNetworkMode = true;
-    start.MyUnitType = local == data->_realtimeId
-                           ? drawn
-                           : (drawn == ::UnitType::Black ? ::UnitType::White : ::UnitType::Black);
+    start.MyUnitType =
+        ColourForThisDevice(_drawnColour, Platform::RealtimeClient().CurrentMatchStart(), local);
     start.VsPlayer = false;
     start.GameRoomGroupInfo = _gameRoomGroupInfo;
     start.Rule = nullptr;

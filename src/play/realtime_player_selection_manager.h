@@ -29,7 +29,8 @@ struct CommonProperties {
 // (or creates one when there is none, or the private / named room of the start-up record).
 // The master client closes the room once a second player is in and raises 101; each device
 // pays BetAmount / 2 and raises 102; the master, with both ready, draws the colours and
-// raises 103, which hands a GameStartUpData to ReceivedGameStart on both devices. A device
+// raises 103, which hands a GameStartUpData to ReceivedGameStart on both devices (in a room
+// the server referees, once its matchStarted has come: its colours stand). A device
 // that cannot pay never raises 102, and the search screen's time limit takes over.
 // Leaving the scene before 103 leaves the room. Without a connection (at the start, after
 // CONNECT_WAIT_SECONDS of reconnecting, or lost before 103) there is no search: the scene
@@ -46,6 +47,9 @@ public:
     // A search opened while the connection is down waits this long for it to come back
     // (a reconnection is started at once), then gives up.
     static constexpr float CONNECT_WAIT_SECONDS = 5;
+    // After 103 in a refereed room the match opens once the server's matchStarted names the
+    // colours; without it this long, with the colours of 103.
+    static constexpr float MATCH_START_WAIT_SECONDS = 10;
     static constexpr const char* UNREACHABLE_WARNING =
         "The realtime service cannot be reached: the search is given up";
 
@@ -85,6 +89,12 @@ public:
     // reach, is not made: back to the main menu, which says why. Once per scene.
     static void GiveUpUnreachable();
 
+    // This device's colour: the server's (matchStarted) where it names this actor, else the
+    // drawn one; a disagreement is logged.
+    static ::UnitType ColourForThisDevice(::UnitType drawn,
+                                          const std::optional<Platform::RealtimeMatchStart>& server,
+                                          int localActor);
+
     // The event entry point: 101 to 103; every other code is ignored.
     void OnEvent(std::uint8_t code, const Platform::RealtimeEventContent& content, int sender);
 
@@ -104,6 +114,11 @@ private:
     void HandleMatchDone();
     void HandleGameReady(int sender);
     void HandleGameStart(const Platform::RealtimeEventContent& content);
+    bool ExpectsMatchStart() const;
+    // Hands the start to ReceivedGameStart (once).
+    void OpenMatch();
+    // The server ended the match before it started (a stake it could not hold).
+    void CallOff(const Platform::RealtimeMatchResult& result);
     void Raise(std::int32_t code, const Platform::RealtimeEventContent& content);
     int LocalActor() const;
 
@@ -112,6 +127,8 @@ private:
     bool _isPrivateRoom = false;
     bool _gameStarting = false;
     bool _paying = false;
+    bool _matchOpened = false;
+    ::UnitType _drawnColour = ::UnitType::Black;
     std::unique_ptr<RealtimeSubscription> _subscription;
 
     static inline Engine::Handle<RealtimePlayerSelectionManager> _instance;

@@ -1,6 +1,7 @@
 #pragma once
 // Listeners on the process-wide realtime client's notifications, removed together.
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -8,35 +9,38 @@
 
 namespace Game {
 
-// Binds to the client that is current when it is made. Components make one when they are
-// enabled and drop it when disabled. Tests replace the client between runs: a subscription
-// whose client is no longer the current one leaves it alone (it may be gone).
+// Binds to the client it is given (by default the one current when it is made). Components
+// make one when they are enabled and drop it when disabled. It holds the client weakly: once
+// the client is gone (tests replace it between runs) there is nothing left to remove from,
+// and a later client made at the same address is never mistaken for it.
 class RealtimeSubscription {
 public:
-    RealtimeSubscription() : _client(&Platform::RealtimeClient()) {}
+    RealtimeSubscription() : RealtimeSubscription(Platform::SharedRealtimeClient()) {}
+    explicit RealtimeSubscription(const std::shared_ptr<Platform::IRealtimeClient>& client)
+        : _client(client) {}
     ~RealtimeSubscription() { Clear(); }
     RealtimeSubscription(const RealtimeSubscription&) = delete;
     RealtimeSubscription& operator=(const RealtimeSubscription&) = delete;
 
-    Platform::IRealtimeClient& Client() const { return *_client; }
-
     // `event` is one of the client's notification members, e.g. &IRealtimeClient::Connected.
+    // Nothing is added once the client is gone.
     template <class... Args, class Listener>
     void Add(Event<Args...> Platform::IRealtimeClient::*event, Listener listener) {
-        Platform::IRealtimeClient* client = _client;
-        const EventToken token = (client->*event).Add(std::move(listener));
-        _removers.push_back([client, event, token] { (client->*event).Remove(token); });
+        const std::shared_ptr<Platform::IRealtimeClient> client = _client.lock();
+        if (!client) return;
+        const EventToken token = ((*client).*event).Add(std::move(listener));
+        _removers.push_back([event, token](Platform::IRealtimeClient& from) { (from.*event).Remove(token); });
     }
 
     void Clear() {
-        if (&Platform::RealtimeClient() == _client)
-            for (const auto& remove : _removers) remove();
+        if (const std::shared_ptr<Platform::IRealtimeClient> client = _client.lock())
+            for (const auto& remove : _removers) remove(*client);
         _removers.clear();
     }
 
 private:
-    Platform::IRealtimeClient* _client;
-    std::vector<std::function<void()>> _removers;
+    std::weak_ptr<Platform::IRealtimeClient> _client;
+    std::vector<std::function<void(Platform::IRealtimeClient&)>> _removers;
 };
 
 }  // namespace Game

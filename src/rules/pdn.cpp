@@ -203,8 +203,12 @@ const Rule& PdnVariant(const PdnGame& game, const Rules& rules) {
 }
 
 std::vector<PdnPosition> ReplayPdn(const Rule& rule, const PdnGame& game) {
+    return ReplayPdn(rule, game, {StartBoard(rule), UnitType::Black});
+}
+
+std::vector<PdnPosition> ReplayPdn(const Rule& rule, const PdnGame& game, PdnPosition start) {
     std::vector<PdnPosition> positions;
-    positions.push_back({StartBoard(rule), UnitType::Black});
+    positions.push_back(std::move(start));
     CornerMoveCalculator calculator(rule);
     for (std::size_t i = 0; i < game.moves.size(); ++i) {
         PdnPosition next = positions.back();

@@ -63,3 +63,5 @@ struct PdnPosition {
     UnitType toMove;
 };
 std::vector<PdnPosition> ReplayPdn(const Rule& rule, const PdnGame& game);
+// The same from another start (a game begun from a set position, its FEN tag).
+std::vector<PdnPosition> ReplayPdn(const Rule& rule, const PdnGame& game, PdnPosition start);

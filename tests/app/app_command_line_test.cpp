@@ -292,6 +292,29 @@ TEST_F(ProgramRunTest, AScriptedQuitEndsTheRunAfterItsScreenshots) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("never.png")));
 }
 
+TEST_F(ProgramRunTest, AnImportedGameOpensAndAMalformedOneIsRefusedWithItsLine) {
+    {
+        std::ofstream(dir.File("good.pdn"))
+            << "[GameType \"20\"]\n\n1. 32-28 19-23 2. 28x19 14x23 *\n";
+        std::ofstream(dir.File("bad.pdn"))
+            << "[GameType \"20\"]\n\n1. 32-28 19-23\n2. 28x19 14x24 *\n";
+    }
+    EXPECT_EQ(Run({"--headless", "--frames", "3", "--data-dir", dir.File("d"), "--import",
+                   dir.File("good.pdn"), "--screenshot", dir.File("replay.png")}),
+              0);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("replay.png")));
+    ::testing::internal::CaptureStderr();
+    const int refused = Run({"--headless", "--frames", "3", "--data-dir", dir.File("d"),
+                             "--import", dir.File("bad.pdn")});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(refused, 1);
+    EXPECT_NE(said.find("bad.pdn: line 4: move 2... 14x24 is not legal here"), std::string::npos)
+        << said;
+    EXPECT_EQ(Run({"--headless", "--frames", "3", "--data-dir", dir.File("d"), "--import",
+                   dir.File("good.pdn"), "--scene", "MainMenu"}),
+              2);
+}
+
 TEST_F(ProgramRunTest, BadCommandLinesAndScriptsStopBeforeAnythingRuns) {
     { std::ofstream(dir.File("bad.txt")) << "at 1 tap 5\n"; }
     EXPECT_EQ(Run({"--frames", "x"}), 2);

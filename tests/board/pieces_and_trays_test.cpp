@@ -1,4 +1,6 @@
-// Pieces (side, crown, size, the square they listen to) and the trays of captured pieces.
+// Pieces (side, crown, size, the square they listen to) and the trays of captured pieces,
+// which a takeback empties again.
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -158,6 +160,34 @@ TEST_F(PiecesTest, ParkingAPieceUsesUpASlotOfItsOwnColourOnly) {
     // Nothing happens (and nothing throws) for a piece or slot that is gone.
     board->HoldTheUnitTo({}, blackSlot);
     EXPECT_EQ(board->BlackFreeHoldBoxes().size(), 30u);
+}
+
+// A takeback returns the last captures: their slots are free again in the tray's order, so
+// the next capture fills the first free one, and a piece comes back at a square's size.
+TEST_F(PiecesTest, APieceTakenOutOfItsTrayFreesItsSlotInOrder) {
+    std::vector<Handle<Game::Unit>> parked;
+    std::vector<Handle<SceneObject>> slots;
+    for (int k = 0; k < 3; ++k) {
+        Handle<Game::Unit> unit = NewPiece("captured " + std::to_string(k));
+        unit->SetUnitType(UnitType::White);
+        slots.push_back(board->GetFreeHolder(UnitType::White));
+        board->HoldTheUnitTo(unit, slots.back());
+        parked.push_back(unit);
+    }
+    ASSERT_EQ(board->WhiteFreeHoldBoxes().size(), 27u);
+    board->ReturnFromTray(parked[1]);
+    EXPECT_EQ(board->WhiteFreeHoldBoxes().size(), 28u);
+    EXPECT_EQ(board->GetFreeHolder(UnitType::White), slots[1]);
+    EXPECT_EQ(parked[1]->Size(), board->UnitSize());
+    board->ReturnFromTray(parked[1]);  // not parked any more: nothing changes
+    board->ReturnFromTray(NewPiece("never parked"));
+    EXPECT_EQ(board->WhiteFreeHoldBoxes().size(), 28u);
+    EXPECT_EQ(board->BlackFreeHoldBoxes().size(), 30u);
+    board->ReturnFromTray(parked[0]);
+    EXPECT_EQ(board->GetFreeHolder(UnitType::White), slots[0]);
+    EXPECT_NE(std::find(board->WhiteFreeHoldBoxes().begin(), board->WhiteFreeHoldBoxes().end(),
+                        slots[1]),
+              board->WhiteFreeHoldBoxes().end());
 }
 
 // Every captured piece shows: on each board size a side's whole army fits its tray with no

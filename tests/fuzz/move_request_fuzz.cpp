@@ -61,6 +61,7 @@ public:
     void SetCrown(std::function<void()> onComplete) override {
         if (onComplete) onComplete();
     }
+    void SetCrowned(bool) override {}
 
 private:
     std::string _id;
@@ -83,6 +84,7 @@ public:
     }
     Engine::Vec2 UnitSize() const override { return {}; }
     void HoldTheUnitTo(Handle<IUnit>, Handle<Engine::SceneObject>) override {}
+    void ReturnFromTray(Handle<IUnit>) override {}
     Handle<Engine::SceneObject> GetFreeHolder(::UnitType) override { return {}; }
     std::vector<Handle<IBox>> BoxesEnumerable() const override {
         std::vector<Handle<IBox>> all;

@@ -70,6 +70,8 @@ public:
             onComplete();
     }
 
+    void SetCrowned(bool value) override { crowned = value; }
+
     bool crowned = false;
     bool deferCrown = false;
     int crownCalls = 0;
@@ -119,7 +121,9 @@ public:
     Engine::Vec2 UnitSize() const override { return {1, 1}; }
     void HoldTheUnitTo(Handle<IUnit> unit, Handle<SceneObject> holder) override {
         if (unit && holder) unit->SceneTransform().SetPosition(holder->transform().Position());
+        if (unit) parked.push_back(unit);
     }
+    void ReturnFromTray(Handle<IUnit> unit) override { std::erase(parked, unit); }
     Handle<SceneObject> GetFreeHolder(::UnitType) override { return SceneObjectHandle(); }
     std::vector<Handle<IBox>> BoxesEnumerable() const override {
         return {_boxes.begin(), _boxes.end()};
@@ -138,6 +142,7 @@ public:
     }
 
     std::vector<Handle<FakeUnit>> units;  // every piece made, in order of making
+    std::vector<Handle<IUnit>> parked;    // pieces in a tray slot, in the order parked
 
 private:
     int _size;

@@ -221,6 +221,107 @@ TEST_F(MatchmakingTest, ASearchOpenedWhileTheConnectionIsBackWithinTheWaitGoesOn
     EXPECT_FALSE(matchRecords[0].IsNetworkMode);
 }
 
+// With the server's wallet a room of a variant and a stake group is refereed: the match
+// opens once matchStarted names the colours, and the server's stand.
+class RefereedMatchmakingTest : public MatchmakingTest {
+protected:
+    std::shared_ptr<Platform::InProcessBackend> MakeBackend() override {
+        return std::make_shared<Platform::InProcessBackend>(
+            Platform::InProcessBackend::WithServerWallet());
+    }
+    Platform::InProcessRealtimeHub::Settings HubSettings() override {
+        Platform::InProcessRealtimeHub::Settings settings;
+        if (!referees) return settings;
+        for (const Rule& rule : ::Rules::Default()) settings.Matches.Variants.push_back(rule);
+        for (const auto& each : ResourceManager::GameRoomGroupInfos())
+            settings.Matches.Stakes[each.Id()] = each.BetAmount();
+        return settings;
+    }
+    // The peer is master; me joins through the search, and the peer draws `peerColour` for
+    // itself (0 Black, 1 White).
+    void JoinAndDraw(int peerColour) {
+        peer->MatchStarted.Add([this](const Platform::RealtimeMatchStart& s) { peerStarts.push_back(s); });
+        Platform::RealtimeRoomOptions options;
+        options.MaxPlayers = 2;
+        options.CustomProperties = Filter("international");
+        ASSERT_TRUE(peer->CreateRoom("", options));
+        Frames(2);
+        OpenSearch();
+        ASSERT_TRUE(me->InRoom());
+        PeerSends(RPSM::MATCH_DONE_EVENT);
+        Frames(5);
+        ASSERT_EQ(PeerCount(RPSM::GAME_READY_EVENT), 1);
+        PeerSends(RPSM::GAME_START_EVENT, RPSM::GameStartEventData{PeerActor(), peerColour}.ToJson());
+    }
+    bool referees = true;
+    std::vector<Platform::RealtimeMatchStart> peerStarts;
+};
+
+TEST_F(RefereedMatchmakingTest, TheMatchOpensWithTheServersColours) {
+    JoinAndDraw(1);  // the master plays White
+    ASSERT_EQ(peerStarts.size(), 1u) << "the hub referees the room";
+    ASSERT_TRUE(me->CurrentMatchStart());
+    EXPECT_EQ(me->CurrentMatchStart()->BlackActor, MyActor());
+    Seconds(3);
+    ASSERT_EQ(matchRecords.size(), 1u);
+    EXPECT_EQ(matchRecords[0].MyUnitType, ::UnitType::Black);
+}
+
+class UnrefereedWalletMatchmakingTest : public RefereedMatchmakingTest {
+protected:
+    void SetUp() override {
+        referees = false;
+        RefereedMatchmakingTest::SetUp();
+    }
+};
+
+TEST_F(UnrefereedWalletMatchmakingTest, WithoutMatchStartedTheMatchOpensAfterTheWaitWithTheDrawnColours) {
+    JoinAndDraw(0);  // the master plays Black
+    Seconds(3);
+    EXPECT_TRUE(matchRecords.empty()) << "the server's colours are waited for";
+    Seconds(RPSM::MATCH_START_WAIT_SECONDS);
+    ASSERT_EQ(matchRecords.size(), 1u);
+    EXPECT_EQ(matchRecords[0].MyUnitType, ::UnitType::White);
+}
+
+TEST_F(UnrefereedWalletMatchmakingTest, AResultBeforeTheStartCallsTheMatchOffAndGoesBackToTheMenu) {
+    JoinAndDraw(0);
+    // What the server says when a half of the stake cannot be held.
+    Platform::RealtimeMatchResult refused;
+    refused.Reason = "stakeRefused";
+    refused.Detail = "a player cannot pay";
+    me->MatchEnded.Invoke(refused);
+    Frames(3);
+    EXPECT_EQ(mainMenuLoads, 1);
+    EXPECT_FALSE(me->InRoom());
+    Seconds(RPSM::MATCH_START_WAIT_SECONDS + 1);
+    EXPECT_TRUE(matchRecords.empty()) << "no match opens after a call-off";
+}
+
+TEST(ColourForThisDeviceTest, TheServersColourStandsWhereItNamesThisActor) {
+    const int me = 2;
+    auto start = [](int black, int white) {
+        Platform::RealtimeMatchStart s;
+        s.BlackActor = black;
+        s.WhiteActor = white;
+        return std::optional<Platform::RealtimeMatchStart>(s);
+    };
+    struct Case {
+        ::UnitType drawn;
+        std::optional<Platform::RealtimeMatchStart> server;
+        ::UnitType expected;
+        const char* what;
+    } cases[] = {
+        {::UnitType::Black, std::nullopt, ::UnitType::Black, "no notice: the drawn colour"},
+        {::UnitType::White, start(1, me), ::UnitType::White, "agreeing"},
+        {::UnitType::White, start(me, 1), ::UnitType::Black, "disagreeing: the server's"},
+        {::UnitType::Black, start(1, me), ::UnitType::White, "disagreeing the other way"},
+        {::UnitType::White, start(1, 3), ::UnitType::White, "names another actor: the drawn one"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RPSM::ColourForThisDevice(c.drawn, c.server, me), c.expected) << c.what;
+}
+
 TEST(GameStartEventDataTest, ReadsMissingMembersAsZeroAndRefusesOtherShapes) {
     using Data = RPSM::GameStartEventData;
     auto full = Data::FromJson("{\"_unitType\":1,\"_realtimeId\":7}");

@@ -39,7 +39,7 @@ protected:
         LevelTest::SetUp();
         Auth::AuthManager::SetPlayer(nullptr);
         Platform::SetReachability(std::make_shared<Platform::AlwaysOnReachability>());
-        Platform::SetGameBackend(std::make_shared<Platform::InProcessBackend>());
+        Platform::SetGameBackend(MakeBackend());
         hub = Platform::InProcessRealtimeHub::Make(HubSettings());
         me = hub->NewClient();
         peer = hub->NewClient();
@@ -80,6 +80,10 @@ protected:
         Platform::SetReachability(nullptr);
     }
 
+    // The backend the device logs in to; by default one keeping the coins on the device.
+    virtual std::shared_ptr<Platform::InProcessBackend> MakeBackend() {
+        return std::make_shared<Platform::InProcessBackend>();
+    }
     // The hub's settings; by default it referees no room.
     virtual Platform::InProcessRealtimeHub::Settings HubSettings() { return {}; }
 

@@ -70,6 +70,9 @@ TEST_F(RefereedMatchTest, TheGamesMovesPassThePeersIllegalOneNeverArrivesAndTheR
     Frames(10);
     ASSERT_TRUE(OnlinePanel()->Showing());
     EXPECT_TRUE(OnlinePanel()->MViewModel().IsWin);
+    // The panel shows what the server decided: its reason and the coins it paid.
+    EXPECT_EQ(OnlinePanel()->MViewModel().Reason, "Time up");
+    EXPECT_EQ(OnlinePanel()->CoinsText(), std::to_string(peerResults[0].CoinsMoved));
 }
 
 }  // namespace

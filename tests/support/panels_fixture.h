@@ -113,6 +113,9 @@ private:
         if (!avatar.empty()) client.UpdateAvatarUrl(avatar, [](const auto&) {});
         std::vector<Platform::StatisticUpdate> updates;
         for (const auto& [key, value] : statics.ToDict()) updates.push_back({key, value});
+        // The server's ratings, which only a backend keeping the coins on the device takes.
+        for (const auto& [rule, value] : statics.Ratings)
+            updates.push_back({Model::PlayerStatics::RatingKey(rule), value});
         client.UpdateStatistics(updates, [](const auto&) {});
         Drain();
         return id;

@@ -25,9 +25,16 @@ namespace Style = Shared::UI::Style;
 Handle<LeadersBoardPanel> LeadersBoardPanel::Create(Handle<SceneObject> parent) {
     auto frame =
         Shared::UI::BuildSidePanelFrame(parent, "LeadersBoardPanel", "Leaderboard", {640, 1000});
-    const Rect body = frame.body;
+    Rect body = frame.body;
 
-    // Column heads over the list.
+    // The two lists as tabs, then the column heads over the list.
+    const float tabH = 64, tabW = (body.w - 16) / 2;
+    Handle<Button> experienceTab = Style::AddButton(frame.card, "ExperienceTab",
+                                                    {body.x, body.y, tabW, tabH}, "Experience", true);
+    Handle<Button> ratingTab = Style::AddButton(frame.card, "RatingTab",
+                                                {body.x + tabW + 16, body.y, tabW, tabH}, "Rating", false);
+    body.y += tabH + 12;
+    body.h -= tabH + 12;
     const float headH = 40;
     Handle<Text> rankHead =
         Style::AddLabel(frame.card, "RankHead", {body.x + 12, body.y, 60, headH}, "#",
@@ -38,8 +45,8 @@ Handle<LeadersBoardPanel> LeadersBoardPanel::Create(Handle<SceneObject> parent) 
                         FontSize::Small, true, Style::MutedInk);
     playerHead->alignment = TextAlign::Left;
     Handle<Text> xpHead =
-        Style::AddLabel(frame.card, "XpHead", {body.x + body.w - 190, body.y, 170, headH}, "XP",
-                        FontSize::Small, true, Style::MutedInk);
+        Style::AddLabel(frame.card, "XpHead", {body.x + body.w - 190, body.y, 170, headH},
+                        EXPERIENCE_HEAD, FontSize::Small, true, Style::MutedInk);
     xpHead->alignment = TextAlign::Right;
 
     const Rect listRect{body.x, body.y + headH + 8, body.w, body.h - headH - 8};
@@ -76,6 +83,13 @@ Handle<LeadersBoardPanel> LeadersBoardPanel::Create(Handle<SceneObject> parent) 
     frame.closeButton->onClick.AddListener([panel] {
         if (panel) panel->Close();
     });
+    panel->SetTabs(experienceTab, ratingTab, xpHead);
+    experienceTab->onClick.AddListener([panel] {
+        if (panel) panel->ShowBoard(Board::Experience);
+    });
+    ratingTab->onClick.AddListener([panel] {
+        if (panel) panel->ShowBoard(Board::Rating);
+    });
 
     // Page buttons on either side of Close: a list of 100 rows needs a way down on a
     // screen that only knows taps.
@@ -102,6 +116,30 @@ Handle<Engine::ScrollView> LeadersBoardPanel::ScrollView() const {
     return _scrollBar ? _scrollBar->GetComponent<Engine::ScrollView>() : nullptr;
 }
 
+void LeadersBoardPanel::SetTabs(Handle<Button> experience, Handle<Button> rating,
+                                Handle<Text> valueHead) {
+    _experienceTab = std::move(experience);
+    _ratingTab = std::move(rating);
+    _valueHead = std::move(valueHead);
+}
+
+std::string LeadersBoardPanel::Statistic() const {
+    if (_board == Board::Experience) return Auth::AuthManager::LEADERBOARD_STATISTIC;
+    return Model::PlayerStatics::RatingKey(_variant ? _variant().Id : std::string("international"));
+}
+
+void LeadersBoardPanel::ShowBoard(Board board) {
+    _board = board;
+    if (_experienceTab) Style::SetButtonLook(*_experienceTab, board == Board::Experience);
+    if (_ratingTab) Style::SetButtonLook(*_ratingTab, board == Board::Rating);
+    if (_valueHead) {
+        const std::string name = _variant ? _variant().Name : std::string("International");
+        _valueHead->text = board == Board::Experience ? std::string(EXPERIENCE_HEAD)
+                                                      : std::string(RATING_HEAD).append(" \u00B7 ").append(name);
+    }
+    if (!_offline) LoadLeadersBoard();
+}
+
 bool LeadersBoardPanel::Loading() const {
     return _loadingEffect && _loadingEffect->ActiveSelf();
 }
@@ -111,9 +149,10 @@ void LeadersBoardPanel::Show(bool animate, std::function<void()> completed) {
     const Model::PlayerPtr& player = Auth::AuthManager::Player();
     // No player at all is treated as offline: there is no account to rank.
     const bool offline = !player || player->Id() == Auth::AuthManager::OFFLINE_ID;
+    _offline = offline;
     if (!offline) {
         if (_offlineText) _offlineText->SetActive(false);
-        LoadLeadersBoard();
+        ShowBoard(_board);
     } else {
         if (_request) _request->SetIsCanceled(true);
         for (const auto& tile : _tiles)
@@ -149,7 +188,8 @@ void LeadersBoardPanel::LoadLeadersBoard() {
             self->ShowPlayers(players);
         });
     _request = task;
-    Auth::AuthManager::GetLeadersboard(task);
+    _shownVariant = _board == Board::Rating && _variant ? _variant().Id : std::string("international");
+    Auth::AuthManager::GetLeadersboard(task, Statistic());
 }
 
 void LeadersBoardPanel::ShowPlayers(const std::vector<Model::PlayerPtr>& players) {
@@ -158,8 +198,11 @@ void LeadersBoardPanel::ShowPlayers(const std::vector<Model::PlayerPtr>& players
         if (!player || !_leaderTileUITemplate) continue;
         Handle<LeaderTileUI> tile = _leaderTileUITemplate(_content);
         if (!tile) continue;
-        tile->SetMViewModel({player->Name(), player->AvatarUrl(), std::int32_t(i + 1),
-                             player->PlayerStatics().Experience});
+        const Model::PlayerStatics& statics = player->PlayerStatics();
+        const std::int32_t value = _board == Board::Experience
+                                       ? statics.Experience
+                                       : statics.Rating(_shownVariant).value_or(0);
+        tile->SetMViewModel({player->Name(), player->AvatarUrl(), std::int32_t(i + 1), value});
         if (i % 2 == 0) {
             if (auto background = tile->Background())
                 background->color.a = std::uint8_t(std::lround(STRIPE_ALPHA * 255));

@@ -21,14 +21,17 @@ namespace Style = Shared::UI::Style;
 
 namespace {
 
-constexpr float kRowHeight = 104;
+// Five rows in the height four had: the panel and its Close button keep their places.
+constexpr float kRowHeight = 83;
 
 // One line of the table: the label on the left, the value (returned) on the right, a thin
 // rule below.
-Handle<Text> AddRow(Handle<SceneObject> card, Rect row, const std::string& label, bool last) {
+Handle<Text> AddRow(Handle<SceneObject> card, Rect row, const std::string& label, bool last,
+                    Handle<Text>* labelText = nullptr) {
     Handle<Text> name = Style::AddLabel(card, label + "Label", {row.x, row.y, row.w * 0.6f, row.h},
                                         label, FontSize::Body, false, Style::MutedInk);
     name->alignment = TextAlign::Left;
+    if (labelText) *labelText = name;
     Handle<Text> value =
         Style::AddLabel(card, label + "Value", {row.x + row.w * 0.5f, row.y, row.w * 0.5f, row.h},
                         "", FontSize::Title, true, Palette::Ink);
@@ -75,11 +78,15 @@ Handle<StatsPanel> StatsPanel::Create(Handle<SceneObject> parent) {
     Handle<Text> played =
         AddRow(frame.card, {x, y += kRowHeight, w, kRowHeight}, "Games played", false);
     Handle<Text> won = AddRow(frame.card, {x, y += kRowHeight, w, kRowHeight}, "Games won", false);
-    Handle<Text> lost = AddRow(frame.card, {x, y += kRowHeight, w, kRowHeight}, "Games lost", true);
+    Handle<Text> lost = AddRow(frame.card, {x, y += kRowHeight, w, kRowHeight}, "Games lost", false);
+    Handle<Text> ratingLabel;
+    Handle<Text> rating =
+        AddRow(frame.card, {x, y += kRowHeight, w, kRowHeight}, "Rating", true, &ratingLabel);
 
     Handle<StatsPanel> panel =
         frame.panel->AddComponent<StatsPanel>(experience, played, won, lost, rank);
     panel->anim = frame.animator;
+    panel->SetRatingRow(ratingLabel, rating);
     frame.closeButton->onClick.AddListener([panel] {
         if (panel) panel->Close();
     });
@@ -105,10 +112,16 @@ void StatsPanel::Show(bool animate, std::function<void()> completed) {
         set(_totalLose,
             std::to_string(std::int64_t(statics.GamePlayed) - statics.GameWon - statics.GameDrawn));
         set(_gameWonTxt, std::to_string(statics.GameWon));
+        const LeadersBoardPanel::Variant variant =
+            _variant ? _variant() : LeadersBoardPanel::Variant{"international", "International"};
+        set(_ratingLabel, "Rating \u00B7 " + variant.Name);
+        const std::optional<std::int32_t> rating = statics.Rating(variant.Id);
+        set(_ratingTxt, rating ? std::to_string(*rating) : std::string(NO_VALUE));
         LoadGlobalRank();
     } else {
         for (const auto* text :
-             {&_totalExperienceTxt, &_totalGamePlayedTxt, &_totalLose, &_gameWonTxt, &_globalRank})
+             {&_totalExperienceTxt, &_totalGamePlayedTxt, &_totalLose, &_gameWonTxt, &_globalRank,
+              &_ratingTxt})
             set(*text, NO_VALUE);
     }
     ShowHidable::Show(animate, std::move(completed));

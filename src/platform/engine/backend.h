@@ -46,6 +46,13 @@ public:
     // `idleSeconds` (0: not idle), and no longer once input arrives. Back ends on a virtual
     // clock return at once.
     virtual void WaitForFrame(double idleSeconds) { (void)idleSeconds; }
+    // Puts text on the system clipboard; false when there is none or it refused. The base
+    // keeps it in memory (the headless back end's clipboard, which tests read).
+    virtual bool SetClipboardText(const std::string& text) {
+        _clipboard = text;
+        return true;
+    }
+    virtual std::string ClipboardText() const { return _clipboard; }
 
     // Tests and scripts feed input through these (the SDL back end also accepts them).
     void InjectTap(Vec2 logicalPosition) {
@@ -58,6 +65,7 @@ protected:
     std::vector<InputEvent> TakeInjected() { return std::exchange(_injected, {}); }
 
 private:
+    std::string _clipboard;
     std::vector<InputEvent> _injected;
 };
 

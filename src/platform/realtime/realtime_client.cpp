@@ -33,4 +33,8 @@ IRealtimeClient& RealtimeClient() {
     return *Current();
 }
 
+std::shared_ptr<IRealtimeClient> SharedRealtimeClient() {
+    return Current();
+}
+
 }  // namespace Platform

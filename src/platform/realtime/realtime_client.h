@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -218,6 +219,10 @@ public:
         return false;
     }
     // Whether the local participant is the current room's master client.
+    // The last matchStarted of the current room (a refereed room's colours and stake); empty
+    // outside a room and before the first one. Kept so that a screen opened after the notice
+    // still sees it.
+    virtual std::optional<RealtimeMatchStart> CurrentMatchStart() const { return std::nullopt; }
     bool IsMasterClient() const {
         RealtimeRoomHandle room = CurrentRoom();
         RealtimePlayerHandle local = LocalPlayer();
@@ -289,5 +294,6 @@ private:
 // The process-wide client. Setting null restores the disconnected default.
 void SetRealtimeClient(std::shared_ptr<IRealtimeClient> client);
 IRealtimeClient& RealtimeClient();
+std::shared_ptr<IRealtimeClient> SharedRealtimeClient();
 
 }  // namespace Platform

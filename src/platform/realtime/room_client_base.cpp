@@ -92,6 +92,7 @@ void RoomClientBase::ConnectionEnded(RealtimeDisconnectCause cause) {
     _connected = false;
     _inLobby = false;
     _room.reset();
+    _matchStart.reset();
     _players.clear();
     _roomList.clear();
     _local->ActorNumber = 0;
@@ -147,6 +148,7 @@ void RoomClientBase::On(const RoomRules::JoinedRoom& joined) {
     room->CustomProperties = joined.Room.CustomProperties;
     room->MasterClientId = joined.Room.MasterActorNumber;
     _room = std::move(room);
+    _matchStart.reset();
     _players.clear();
     _local->ActorNumber = joined.ActorNumber;
     for (const RoomRules::Participant& participant : joined.Room.Players) {
@@ -184,6 +186,7 @@ void RoomClientBase::On(const RoomRules::OperationFailed& failed) {
 
 void RoomClientBase::On(const RoomRules::LeftRoom&) {
     _room.reset();
+    _matchStart.reset();
     _players.clear();
     _local->ActorNumber = 0;
     LeftRoom.Invoke();
@@ -250,7 +253,10 @@ void RoomClientBase::On(const RoomRules::EventRefused& refused) {
     EventRefused.Invoke(refused);
 }
 
-void RoomClientBase::On(const RoomRules::MatchStarted& started) { MatchStarted.Invoke(started); }
+void RoomClientBase::On(const RoomRules::MatchStarted& started) {
+    _matchStart = started;
+    MatchStarted.Invoke(started);
+}
 
 void RoomClientBase::On(const RoomRules::MatchResult& result) { MatchEnded.Invoke(result); }
 

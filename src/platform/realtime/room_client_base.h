@@ -5,6 +5,7 @@
 // WebSocket client) sends the requests and hands every notice it receives to Apply, on the
 // main thread.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
     bool SetLocalPlayerProperties(const RealtimeProperties& properties) override;
     std::vector<RealtimeRoomInfo> RoomList() const override { return _roomList; }
     RealtimeRoomHandle CurrentRoom() const override { return InRoom() ? _room : nullptr; }
+    std::optional<RealtimeMatchStart> CurrentMatchStart() const override {
+        return InRoom() ? _matchStart : std::nullopt;
+    }
 
     // Main thread: one notice from the service, in the order the service sent them.
     void Apply(const RoomRules::Notice& notice);
@@ -78,6 +82,7 @@ private:
     // read-only with game code through handles).
     std::shared_ptr<RealtimeRoom> _room;
     std::vector<std::shared_ptr<RealtimePlayer>> _players;
+    std::optional<RealtimeMatchStart> _matchStart;  // of _room
 };
 
 }  // namespace Platform

@@ -216,4 +216,17 @@ void SdlBackend::EndFrame() {
     _exposed = false;
 }
 
+bool SdlBackend::SetClipboardText(const std::string& text) {
+    if (SDL_SetClipboardText(text.c_str()) == 0) return true;
+    Platform::LogWarning(std::string("The clipboard refused the text: ") + SDL_GetError());
+    return false;
+}
+
+std::string SdlBackend::ClipboardText() const {
+    char* text = SDL_GetClipboardText();
+    std::string copy = text ? text : "";
+    SDL_free(text);
+    return copy;
+}
+
 }  // namespace Engine

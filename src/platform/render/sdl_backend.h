@@ -36,6 +36,8 @@ public:
     Painter* BeginFrame() override;
     void EndFrame() override;
     void RequestScreenshot(const std::string& pngPath) override { _screenshots.Request(pngPath); }
+    bool SetClipboardText(const std::string& text) override;
+    std::string ClipboardText() const override;
     bool IsHeadless() const override { return false; }
     Painter* BeginFingerprint() override;
     unsigned long long EndFingerprint() override;

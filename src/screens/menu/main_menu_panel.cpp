@@ -261,6 +261,9 @@ void MainMenuPanel::OnClickSettingsButton() {
 void MainMenuPanel::OnClickHelpButton() {
     if (auto manager = Manager()) OpenSidePanel(manager->HelpPanel());
 }
+void MainMenuPanel::OnClickGames() {
+    Engine::SceneManager::LoadScene("GamesScene");
+}
 void MainMenuPanel::OnClickStats() {
     if (auto manager = Manager()) OpenSidePanel(manager->StatsPanel());
 }

@@ -63,6 +63,8 @@ public:
     void OnClickShopButton();
     void OnClickSettingsButton();
     void OnClickHelpButton();
+    // The saved games and their replay, a scene of their own ("GamesScene").
+    void OnClickGames();
     void OnClickStats();
     void OnClickLeadersboard();
     void OnClickDailyGift();

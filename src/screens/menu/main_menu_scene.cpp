@@ -318,8 +318,18 @@ SidePanels BuildSidePanels(Handle<SceneObject> canvas, ButtonMap& buttons) {
     side.roomPanel = BuildRoomSelectionPanel(canvas, buttons);
     panels.roomSelectionPanel = side.roomPanel;
     // The account and economy screens.
-    panels.statsPanel = StatsPanel::Create(canvas);
-    panels.leadersBoardPanel = LeadersBoardPanel::Create(canvas);
+    Handle<StatsPanel> stats = StatsPanel::Create(canvas);
+    Handle<LeadersBoardPanel> leaders = LeadersBoardPanel::Create(canvas);
+    panels.statsPanel = stats;
+    panels.leadersBoardPanel = leaders;
+    // The ratings shown are those of the variant chosen on the menu.
+    auto selectedVariant = [] {
+        const ::Rule* rule = GameManager::SelectedRule();
+        return rule ? LeadersBoardPanel::Variant{rule->Id(), rule->Name()}
+                    : LeadersBoardPanel::Variant{"international", "International"};
+    };
+    stats->SetVariantSource(selectedVariant);
+    leaders->SetVariantSource(selectedVariant);
     panels.dailyRewardPanel = DailyRewardPanel::Create(canvas);
     panels.dailyRewardAvailable = &DailyRewardPanel::RewardAvailable;
     // The coin store: the shared one when the run made it, else one for this menu.

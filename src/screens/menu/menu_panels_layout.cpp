@@ -354,7 +354,7 @@ Handle<BoardSelectionPanel> BuildBoardSelectionPanel(Handle<SceneObject> canvas,
 
 Handle<MenuPanel> BuildMenuPanel(Handle<SceneObject> canvas, ButtonMap& buttons) {
     Handle<SceneObject> object = Style::AddScreenPanel(canvas, "MenuPanel");
-    Handle<SceneObject> card = AddPanelCard(object, {300, 120, 396, 900});
+    Handle<SceneObject> card = AddPanelCard(object, {300, 100, 396, 1000});
     Style::AddLabel(card, "Title", {30, 24, 336, 56}, "Menu", FontSize::Title, true, Palette::Ink);
     Handle<MenuPanel> panel = object->AddComponent<MenuPanel>();
     AddAnimator(panel);
@@ -371,6 +371,7 @@ Handle<MenuPanel> BuildMenuPanel(Handle<SceneObject> canvas, ButtonMap& buttons)
         {"MenuDailyGift", "Daily gift", &MainMenuPanel::OnClickDailyGift},
         {"MenuShop", "Coin store", &MainMenuPanel::OnClickShopButton},
         {"MenuBoards", "Board sizes", nullptr},
+        {"MenuGames", "Games", &MainMenuPanel::OnClickGames},
         {"MenuHelp", "How to play", &MainMenuPanel::OnClickHelpButton},
         {"MenuSettings", "Settings", &MainMenuPanel::OnClickSettingsButton},
     };

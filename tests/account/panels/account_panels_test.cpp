@@ -91,6 +91,21 @@ TEST_F(StatsPanelTest, WithoutAPlayerEveryFieldShowsADashAndNothingIsAsked) {
     EXPECT_EQ(backend->TotalCallCount(), 0);
 }
 
+TEST_F(StatsPanelTest, ShowsTheRatingOfTheSelectedVariantOrADashWhileUnrated) {
+    Model::PlayerStatics statics{120, 10, 4, 0, {{"english", 1562}}};
+    LogInLocal("Me", statics);
+    auto panel = StatsPanel::Create(canvas);
+    LeadersBoardPanel::Variant variant{"english", "English"};
+    panel->SetVariantSource([&variant] { return variant; });
+    panel->Show(false, nullptr);
+    EXPECT_EQ(panel->RatingTxt()->text, "1562");
+    EXPECT_EQ(panel->RatingLabel()->text, "Rating \u00B7 English");
+    panel->Hide(false, nullptr);
+    variant = {"czech", "Czech"};
+    panel->Show(false, nullptr);
+    EXPECT_EQ(panel->RatingTxt()->text, StatsPanel::NO_VALUE);
+}
+
 class LeadersBoardPanelTest : public PanelTest {
 protected:
     void SetUp() override {
@@ -126,6 +141,28 @@ TEST_F(LeadersBoardPanelTest, RowsAreNumberedFromOneAndTheOddRowsAreStriped) {
               (std::array{template_.r, template_.g, template_.b}));
     EXPECT_FLOAT_EQ(panel->ScrollView()->VerticalNormalizedPosition(), 1.0f);
     EXPECT_EQ(backend->CallCount(GetLeaderboard), 1);
+}
+
+TEST_F(LeadersBoardPanelTest, TheRatingTabRanksTheSelectedVariantsRatingOnlyAmongTheRated) {
+    // Alice has the most experience but the lower English rating; Carol is rated in another
+    // variant only, and Me is unrated.
+    AddOtherAccount("d-r1", "Rated", {10, 5, 1, 0, {{"english", 1710}}});
+    AddOtherAccount("d-r2", "Carol", {10, 5, 1, 0, {{"czech", 1900}}});
+    AddOtherAccount("d-r3", "Low", {10, 5, 1, 0, {{"english", 1420}}});
+    panel->SetVariantSource([] { return LeadersBoardPanel::Variant{"english", "English"}; });
+    panel->Show(false, nullptr);
+    Frames(2);
+    ASSERT_EQ(Rows(*panel).size(), 6u) << "the experience board lists everyone";
+    Tap(panel->RatingTab());
+    Frames(2);
+    EXPECT_EQ(panel->CurrentBoard(), LeadersBoardPanel::Board::Rating);
+    EXPECT_EQ(panel->Statistic(), "Rating_english");
+    EXPECT_EQ(Rows(*panel), (std::vector<std::string>{"1 Rated 1710 a77", "2 Low 1420 a255"}));
+    EXPECT_EQ(panel->ValueHead()->text, "RATING \u00B7 English");
+    Tap(panel->ExperienceTab());
+    Frames(2);
+    EXPECT_EQ(Rows(*panel).front(), "1 Alice 900 a77");
+    EXPECT_EQ(backend->CallCount(GetLeaderboard), 3);
 }
 
 TEST_F(LeadersBoardPanelTest, ReopeningFetchesAgainAndLeavesNoRowOfTheLastOpening) {

@@ -220,6 +220,32 @@ TEST_F(ServerWalletTest, AComputerMatchPaysOnlyAReplayedWinAndTheServerCountsIt)
     EXPECT_EQ(top.Body["entries"][1]["value"], 0);
 }
 
+TEST_F(ServerWalletTest, AWonComputerMatchWithATakebackGivesBackOnlyThePlayersHalf) {
+    Login me = LogIn("device-a");
+    const auto game = TestSupport::FindDecisiveGame(*Rules::Default().Find("american"), false);
+    ASSERT_FALSE(game.Moves.empty());
+    Reply open = Post("/v1/computer-matches",
+                      {{"request_id", "o-1"}, {"rule", "american"}, {"stake", 500}}, me);
+    Expect200(open);
+    const std::string result = "/v1/computer-matches/" + open.Body["match_id"].get<std::string>() +
+                               "/result";
+    const json won = {{"outcome", "won"}, {"player", "black"}, {"moves", game.Moves}};
+    for (const json& bad : {json(-1), json(1.5), json("2"), json(100001)}) {
+        json body = won;
+        body["takebacks"] = bad;
+        Reply refused = Post(result, body, me);
+        EXPECT_EQ(refused.Status, 400u) << bad.dump() << " " << refused.Raw;
+    }
+    EXPECT_EQ(Balance(me), 750);
+    json body = won;
+    body["takebacks"] = 2;
+    Reply paid = Post(result, body, me);
+    Expect200(paid);
+    EXPECT_EQ(paid.Body["paid"], 250);
+    EXPECT_EQ(Balance(me), 1000);
+    EXPECT_EQ(Statistics(me)["GameWon"], 1);
+}
+
 // What a server before the wallet wrote: the first schema, as it was shipped.
 constexpr const char* FIRST_SCHEMA = R"sql(
     CREATE TABLE accounts (seq INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE,

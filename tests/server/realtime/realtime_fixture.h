@@ -22,6 +22,7 @@ namespace websocket = beast::websocket;
 struct Account {
     std::string Id;
     std::string Token;
+    std::string Ticket;  // the HTTP session's
 };
 
 // A fresh device login and its realtime token.
@@ -31,7 +32,8 @@ inline Account LogIn(unsigned short port, const std::string& device) {
     Reply token = Send(port, http::verb::post, "/v1/realtime-token", json{{"app_id", "draughts-realtime"}}.dump(),
                        login.Body["session_ticket"].get<std::string>());
     if (token.Status != 200) throw std::runtime_error("token failed: " + token.Raw);
-    return {login.Body["account_id"].get<std::string>(), token.Body["token"].get<std::string>()};
+    return {login.Body["account_id"].get<std::string>(), token.Body["token"].get<std::string>(),
+            login.Body["session_ticket"].get<std::string>()};
 }
 
 // Runs its socket on a thread of its own: a read is always pending (unless the client plays a

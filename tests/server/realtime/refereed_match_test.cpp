@@ -263,6 +263,23 @@ TEST_F(WalletRefereedMatchTest, TheWalletHoldsBothHalvesAndPaysTheWholeStakeToTh
         EXPECT_EQ((*result)["balances"][hostAccount.Id], hostAfterHold + 100);
         EXPECT_EQ((*result)["balances"][guestAccount.Id], guestAfterHold);
     }
+    // The match rated both in its variant: the rating's own leaderboard ranks the winner
+    // above 1500 and the loser below, and leaves out an account that was never rated.
+    const Account unrated = LogIn(server.Port(), "wallet-unrated");
+    const Reply board = Send(server.Port(), http::verb::get, "/v1/leaderboards/Rating_american?profile=display_name",
+                             "", unrated.Ticket);
+    ASSERT_EQ(board.Status, 200) << board.Raw;
+    const json& entries = board.Body["entries"];
+    ASSERT_EQ(entries.size(), 2u) << board.Raw;
+    EXPECT_EQ(entries[0]["account_id"], hostAccount.Id);
+    EXPECT_GT(entries[0]["value"].get<int>(), 1500);
+    EXPECT_EQ(entries[1]["account_id"], guestAccount.Id);
+    EXPECT_LT(entries[1]["value"].get<int>(), 1500);
+    // And the winner's game reads it back with its own statistics.
+    const Reply account = Send(server.Port(), http::verb::get,
+                               "/v1/accounts/" + hostAccount.Id + "?statistics=true", "", hostAccount.Ticket);
+    ASSERT_EQ(account.Status, 200) << account.Raw;
+    EXPECT_NE(account.Raw.find("Rating_american"), std::string::npos) << account.Raw;
 }
 
 }  // namespace

@@ -568,7 +568,8 @@ void HttpBackendClient::FinishComputerMatch(const ComputerMatchResult& result,
                                : result.Outcome == ClaimedOutcome::Drawn ? "drawn"
                                                                          : "lost"},
                    {"player", result.PlayerIsWhite ? "white" : "black"},
-                   {"moves", result.Moves}}};
+                   {"moves", result.Moves},
+                   {"takebacks", result.Takebacks}}};
     Bind<ComputerMatchAnswer>(call, std::move(done), [](const json& body) {
         const std::string outcome = String(body, "outcome");
         return ComputerMatchAnswer{outcome == "won"     ? ClaimedOutcome::Won

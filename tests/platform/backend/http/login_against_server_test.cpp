@@ -23,6 +23,8 @@
 #include "platform/services/random.h"
 #include "platform/services/reachability.h"
 #include "platform/services/tcp_reachability.h"
+#include "rules/rules.h"
+#include "support/server/decisive_game.h"
 #include "support/server/server_process.h"
 #include "support/wallet_forwarding.h"
 
@@ -265,6 +267,30 @@ TEST_F(LoginAgainstServerTest, AReturningAccountIsReadOnceAndNothingIsWritten) {
     EXPECT_EQ(player->PlayerStatics().Experience, -100);
     EXPECT_EQ(player->PlayerStatics().GamePlayed, 1);
     EXPECT_EQ(events, Lines{"LoggedIn@read1"});
+}
+
+// The game's client reports the takebacks with a match's result, and the server then pays
+// a replayed win only the player's own half back.
+TEST_F(LoginAgainstServerTest, AWonComputerMatchWithATakebackGivesBackOnlyTheStake) {
+    Platform::HttpBackendClient client(ClientOptions(server->BaseUrl()));
+    ASSERT_TRUE(Await<Platform::LoginAnswer>([&](auto done) {
+                    client.LoginWithDevice({"DRAUGHTS", kDevice, true}, done);
+                }).Ok());
+    const auto game = TestSupport::FindDecisiveGame(*::Rules::Default().Find("american"), false);
+    ASSERT_FALSE(game.Moves.empty());
+    for (const int takebacks : {0, 1}) {
+        auto match = Await<Platform::ComputerMatchTicket>([&](auto done) {
+            client.OpenComputerMatch("american", 500, "open-" + std::to_string(takebacks), done);
+        });
+        ASSERT_TRUE(match.Ok()) << match.Error->Message;
+        Platform::ComputerMatchResult result{match.Value.MatchId, Platform::ClaimedOutcome::Won,
+                                             false, game.Moves};
+        result.Takebacks = takebacks;
+        auto paid = Await<Platform::ComputerMatchAnswer>(
+            [&](auto done) { client.FinishComputerMatch(result, done); });
+        ASSERT_TRUE(paid.Ok()) << paid.Error->Message;
+        EXPECT_EQ(paid.Value.Paid, takebacks ? 250 : 500) << takebacks << " takebacks";
+    }
 }
 
 TEST_F(LoginAgainstServerTest, AnUnreachableServerAtLoginMeansOfflinePlay) {
