@@ -66,7 +66,7 @@ void RealtimeService::UseCluster(std::shared_ptr<IRealtimeCluster> cluster) {
     _cluster = std::move(cluster);
 }
 
-bool RealtimeService::Relay(ClientId client, const Protocol::Request& request, std::function<void()>& done) {
+bool RealtimeService::RelayRequest(ClientId client, const Protocol::Request& request, std::function<void()>& done) {
     if (!_sessions.count(client)) return false;  // a stand-in: its requests are served here
     auto away = _away.find(client);
     if (away == _away.end()) {
@@ -231,7 +231,7 @@ void RealtimeService::HostJoin(const std::string& node, ClientId homeClient, con
     }
     const ClientId standIn = ++_lastId;
     _lobby.Connect(standIn, who.UserId, who.NickName, who.CustomProperties);  // its welcome stays here
-    _hosted[standIn] = {node, homeClient};
+    _hosted[standIn] = Hosted{node, homeClient, {}, false};
     _hostedFor[{node, homeClient}] = standIn;
     Deliver(_lobby.Join(standIn, room));
 }
@@ -239,15 +239,30 @@ void RealtimeService::HostJoin(const std::string& node, ClientId homeClient, con
 void RealtimeService::HostRequest(const std::string& node, ClientId homeClient, const Protocol::Request& request) {
     auto found = _hostedFor.find({node, homeClient});
     if (found == _hostedFor.end()) return;
-    const ClientId standIn = found->second;
+    Hosted& hosted = _hosted[found->second];
+    hosted.Waiting.push_back(request);
+    if (!hosted.Busy) HostNext(found->second);
+}
+
+// A stand-in's requests go one after the other, each once the last is taken, as a
+// session's do (one may go on to the room's referee); out of its room, the stand-in goes.
+void RealtimeService::HostNext(ClientId standIn) {
+    auto found = _hosted.find(standIn);
+    if (found == _hosted.end()) return;
+    Hosted& hosted = found->second;
+    if (hosted.Waiting.empty()) {
+        hosted.Busy = false;
+        if (!_lobby.SeatOf(standIn)) ReleaseHosted(standIn);
+        return;
+    }
+    hosted.Busy = true;
+    Protocol::Request request = std::move(hosted.Waiting.front());
+    hosted.Waiting.pop_front();
     std::optional<MatchReferee::ReadMove> move;
     if (const auto* raised = std::get_if<Protocol::RaiseEventRequest>(&request);
         raised && raised->Code == MatchReferee::MOVE_CODE)
         move = MatchReferee::ReadMoveContent(raised->Content);
-    // Out of its room (by this request or the referee's answer), the stand-in goes.
-    Serve(standIn, request, {}, std::move(move), [self = shared_from_this(), standIn] {
-        if (self->_hosted.count(standIn) && !self->_lobby.SeatOf(standIn)) self->ReleaseHosted(standIn);
-    });
+    Serve(standIn, request, {}, std::move(move), [self = shared_from_this(), standIn] { self->HostNext(standIn); });
 }
 
 // The player said goodbye, or its own node gave up waiting for it: it leaves the match.
@@ -257,14 +272,14 @@ void RealtimeService::HostGone(const std::string& node, ClientId homeClient) {
     const ClientId standIn = found->second;
     _hostedFor.erase(found);
     _hosted.erase(standIn);
-    Withdraw(standIn);
+    Gone(standIn);
 }
 
 // A stand-in out of its room has nothing more to do here: its player is back home.
 void RealtimeService::ReleaseHosted(ClientId standIn) {
     auto found = _hosted.find(standIn);
-    if (found == _hosted.end()) return;
-    Hosted hosted = found->second;
+    if (found == _hosted.end() || found->second.Busy) return;
+    Hosted hosted = std::move(found->second);
     _hosted.erase(found);
     _hostedFor.erase({hosted.Node, hosted.HomeClient});
     _lobby.Disconnect(standIn);  // out of any room already: nobody is told

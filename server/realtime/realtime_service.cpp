@@ -328,6 +328,7 @@ void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request
         raised && raised->Code == MatchReferee::MOVE_CODE)
         move = MatchReferee::ReadMoveContent(raised->Content);
     auto job = [self = shared_from_this(), client, request, move = std::move(move), done = std::move(done)]() mutable {
+        if (self->_cluster && self->RelayRequest(client, request, done)) return;
         // The friends list comes from the database, read on its threads.
         if (std::holds_alternative<Protocol::FindFriendsRequest>(request) && self->_accounts.FriendsOf &&
             self->_sessions.count(client)) {
@@ -350,7 +351,6 @@ void RealtimeService::Serve(RoomRules::ClientId client, const Protocol::Request&
                             const std::set<std::string>& friends, std::optional<MatchReferee::ReadMove> move,
                             std::function<void()> done) {
     if (_stopped || (!_sessions.count(client) && !_hosted.count(client))) return done();
-    if (_cluster && Relay(client, request, done)) return;
     _lobby.NoteRequest(client);
     const std::optional<RoomRules::Seat> seat = _lobby.SeatOf(client);
     const bool leaving = std::holds_alternative<Protocol::LeaveRoomRequest>(request);
@@ -418,11 +418,11 @@ void RealtimeService::Closed(RoomRules::ClientId client, bool onPurpose, std::ui
             self->_lobby.Confirm(client, sentThrough);
             return self->Deliver(self->_lobby.Drop(client, Clock::now()));
         }
-        self->Withdraw(client);
+        self->Gone(client);
     });
 }
 
-void RealtimeService::Withdraw(RoomRules::ClientId client) {
+void RealtimeService::Gone(RoomRules::ClientId client) {
     const std::optional<RoomRules::Seat> seat = _lobby.SeatOf(client);
     if (auto host = seat ? HostOf(seat->Room) : nullptr)
         return ToRoom(host, [client, actor = seat->ActorNumber](TableReferee& table) {
@@ -437,7 +437,7 @@ void RealtimeService::Deliver(RoomRules::Deliveries&& deliveries, bool replay) {
     for (RoomRules::Delivery& delivery : deliveries) {
         auto found = _sessions.find(delivery.To);
         if (found == _sessions.end()) {
-            if (_cluster) RelayNotice(delivery);
+            if (_cluster) RelayNotice(delivery);  // a stand-in's
             continue;
         }
         if (auto session = found->second.lock()) {

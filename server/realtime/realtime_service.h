@@ -17,6 +17,7 @@
 // Thread-safe: sessions call in from their strands, the shutdown hook from anywhere.
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -96,8 +97,8 @@ public:
     // Every message after the connect one counts, handled or refused, so that a resumed
     // client knows which of its messages to send again.
     void CountRequest(RoomRules::ClientId client);
-    // Counts the request (as CountRequest does) and handles it; done (any thread) runs once
-    // the rules have taken it and its notices are on their way.
+    // Counts the request (as CountRequest does) and handles it; done runs (on the lobby
+    // strand) once the rules have taken it and its notices are on their way.
     void Handle(RoomRules::ClientId client, const RoomRules::Protocol::Request& request, std::function<void()> done);
     // The connection ended; onPurpose: the client said goodbye (or was put out), else it may
     // come back within the resume window. sentThrough: the last notice that went out to it.
@@ -129,9 +130,10 @@ private:
     template <class Op>
     void ToRoom(const std::shared_ptr<RoomHost>& host, Op op, std::function<void()> done = {});
     void Take(const std::shared_ptr<RoomHost>& host, MatchReferee::TableWork&& work, bool idle);
+    // The client is gone for good (a goodbye): it leaves its room, through the room's referee
+    // when there is one.
+    void Gone(RoomRules::ClientId client);
     void Deliver(RoomRules::Deliveries&& deliveries, bool replay = false);
-    // The client leaves for good: its match is lost, its seat freed.
-    void Withdraw(RoomRules::ClientId client);
     void MoveCoins(const std::shared_ptr<RoomHost>& host, std::vector<MatchReferee::StakeHold>&& holds,
                    std::vector<MatchReferee::StakeSettlement>&& settlements);
     void Expire();
@@ -141,7 +143,8 @@ private:
 
     // --- Between nodes (realtime_relay.cpp) ------------------------------------------------
     // A client of this node seated in a room of another; a client of another node seated in
-    // a room of this one (a stand-in in this lobby, whose notices go to its own node).
+    // a room of this one (a stand-in in this lobby, whose notices go to its own node). All
+    // on the lobby strand but FromNode.
     struct Away {
         std::string Node;
         RoomRules::Protocol::JoinRandomRequest Search;  // run here if that node turns it down
@@ -149,10 +152,15 @@ private:
     struct Hosted {
         std::string Node;
         RoomRules::ClientId HomeClient = 0;
+        // Its requests are taken one at a time, as a session's are.
+        std::deque<RoomRules::Protocol::Request> Waiting;
+        bool Busy = false;
     };
-    // All on the lobby strand but FromNode (any thread). Relay: true when the request was
-    // the cluster's to handle (the client is away, or searches), done then called.
-    bool Relay(RoomRules::ClientId client, const RoomRules::Protocol::Request& request, std::function<void()>& done);
+    // All on the lobby strand but FromNode (any thread). RelayRequest: true when the request
+    // was the cluster's to handle (the client is away, or searches); done then runs once it
+    // has been handed on.
+    bool RelayRequest(RoomRules::ClientId client, const RoomRules::Protocol::Request& request,
+                      std::function<void()>& done);
     void Unreachable(RoomRules::ClientId client, const RoomRules::Protocol::Request& request);
     void SearchWith(RoomRules::ClientId client, const RoomRules::Protocol::JoinRandomRequest& search,
                     std::optional<WaitingRoom> claimed);
@@ -163,6 +171,7 @@ private:
     void HostJoin(const std::string& node, RoomRules::ClientId homeClient, const RoomRules::Participant& who,
                   const std::string& room);
     void HostRequest(const std::string& node, RoomRules::ClientId homeClient, const RoomRules::Protocol::Request& request);
+    void HostNext(RoomRules::ClientId standIn);
     void HostGone(const std::string& node, RoomRules::ClientId homeClient);
     void AwayNotice(RoomRules::ClientId client, const RoomRules::Notice& notice);
     void AwayTurnedDown(RoomRules::ClientId client);

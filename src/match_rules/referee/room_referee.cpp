@@ -78,8 +78,7 @@ std::size_t RoomReferee::TableCount() const {
 
 std::optional<MatchRules::Snapshot> RoomReferee::SnapshotOf(const std::string& room, Clock::time_point now) const {
     auto found = _tables.find(room);
-    if (found == _tables.end()) return std::nullopt;
-    return found->second->Snapshot(now);
+    return found == _tables.end() ? std::nullopt : found->second->Snapshot(now);
 }
 
 void RoomReferee::Take(Work& work, TableReferee& table, TableWork&& done) {

@@ -322,6 +322,34 @@ TableWork TableReferee::Settled(const std::string& matchId, const CoinOutcome& o
     return work;
 }
 
+std::optional<MatchRules::Snapshot> TableReferee::Snapshot(Clock::time_point now) const {
+    using MatchRules::StakeState;
+    if (!HasMatch()) return std::nullopt;
+    MatchRules::Snapshot s;
+    s.Room = _room;
+    s.MatchId = _matchId;
+    s.Variant = _variant->Id();
+    s.Stake = _stake;
+    s.Stakes = _holding == Hold::Refused ? StakeState::Refused
+               : _told                   ? StakeState::Settled
+               : _settling               ? StakeState::Settling
+               : _holding == Hold::Held  ? StakeState::Held
+                                         : StakeState::Pending;
+    for (int i = 0; i < 2; ++i) s.Seats[i] = {_accounts[i], _actors[i]};
+    if (_match) {
+        MatchRules::TakeMatch(s, *_match, now);
+    } else {
+        using std::chrono::milliseconds;
+        if (_startBy) s.Remaining = std::max(std::chrono::duration_cast<milliseconds>(*_startBy - now), milliseconds(0));
+        s.Outcome = _result;
+    }
+    // Every change moves one of these forward and none back.
+    const int stage[] = {0, 1, 1, 2, 3};
+    s.Sequence = 1 + std::uint64_t(stage[static_cast<int>(s.Stakes)]) + (s.Started ? 1 : 0) + s.History.size() +
+                 std::uint64_t(s.Refusals[0] + s.Refusals[1]) + (s.Outcome ? 1 : 0);
+    return s;
+}
+
 // --- Leaving and the clocks -----------------------------------------------------------------
 
 void TableReferee::Forfeit(TableWork& work, int actor, MatchRules::EndReason reason,
@@ -375,34 +403,6 @@ TableWork TableReferee::Tick(Clock::time_point now) {
     }
     if (auto result = _match->CheckClock(now)) Finish(work, *result, MatchRules::EndReasonName(result->Reason));
     return work;
-}
-
-std::optional<MatchRules::Snapshot> TableReferee::Snapshot(Clock::time_point now) const {
-    using MatchRules::StakeState;
-    if (!HasMatch()) return std::nullopt;
-    MatchRules::Snapshot s;
-    s.Room = _room;
-    s.MatchId = _matchId;
-    s.Variant = _variant->Id();
-    s.Stake = _stake;
-    s.Stakes = _holding == Hold::Refused ? StakeState::Refused
-               : _told                   ? StakeState::Settled
-               : _settling               ? StakeState::Settling
-               : _holding == Hold::Held  ? StakeState::Held
-                                         : StakeState::Pending;
-    for (int i = 0; i < 2; ++i) s.Seats[i] = {_accounts[i], _actors[i]};
-    if (_match) {
-        MatchRules::TakeMatch(s, *_match, now);
-    } else {
-        using std::chrono::milliseconds;
-        if (_startBy) s.Remaining = std::max(std::chrono::duration_cast<milliseconds>(*_startBy - now), milliseconds(0));
-        s.Outcome = _result;
-    }
-    // Every change moves one of these forward and none back.
-    const int stage[] = {0, 1, 1, 2, 3};
-    s.Sequence = 1 + std::uint64_t(stage[static_cast<int>(s.Stakes)]) + (s.Started ? 1 : 0) + s.History.size() +
-                 std::uint64_t(s.Refusals[0] + s.Refusals[1]) + (s.Outcome ? 1 : 0);
-    return s;
 }
 
 }  // namespace MatchReferee

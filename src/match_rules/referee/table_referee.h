@@ -148,7 +148,8 @@ public:
     bool Idle() const { return !HasMatch() || _told; }
     // The match being played (or last played); null when none.
     const MatchRules::Match* Match() const { return _match ? &*_match : nullptr; }
-    // The match as another node would go on with it; none before a match is set up.
+    // The match as another node would go on with it (an open draw offer is not kept); none
+    // before the first colour draw.
     std::optional<MatchRules::Snapshot> Snapshot(Clock::time_point now) const;
 
 private:

@@ -154,6 +154,14 @@ std::vector<std::vector<std::string>> Play(IRealtimeClient& master, IRealtimeCli
         const std::size_t before = a.Lines.size() + b.Lines.size();
         players[step.Player]->RaiseEvent(step.Code, step.Content);
         EXPECT_TRUE(PumpUntil([&] { return a.Lines.size() + b.Lines.size() > before; }));
+        // The start notice comes after the colours' relay, once the stakes are held: a step
+        // sent before it would race it.
+        auto started = [](const Transcript& t) {
+            return std::find(t.Lines.begin(), t.Lines.end(), "started black 1 white 2") != t.Lines.end();
+        };
+        if (step.Code == 103) {
+            EXPECT_TRUE(PumpUntil([&] { return started(a) && started(b); }));
+        }
     }
     auto ended = [](const Transcript& t) { return !t.Lines.empty() && t.Lines.back().rfind("result", 0) == 0; };
     EXPECT_TRUE(PumpUntil([&] { return ended(a) && ended(b); }));
