@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "search/endgame_oracle.h"
 #include "search/evaluation.h"
 #include "search/move_generator.h"
 #include "search/position.h"
@@ -86,6 +87,8 @@ public:
     // search that had not begun yet. Allow() lets searches run again.
     void Stop() { _stop.store(true, std::memory_order_relaxed); }
     void Allow() { _stop.store(false, std::memory_order_relaxed); }
+    // Endgame databases the search asks below the root (none: null). Not owned.
+    void SetEndgame(const EndgameOracle* endgame) { _endgame = endgame; }
 
 private:
     struct Entry {
@@ -136,6 +139,7 @@ private:
     Move _rootRaisedMove;
     double _hardSeconds = 0;
     double _started = 0;
+    const EndgameOracle* _endgame = nullptr;
 };
 
 }  // namespace Search

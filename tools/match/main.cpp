@@ -56,7 +56,7 @@ constexpr const char* kUsage =
     "  --help            this text\n"
     "  --version         the version\n"
     "SETTINGS: key=value,... with nodes, time, movetime, depth, hash, aspiration=on|off,\n"
-    "          reductions=on|off\n";
+    "          reductions=on|off, tables=on|off\n";
 
 const Cli::CommandLine& Command() {
     static const Cli::CommandLine cli("draughts-match", kUsage);
