@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "match/board_conversions.h"
@@ -10,8 +12,22 @@
 #include "platform/services/main_thread_queue.h"
 #include "platform/services/random.h"
 #include "search/board_conversion.h"
+#include "search/endgame/database.h"
 
 namespace Game {
+
+namespace {
+
+// A missing or damaged weights file is said in the game's log, once.
+void LogWeightsWarnings() {
+    static const bool routed = [] {
+        Search::SetWeightsWarning([](const std::string& text) { Platform::LogWarning(text); });
+        return true;
+    }();
+    (void)routed;
+}
+
+}  // namespace
 
 Search::Limits LevelLimits(ComputerLevel level) {
     Search::Limits limits;
@@ -38,13 +54,37 @@ Search::Limits LevelLimits(ComputerLevel level) {
     return limits;
 }
 
+namespace {
+
+// The endgame tables of a variant's family, read once per program from the tables folder
+// (on a search thread: a large set takes a moment). Missing tables are no fault: the
+// levels then search those endings; a damaged one is left out with a warning.
+std::shared_ptr<const Endgame::Database> SharedTables(const Search::Variant& variant) {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const Endgame::Database>> loaded;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto& tables = loaded[Endgame::Family(variant)];
+    if (!tables) {
+        auto db = std::make_shared<Endgame::Database>(variant);
+        for (const std::string& problem : db->Load(Endgame::DefaultFolder(), 7)) {
+            Platform::LogWarning("Endgame table left out: " + problem);
+        }
+        tables = std::move(db);
+    }
+    return tables;
+}
+
+}  // namespace
+
 // The search thread and its engine; shared with the thread so either may end first.
 struct EnginePlayer::Worker {
     // Expert keeps its table from move to move (measured stronger); the other levels start
     // each search afresh, so a seed and a node budget decide their answer.
-    Worker(const Search::Variant& variant, bool keepTable)
-        : engine(variant, 19, Search::Features{.keepTable = keepTable}) {}
+    Worker(const Search::Variant& v, bool keepTable)
+        : variant(v), engine(v, 19, Search::Features{.keepTable = keepTable}) {}
+    const Search::Variant& variant;
     Search::Engine engine;
+    std::shared_ptr<const Endgame::Database> tables;  // the levels that convert and hold endings
     std::thread thread;
 };
 
@@ -90,7 +130,10 @@ void EnginePlayer::TurnStarted() {
     if (played < _movesSeen) _history = Search::GameHistory(*_variant);
     _movesSeen = played;
     _history.Add(position);
-    if (!_worker) _worker = std::make_shared<Worker>(*_variant, _level == ComputerLevel::Expert);
+    if (!_worker) {
+        LogWeightsWarnings();
+        _worker = std::make_shared<Worker>(*_variant, _level == ComputerLevel::Expert);
+    }
     _worker->engine.Allow();
 
     const std::uint64_t turn = ++_turn;
@@ -113,7 +156,16 @@ void EnginePlayer::TurnStarted() {
     // The worker touches only its own engine and the position copy; the answer goes to the
     // main thread, where a player that is gone by then simply drops it.
     // The game before this position, with the draw rules' counts.
-    worker->thread = std::thread([worker, position, limits, self, turn, history = _history] {
+    // The tables play only where a match showed them stronger: on 10x10 (SPRT H1, +24 Elo);
+    // on 8x8 the search alone did better (H0), scoring a held draw as 0 too early.
+    const bool useTables = (_level == ComputerLevel::Hard || _level == ComputerLevel::Expert) &&
+                           worker->variant.BoardSize() == 10;
+    worker->thread = std::thread([worker, position, limits, self, turn, history = _history,
+                                  useTables] {
+        if (useTables && !worker->tables) {
+            worker->tables = SharedTables(worker->variant);
+            worker->engine.SetEndgame(worker->tables.get());
+        }
         Search::Result result = worker->engine.Think(position, limits, history);
         Platform::MainThread().Post([self, turn, result] {
             if (EnginePlayer* player = self.Get()) player->Answered(turn, result);

@@ -29,9 +29,9 @@ constexpr std::size_t MAX_MOVES = 100000;
 constexpr std::int64_t MAX_REMAINING_MS = 7 * 24 * 3600 * 1000LL;
 constexpr std::array STAKE_STATES = {StakeState::Pending, StakeState::Held, StakeState::Refused,
                                      StakeState::Settling, StakeState::Settled};
-constexpr std::array END_REASONS = {EndReason::NoMovesLeft, EndReason::TimeUp,
-                                    EndReason::Resigned,    EndReason::OpponentLeft,
-                                    EndReason::Refusals,    EndReason::Draw};
+constexpr std::array END_REASONS = {
+    EndReason::NoMovesLeft, EndReason::TimeUp, EndReason::Resigned,  EndReason::OpponentLeft,
+    EndReason::Refusals,    EndReason::Draw,   EndReason::DrawAgreed};
 
 std::uint64_t Fnv1a(std::string_view text) {
     std::uint64_t hash = 14695981039346656037ull;
@@ -299,7 +299,8 @@ bool ReadMoves(Lines& lines, Snapshot& s) {
         return lines.Fail("a result that does not read"), false;
     Result outcome{std::nullopt, *reason, *detail};
     if (winner != "=") outcome.Winner = winner == "b" ? UnitType::Black : UnitType::White;
-    if (outcome.Winner.has_value() == (*reason == EndReason::Draw))
+    if (outcome.Winner.has_value() ==
+        (*reason == EndReason::Draw || *reason == EndReason::DrawAgreed))
         return lines.Fail("a result whose winner does not fit its reason"), false;
     s.Outcome = std::move(outcome);
     return true;

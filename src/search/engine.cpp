@@ -89,7 +89,7 @@ std::vector<std::uint64_t> GameHistory::Before() const {
 Engine::Engine(const Variant& v, int hashBits, Features features)
     : _v(v),
       _features(features),
-      _eval(v),
+      _eval(v, features.evaluation, features.weights),
       _table(hashBits),
       _lists(kMaxPly + 1),
       _orderings(kMaxPly + 1),
@@ -241,6 +241,10 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
     // this node's is stored so that it never cuts.
     const int countLeft = PliesToCountDraw(ply);
     if (ply > 0 && (countLeft <= 0 || Repeated(p.hash))) return 0;
+    if (ply > 0 && _endgame != nullptr && Count(p.Occupied()) <= _endgame->MaxPieces()) {
+        int known = 0;
+        if (_endgame->Probe(p, known)) return known;
+    }
     if (depth <= 0 || ply >= kMaxPly) return Quiescence(p, alpha, beta, ply);
     Tick();
 

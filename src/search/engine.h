@@ -8,11 +8,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "rules/draw_rules.h"
-#include "search/evaluation.h"
+#include "search/endgame_oracle.h"
+#include "search/learned_evaluation.h"
 #include "search/move_generator.h"
 #include "search/position.h"
 #include "search/transposition_table.h"
@@ -44,6 +46,8 @@ struct Limits {
 struct Features {
     bool aspiration = true;  // each iteration starts with a window around the last score
     bool reductions = true;  // late quiet moves are searched a ply or two shallower first
+    EvaluationChoice evaluation = EvaluationChoice::Default;
+    std::shared_ptr<const LearnedWeights> weights = nullptr;  // null: the board size's weights file
     // The table keeps what earlier searches stored, so the next move's search starts from
     // the last one's; the answer then depends on what was searched before.
     bool keepTable = false;
@@ -115,6 +119,8 @@ public:
     // search that had not begun yet. Allow() lets searches run again.
     void Stop() { _stop.store(true, std::memory_order_relaxed); }
     void Allow() { _stop.store(false, std::memory_order_relaxed); }
+    // Endgame databases the search asks below the root (none: null). Not owned.
+    void SetEndgame(const EndgameOracle* endgame) { _endgame = endgame; }
 
 private:
     struct Aborted {};
@@ -175,7 +181,7 @@ private:
 
     const Variant& _v;
     Features _features;
-    Evaluation _eval;
+    Evaluator _eval;
     TranspositionTable _table;
     std::vector<MoveList> _lists;
     std::vector<Ordering> _orderings;
@@ -193,6 +199,7 @@ private:
     Move _rootRaisedMove;
     double _hardSeconds = 0;
     double _started = 0;
+    const EndgameOracle* _endgame = nullptr;
 };
 
 }  // namespace Search

@@ -26,7 +26,7 @@ Player SignIn(unsigned short port, const std::string& device) {
     const std::string ticket = login.Body["session_ticket"];
     Reply token = Send(port, http::verb::post, "/v1/realtime-token", json{{"app_id", "draughts-realtime"}}.dump(), ticket);
     if (token.Status != 200) throw std::runtime_error("token failed: " + token.Raw);
-    return {{login.Body["account_id"], token.Body["token"]}, ticket};
+    return {{login.Body["account_id"], token.Body["token"], ticket}, ticket};
 }
 
 std::int64_t Balance(unsigned short port, const Player& player) {
