@@ -322,6 +322,7 @@ void Engine::Reset(const Limits& limits, const std::vector<std::uint64_t>& histo
     _hardSeconds = limits.maxSeconds > 0 ? limits.maxSeconds : limits.moveSeconds;
     _nodes = 0;
     _started = Now();
+    _iterationEnd = _iterationLength = 0;
     // A fresh start every time, so the same position and limits give the same answer.
     _table.NewSearch(_features.keepTable);
     std::fill(_history.begin(), _history.end(), std::int16_t{0});
@@ -389,14 +390,23 @@ int Engine::SearchRoot(const Position& root, const MoveList& rootMoves,
     return score;
 }
 
-bool Engine::OutOfTime(int depth, int& steady, const Move& best, Move& previous) const {
+bool Engine::OutOfTime(int depth, int& steady, const Move& best, Move& previous) {
     if (_limits.moveSeconds <= 0) return false;
     steady = depth > 1 && best == previous ? steady + 1 : 0;
     previous = best;
-    // The next iteration takes longer than all before it: start it only when it can end in
-    // time, later when the best move keeps changing, sooner when it has held for a while.
-    const double share = depth > 1 && steady == 0 ? 0.8 : steady >= 3 ? 0.25 : 0.5;
-    return Now() - _started >= share * _limits.moveSeconds;
+    const double now = Now() - _started;
+    const double length = now - _iterationEnd;
+    // The next iteration takes about as many times longer as this one took over the last.
+    const double growth = _iterationLength > 0 ? std::clamp(length / _iterationLength, 1.5, 8.0) : 3.0;
+    _iterationEnd = now;
+    _iterationLength = length;
+    const bool changed = depth > 1 && steady == 0;
+    // One that cannot end in time is not started; when the best move has just changed, one
+    // that may end a little late is (a part of it may still find a better move).
+    if (now + growth * length > (changed ? 1.25 : 1.0) * _limits.moveSeconds) return true;
+    // Later when the best move keeps changing, sooner when it has held for a while.
+    const double share = changed ? 0.8 : steady >= 3 ? 0.25 : 0.5;
+    return now >= share * _limits.moveSeconds;
 }
 
 void Engine::Record(const Position& root, int depth, int score, const Move& best, Result& result,

@@ -159,7 +159,7 @@ private:
     void Record(const Position& root, int depth, int score, const Move& best, Result& result,
                 const std::function<void(const Iteration&)>& onIteration);
     // Whether the move time leaves no room for another iteration.
-    bool OutOfTime(int depth, int& steady, const Move& best, Move& previous) const;
+    bool OutOfTime(int depth, int& steady, const Move& best, Move& previous);
 
     int Pvs(const Position& p, int depth, int alpha, int beta, int ply);
     // Whether the table's entry answers this node without a search (its score in score).
@@ -199,6 +199,7 @@ private:
     Move _rootRaisedMove;
     double _hardSeconds = 0;
     double _started = 0;
+    double _iterationEnd = 0, _iterationLength = 0;  // since _started, of the last iteration
     const EndgameOracle* _endgame = nullptr;
 };
 
