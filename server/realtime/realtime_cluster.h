@@ -4,8 +4,9 @@
 // runs. The service decides what the messages say (realtime_relay.cpp); the transport is
 // behind this interface (server/cluster, over Redis). A node on its own has none.
 //
-// Thread-safe; every call may be made under the service's lock, so none may call back into
-// the service or wait on the network for long.
+// Thread-safe. Every call but ClaimWaitingRoom (made on the database's threads, as it waits
+// for an answer) comes from the service's lobby strand, so none may call back into the
+// service or wait on the network for long.
 #include <functional>
 #include <optional>
 #include <string>

@@ -5,10 +5,14 @@
 // replays them like any other). A search first takes a room waiting under the same search on
 // any node, so two players searching alike meet whichever node they reached.
 //
+// Everything here runs on the lobby strand; asking the cluster for a waiting room goes to
+// the database's threads, as it waits on the network.
+//
 // Between nodes a message is one JSON object: "k" its kind, "from" the sender, "c" the
 // player's client id on its own node.
 #include <cstdio>
 
+#include <boost/asio/post.hpp>
 #include <nlohmann/json.hpp>
 
 #include "server/realtime/realtime_service.h"
@@ -17,6 +21,7 @@
 
 namespace Server {
 
+namespace net = boost::asio;
 namespace Protocol = RoomRules::Protocol;
 using nlohmann::json;
 using RoomRules::ClientId;
@@ -42,34 +47,28 @@ void RealtimeService::UseCluster(std::shared_ptr<IRealtimeCluster> cluster) {
     _cluster = std::move(cluster);
 }
 
-bool RealtimeService::RelayRequest(ClientId client, const Protocol::Request& request) {
+bool RealtimeService::RelayRequest(ClientId client, const Protocol::Request& request, std::function<void()>& done) {
     const auto* search = std::get_if<Protocol::JoinRandomRequest>(&request);
-    std::string node;
-    {
-        std::lock_guard lock(_lock);
-        if (!_sessions.count(client)) return false;
-        auto away = _away.find(client);
-        if (away == _away.end()) {
-            // Only a search that may open a room looks at the other nodes; one that only
-            // joins, and a player already seated here, stay local.
-            if (!search || !search->CreateIfNone || _lobby.SeatOf(client)) return false;
-        } else {
-            if (std::holds_alternative<Protocol::FindFriendsRequest>(request)) return false;
-            _lobby.NoteRequest(client);
-            node = away->second.Node;
-        }
-    }
-    if (node.empty()) {
-        SearchAcrossNodes(client, *search);
+    if (!_sessions.count(client)) return false;
+    auto away = _away.find(client);
+    if (away == _away.end()) {
+        // Only a search that may open a room looks at the other nodes; one that only joins,
+        // and a player already seated here, stay local.
+        if (!search || !search->CreateIfNone || _lobby.SeatOf(client)) return false;
+        SearchAcrossNodes(client, *search, std::move(done));
         return true;
     }
+    if (std::holds_alternative<Protocol::FindFriendsRequest>(request)) return false;
+    _lobby.NoteRequest(client);
     std::weak_ptr<RealtimeService> weak = shared_from_this();
     auto lost = [weak, client, request] {
-        if (auto self = weak.lock()) self->Unreachable(client, request);
+        if (auto self = weak.lock())
+            net::post(self->_lobbyStrand, [self, client, request] { self->Unreachable(client, request); });
     };
-    if (!_cluster->SendTo(node, Message("req", _cluster->NodeId(), client, {{"r", Protocol::EncodeRequest(request)}}),
-                          lost))
+    if (!_cluster->SendTo(away->second.Node,
+                          Message("req", _cluster->NodeId(), client, {{"r", Protocol::EncodeRequest(request)}}), lost))
         Unreachable(client, request);
+    done();
     return true;
 }
 
@@ -77,163 +76,167 @@ bool RealtimeService::RelayRequest(ClientId client, const Protocol::Request& req
 // went nowhere, so it can send it again rather than wait for an answer.
 void RealtimeService::Unreachable(ClientId client, const Protocol::Request& request) {
     const char* why = "the room's server cannot be reached now; send it again";
-    Outbox sending;
-    {
-        std::lock_guard lock(_lock);
-        const auto* raised = std::get_if<Protocol::RaiseEventRequest>(&request);
-        if (raised) {
-            StampLocked(sending, _lobby.Notify(client, RoomRules::EventRefused{raised->Code, "roomUnreachable", why}));
-        } else if (auto found = _sessions.find(client); found != _sessions.end()) {
-            if (auto session = found->second.lock()) session->Enqueue(Protocol::EncodeError({why}));
-        }
-    }
-    Send(sending);
+    if (const auto* raised = std::get_if<Protocol::RaiseEventRequest>(&request))
+        return Deliver(_lobby.Notify(client, RoomRules::EventRefused{raised->Code, "roomUnreachable", why}));
+    if (auto found = _sessions.find(client); found != _sessions.end())
+        if (auto session = found->second.lock())
+            session->Deliver(std::make_shared<const std::string>(Protocol::EncodeError({why})));
 }
 
-void RealtimeService::SearchAcrossNodes(ClientId client, const Protocol::JoinRandomRequest& search) {
-    const std::string key = SearchKey(search);
-    std::optional<WaitingRoom> claimed = _cluster->ClaimWaitingRoom(key);  // not under the lock
-    Outbox sending;
-    std::vector<std::string> offers;
-    {
-        std::lock_guard lock(_lock);
-        if (!_sessions.count(client)) return;
-        _lobby.NoteRequest(client);
-        RoomRules::Deliveries out;
-        if (claimed && claimed->Node == _cluster->NodeId()) {
-            auto room = _lobby.Room(claimed->Room);
-            const bool joinable = room && room->IsOpen && _lobby.Seats(claimed->Room).size() == 1;
-            if (joinable) out = _lobby.Join(client, claimed->Room);
-            _offered.erase(claimed->Room);
-            if (!joinable) claimed.reset();
-        } else if (claimed) {
-            auto who = _lobby.ParticipantOf(client);
-            json extra = {{"user", who->UserId}, {"nick", who->NickName},
-                          {"props", who->CustomProperties}, {"room", claimed->Room}};
-            if (_cluster->SendTo(claimed->Node, Message("join", _cluster->NodeId(), client, extra)))
-                _away[client] = {claimed->Node, search};
-            else
-                claimed.reset();
-        }
-        if (!claimed) out = SearchHereLocked(client, search, offers);
-        StampLocked(sending, std::move(out));
+void RealtimeService::SearchAcrossNodes(ClientId client, const Protocol::JoinRandomRequest& search,
+                                        std::function<void()> done) {
+    auto ask = [self = shared_from_this(), client, search, done = std::move(done)]() mutable {
+        std::optional<WaitingRoom> claimed = self->_cluster->ClaimWaitingRoom(SearchKey(search));
+        net::post(self->_lobbyStrand, [self, client, search, claimed = std::move(claimed), done = std::move(done)] {
+            self->Searched(client, search, claimed);
+            done();
+        });
+    };
+    if (_accounts.OnDatabase)
+        _accounts.OnDatabase(std::move(ask));
+    else
+        ask();
+}
+
+void RealtimeService::Searched(ClientId client, const Protocol::JoinRandomRequest& search,
+                               std::optional<WaitingRoom> claimed) {
+    if (_stopped || !_sessions.count(client)) return;
+    _lobby.NoteRequest(client);
+    RoomRules::Deliveries out;
+    if (claimed && claimed->Node == _cluster->NodeId()) {
+        auto room = _lobby.Room(claimed->Room);
+        const bool joinable = room && room->IsOpen && _lobby.Seats(claimed->Room).size() == 1;
+        if (joinable) out = _lobby.Join(client, claimed->Room);
+        _offered.erase(claimed->Room);
+        if (!joinable) claimed.reset();
+    } else if (claimed) {
+        auto who = _lobby.ParticipantOf(client);
+        json extra = {{"user", who->UserId}, {"nick", who->NickName},
+                      {"props", who->CustomProperties}, {"room", claimed->Room}};
+        if (_cluster->SendTo(claimed->Node, Message("join", _cluster->NodeId(), client, extra)))
+            _away[client] = {claimed->Node, search};
+        else
+            claimed.reset();
     }
-    Send(sending);
-    for (const std::string& room : offers) _cluster->OfferWaitingRoom(key, room);
+    if (!claimed) out = SearchHere(client, search);
+    Deliver(std::move(out));
 }
 
 // The search on this node alone; a room it opens waits for the other nodes' searches too.
-RoomRules::Deliveries RealtimeService::SearchHereLocked(ClientId client, const Protocol::JoinRandomRequest& search,
-                                                        std::vector<std::string>& offers) {
+RoomRules::Deliveries RealtimeService::SearchHere(ClientId client, const Protocol::JoinRandomRequest& search) {
     RoomRules::Deliveries out = _lobby.JoinRandom(client, search.Expected, search.ExpectedMaxPlayers,
                                                   search.CreateIfNone ? &*search.CreateIfNone : nullptr);
     auto seat = _lobby.SeatOf(client);
     if (seat && _lobby.Seats(seat->Room).size() == 1) {
-        _offered[seat->Room] = SearchKey(search);
-        offers.push_back(seat->Room);
+        const std::string key = SearchKey(search);
+        _offered[seat->Room] = key;
+        _cluster->OfferWaitingRoom(key, seat->Room);
         if (_homed.insert(seat->Room).second) _cluster->RoomOpened(seat->Room);
     }
     return out;
 }
 
 void RealtimeService::FromNode(std::string text) {
-    json message = json::parse(text, nullptr, false);
-    if (!message.is_object() || !message.contains("k") || !message.contains("c")) {
-        std::fprintf(stderr, "realtime: unreadable message from another node dropped\n");
-        return;
-    }
-    try {
-        const std::string kind = message["k"];
-        const std::string from = message.value("from", "");
-        const ClientId client = message["c"];
-        if (kind == "join") {
-            RoomRules::Participant who;
-            who.UserId = message["user"];
-            who.NickName = message["nick"];
-            who.CustomProperties = message["props"].get<RoomRules::Properties>();
-            HostJoin(from, client, who, message["room"]);
-        } else if (kind == "req") {
-            HostRequest(from, client, message["r"]);
-        } else if (kind == "gone") {
-            HostGone(from, client);
-        } else if (kind == "notice") {
-            AwayNotice(client, message["d"]);
-        } else if (kind == "turnedDown") {
-            AwayTurnedDown(client);
-        } else if (kind == "home") {
-            std::lock_guard lock(_lock);
-            _away.erase(client);
+    net::post(_lobbyStrand, [self = shared_from_this(), text = std::move(text)] {
+        if (self->_stopped) return;
+        json message = json::parse(text, nullptr, false);
+        if (!message.is_object() || !message.contains("k") || !message.contains("c")) {
+            std::fprintf(stderr, "realtime: unreadable message from another node dropped\n");
+            return;
         }
-    } catch (const json::exception& error) {
-        std::fprintf(stderr, "realtime: malformed message from another node: %s\n", error.what());
-    }
+        try {
+            const std::string kind = message["k"];
+            const std::string from = message.value("from", "");
+            const ClientId client = message["c"];
+            if (kind == "join") {
+                RoomRules::Participant who;
+                who.UserId = message["user"];
+                who.NickName = message["nick"];
+                who.CustomProperties = message["props"].get<RoomRules::Properties>();
+                self->HostJoin(from, client, who, message["room"]);
+            } else if (kind == "req") {
+                self->HostRequest(from, client, message["r"]);
+            } else if (kind == "gone") {
+                self->HostGone(from, client);
+            } else if (kind == "notice") {
+                self->AwayNotice(client, message["d"]);
+            } else if (kind == "turnedDown") {
+                self->AwayTurnedDown(client);
+            } else if (kind == "home") {
+                self->_away.erase(client);
+            }
+        } catch (const json::exception& error) {
+            std::fprintf(stderr, "realtime: malformed message from another node: %s\n", error.what());
+        }
+    });
 }
 
 // Another node's player takes the seat its search claimed here.
 void RealtimeService::HostJoin(const std::string& node, ClientId homeClient, const RoomRules::Participant& who,
                                const std::string& room) {
-    Outbox sending;
-    {
-        std::lock_guard lock(_lock);
-        if (_stopped) return;
-        auto state = _lobby.Room(room);
-        _offered.erase(room);
-        if (!state || !state->IsOpen || _lobby.Seats(room).size() != 1) {
-            _cluster->SendTo(node, Message("turnedDown", _cluster->NodeId(), homeClient));
-            return;
-        }
-        const ClientId standIn = ++_lastId;
-        _lobby.Connect(standIn, who.UserId, who.NickName, who.CustomProperties);  // its welcome stays here
-        _hosted[standIn] = {node, homeClient};
-        _hostedFor[{node, homeClient}] = standIn;
-        StampLocked(sending, _lobby.Join(standIn, room));
+    auto state = _lobby.Room(room);
+    _offered.erase(room);
+    if (!state || !state->IsOpen || _lobby.Seats(room).size() != 1) {
+        _cluster->SendTo(node, Message("turnedDown", _cluster->NodeId(), homeClient));
+        return;
     }
-    Send(sending);
+    const ClientId standIn = ++_lastId;
+    _lobby.Connect(standIn, who.UserId, who.NickName, who.CustomProperties);  // its welcome stays here
+    _hosted[standIn] = Hosted{node, homeClient, {}, false};
+    _hostedFor[{node, homeClient}] = standIn;
+    Deliver(_lobby.Join(standIn, room));
 }
 
 void RealtimeService::HostRequest(const std::string& node, ClientId homeClient, const std::string& text) {
-    ClientId standIn = 0;
-    {
-        std::lock_guard lock(_lock);
-        auto found = _hostedFor.find({node, homeClient});
-        if (found == _hostedFor.end()) return;
-        standIn = found->second;
-    }
+    auto found = _hostedFor.find({node, homeClient});
+    if (found == _hostedFor.end()) return;
     auto decoded = Protocol::DecodeRequest(text);
-    if (const auto* request = std::get_if<Protocol::Request>(&decoded)) Handle(standIn, *request);
-    std::lock_guard lock(_lock);
-    if (_hosted.count(standIn) && !_lobby.SeatOf(standIn)) ReleaseHostedLocked(standIn);
+    const auto* request = std::get_if<Protocol::Request>(&decoded);
+    if (!request) return;
+    Hosted& hosted = _hosted[found->second];
+    hosted.Waiting.push_back(*request);
+    if (!hosted.Busy) HostNext(found->second);
+}
+
+// A stand-in's requests go one after the other, each once the last is taken, as a
+// session's do (one may go on to the room's referee).
+void RealtimeService::HostNext(ClientId standIn) {
+    auto found = _hosted.find(standIn);
+    if (found == _hosted.end()) return;
+    Hosted& hosted = found->second;
+    if (hosted.Waiting.empty()) {
+        hosted.Busy = false;
+        if (!_lobby.SeatOf(standIn)) ReleaseHosted(standIn);
+        return;
+    }
+    hosted.Busy = true;
+    Protocol::Request request = std::move(hosted.Waiting.front());
+    hosted.Waiting.pop_front();
+    Serve(standIn, request, {}, std::nullopt, [self = shared_from_this(), standIn] { self->HostNext(standIn); });
 }
 
 // The player said goodbye, or its own node gave up waiting for it: it leaves the match.
 void RealtimeService::HostGone(const std::string& node, ClientId homeClient) {
-    Outbox out;
-    CoinWork coins;
-    {
-        std::lock_guard lock(_lock);
-        auto found = _hostedFor.find({node, homeClient});
-        if (found == _hostedFor.end()) return;
-        const ClientId standIn = found->second;
-        _hostedFor.erase(found);
-        _hosted.erase(standIn);
-        coins = CarryLocked(out, _referee.Disconnect(standIn));
-    }
-    Send(out);
-    MoveCoins(std::move(coins));
+    auto found = _hostedFor.find({node, homeClient});
+    if (found == _hostedFor.end()) return;
+    const ClientId standIn = found->second;
+    _hostedFor.erase(found);
+    _hosted.erase(standIn);
+    Gone(standIn);
 }
 
 // A stand-in out of its room has nothing more to do here: its player is back home.
-void RealtimeService::ReleaseHostedLocked(ClientId standIn) {
+void RealtimeService::ReleaseHosted(ClientId standIn) {
     auto found = _hosted.find(standIn);
-    if (found == _hosted.end()) return;
-    Hosted hosted = found->second;
+    if (found == _hosted.end() || found->second.Busy) return;
+    const Hosted hosted = std::move(found->second);
     _hosted.erase(found);
     _hostedFor.erase({hosted.Node, hosted.HomeClient});
     _lobby.Disconnect(standIn);  // out of any room already: nobody is told
     _cluster->SendTo(hosted.Node, Message("home", _cluster->NodeId(), hosted.HomeClient));
 }
 
-void RealtimeService::RelayLocked(const RoomRules::Delivery& delivery) {
+void RealtimeService::RelayNotice(const RoomRules::Delivery& delivery) {
     auto found = _hosted.find(delivery.To);
     if (found == _hosted.end()) return;
     _cluster->SendTo(found->second.Node, Message("notice", _cluster->NodeId(), found->second.HomeClient,
@@ -248,37 +251,23 @@ void RealtimeService::AwayNotice(ClientId client, const std::string& text) {
         std::fprintf(stderr, "realtime: unreadable relayed notice: %s\n", error.c_str());
         return;
     }
-    Outbox sending;
-    {
-        std::lock_guard lock(_lock);
-        if (!_away.count(client)) return;
-        StampLocked(sending, _lobby.Notify(client, delivery->Message));
-        // Out of the room there: the player's next request is this node's again.
-        if (std::holds_alternative<RoomRules::LeftRoom>(delivery->Message)) _away.erase(client);
-    }
-    Send(sending);
+    if (!_away.count(client)) return;
+    Deliver(_lobby.Notify(client, delivery->Message));
+    // Out of the room there: the player's next request is this node's again.
+    if (std::holds_alternative<RoomRules::LeftRoom>(delivery->Message)) _away.erase(client);
 }
 
 // The room the search claimed was taken or gone by the time the player got there.
 void RealtimeService::AwayTurnedDown(ClientId client) {
-    Outbox sending;
-    std::vector<std::string> offers;
-    std::string key;
-    {
-        std::lock_guard lock(_lock);
-        auto away = _away.find(client);
-        if (away == _away.end()) return;
-        Protocol::JoinRandomRequest search = std::move(away->second.Search);
-        _away.erase(away);
-        if (!_sessions.count(client)) return;
-        key = SearchKey(search);
-        StampLocked(sending, SearchHereLocked(client, search, offers));
-    }
-    Send(sending);
-    for (const std::string& room : offers) _cluster->OfferWaitingRoom(key, room);
+    auto away = _away.find(client);
+    if (away == _away.end()) return;
+    Protocol::JoinRandomRequest search = std::move(away->second.Search);
+    _away.erase(away);
+    if (!_sessions.count(client)) return;
+    Deliver(SearchHere(client, search));
 }
 
-void RealtimeService::RelayClosedLocked(ClientId client, bool onPurpose) {
+void RealtimeService::RelayClosed(ClientId client, bool onPurpose) {
     auto away = _away.find(client);
     if (away == _away.end() || !onPurpose) return;  // a drop waits for the resume window
     _cluster->SendTo(away->second.Node, Message("gone", _cluster->NodeId(), client));
@@ -287,7 +276,7 @@ void RealtimeService::RelayClosedLocked(ClientId client, bool onPurpose) {
 
 // With the expiry beat: players whose resume window passed leave their rooms elsewhere,
 // stand-ins out of their rooms go, rooms no longer waiting or gone are withdrawn.
-void RealtimeService::RelayTickLocked() {
+void RealtimeService::RelayTick() {
     for (auto it = _away.begin(); it != _away.end();) {
         if (_lobby.Knows(it->first)) {
             ++it;
@@ -298,8 +287,8 @@ void RealtimeService::RelayTickLocked() {
     }
     std::vector<ClientId> released;
     for (const auto& [standIn, hosted] : _hosted)
-        if (!_lobby.SeatOf(standIn)) released.push_back(standIn);
-    for (ClientId standIn : released) ReleaseHostedLocked(standIn);
+        if (!hosted.Busy && !_lobby.SeatOf(standIn)) released.push_back(standIn);
+    for (ClientId standIn : released) ReleaseHosted(standIn);
     for (auto it = _offered.begin(); it != _offered.end();) {
         auto room = _lobby.Room(it->first);
         if (room && room->IsOpen && _lobby.Seats(it->first).size() == 1) {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 
 #include "realtime_session.h"
 
@@ -12,6 +11,8 @@ namespace Server {
 
 namespace net = boost::asio;
 namespace Protocol = RoomRules::Protocol;
+using MatchReferee::TableReferee;
+using MatchReferee::TableWork;
 using RoomRules::Clock;
 
 namespace {
@@ -35,16 +36,27 @@ std::string Loggable(const std::string& text) {
 
 }  // namespace
 
+// A refereed room: its referee and its clock, touched on its strand alone.
+struct RealtimeService::RoomHost {
+    RoomHost(net::io_context& ioc, const MatchReferee::TableSetup& setup, std::string room)
+        : Room(room), Strand(net::make_strand(ioc)), Clock(Strand), Table(setup, std::move(room)) {}
+    const std::string Room;
+    RealtimeService::Strand Strand;
+    net::steady_timer Clock;
+    std::optional<Clock::time_point> ArmedFor;
+    TableReferee Table;
+};
+
 RealtimeService::RealtimeService(net::io_context& ioc, RealtimeSettings settings, RealtimeAccounts accounts,
                                  std::shared_ptr<IMatchSettlement> settlement)
     : _ioc(ioc),
       _settings(std::move(settings)),
       _accounts(std::move(accounts)),
-      _expiry(net::make_strand(ioc)),
-      _clock(net::make_strand(ioc)),
       _settlement(std::move(settlement)),
-      _lobby(LimitsOf(_settings)),
-      _referee(_lobby, _settings.Matches, _settings.MatchSettings) {}
+      _lobbyStrand(net::make_strand(ioc)),
+      _expiry(_lobbyStrand),
+      _tableSetup(_settings.Matches, _settings.MatchSettings, LimitsOf(_settings).MaxEventText),
+      _lobby(LimitsOf(_settings)) {}
 
 void RealtimeService::Run() {
     if (_cluster) {
@@ -53,80 +65,104 @@ void RealtimeService::Run() {
             if (auto self = weak.lock()) self->FromNode(std::move(message));
         });
     }
-    net::post(_expiry.get_executor(), [self = shared_from_this()] { self->ScheduleExpiry(); });
-    net::post(_clock.get_executor(), [self = shared_from_this()] { self->ScheduleClock(); });
+    net::post(_lobbyStrand, [self = shared_from_this()] { self->ScheduleExpiry(); });
 }
 
-// The clocks are looked at often; a look at no clock that ran out is one comparison.
-void RealtimeService::ScheduleClock() {
-    _clock.expires_after(_settings.ClockPeriod);
-    _clock.async_wait([self = shared_from_this()](boost::system::error_code ec) {
-        if (ec) return;
-        Outbox out;
-        CoinWork coins;
-        {
-            std::lock_guard lock(self->_lock);
-            if (self->_stopped) return;
-            const auto next = self->_referee.NextDeadline();
-            if (next && *next <= Clock::now()) coins = self->CarryLocked(out, self->_referee.Tick(Clock::now()));
-        }
-        Send(out);
-        self->MoveCoins(std::move(coins));
-        self->ScheduleClock();
+// --- Rooms ----------------------------------------------------------------------------------
+
+std::shared_ptr<RealtimeService::RoomHost> RealtimeService::HostOf(const std::string& room) {
+    auto found = _hosts.find(room);
+    if (found != _hosts.end()) return found->second;
+    const RoomRules::Properties* properties = _lobby.RoomProperties(room);
+    if (!properties || !MatchReferee::Refereed(_tableSetup.Matches, *properties)) return nullptr;
+    auto host = std::make_shared<RoomHost>(_ioc, _tableSetup, room);
+    _hosts.emplace(room, host);
+    return host;
+}
+
+template <class Op>
+void RealtimeService::ToRoom(const std::shared_ptr<RoomHost>& host, Op op, std::function<void()> done) {
+    net::post(host->Strand, [self = shared_from_this(), host, op = std::move(op), done = std::move(done)]() mutable {
+        TableWork work = op(host->Table);
+        self->ArmClock(host);
+        const bool idle = host->Table.Idle();
+        net::post(self->_lobbyStrand, [self, host, work = std::move(work), idle, done = std::move(done)]() mutable {
+            self->Take(host, std::move(work), idle);
+            if (done) done();
+        });
     });
 }
 
-RealtimeService::CoinWork RealtimeService::CarryLocked(Outbox& out, MatchReferee::Work&& work) {
-    StampLocked(out, std::move(work.Deliveries));
-    return {std::move(work.Holds), std::move(work.Settlements)};
+void RealtimeService::Take(const std::shared_ptr<RoomHost>& host, TableWork&& work, bool idle) {
+    if (_stopped) return;
+    Deliver(MatchReferee::CarryOut(_lobby, host->Room, std::move(work.Steps)));
+    MoveCoins(host, std::move(work.Holds), std::move(work.Settlements));
+    // A room's referee goes with the room once it has nothing left to tell; nothing more
+    // can reach it then, as every request finds its room through the seats.
+    if (idle && !_lobby.RoomProperties(host->Room)) {
+        auto found = _hosts.find(host->Room);
+        if (found != _hosts.end() && found->second == host) _hosts.erase(found);
+    }
 }
 
-void RealtimeService::MoveCoins(CoinWork&& coins) {
-    std::weak_ptr<RealtimeService> weak = shared_from_this();
-    for (const MatchReferee::StakeHold& hold : coins.Holds) {
-        if (!_settlement) {
-            SettlementOutcome none;
-            none.Ok = true;
-            CoinsDone(hold.MatchId, true, none);
-            continue;
-        }
-        _settlement->HoldStakes(hold.MatchId, hold.AccountA, hold.AccountB, hold.Stake, hold.Variant,
-                                [weak, id = hold.MatchId](const SettlementOutcome& outcome) {
-                                    if (auto self = weak.lock()) self->CoinsDone(id, true, outcome);
-                                });
+void RealtimeService::ArmClock(const std::shared_ptr<RoomHost>& host) {
+    const std::optional<Clock::time_point> deadline = host->Table.Deadline();
+    if (deadline == host->ArmedFor) return;
+    host->ArmedFor = deadline;
+    if (!deadline) {
+        host->Clock.cancel();
+        return;
     }
-    for (const MatchReferee::StakeSettlement& settlement : coins.Settlements) {
+    host->Clock.expires_at(*deadline);
+    host->Clock.async_wait([self = shared_from_this(), host](boost::system::error_code ec) {
+        if (ec || self->_stopped) return;
+        host->ArmedFor.reset();
+        TableWork work = host->Table.Tick(Clock::now());
+        self->ArmClock(host);
+        const bool idle = host->Table.Idle();
+        net::post(self->_lobbyStrand,
+                  [self, host, work = std::move(work), idle]() mutable { self->Take(host, std::move(work), idle); });
+    });
+}
+
+void RealtimeService::MoveCoins(const std::shared_ptr<RoomHost>& host, std::vector<MatchReferee::StakeHold>&& holds,
+                                std::vector<MatchReferee::StakeSettlement>&& settlements) {
+    std::weak_ptr<RealtimeService> weak = shared_from_this();
+    // The settlement's answer (on any thread) goes to the room's referee.
+    auto answer = [weak, host](std::string matchId, bool hold) {
+        return [weak, host, matchId = std::move(matchId), hold](const SettlementOutcome& outcome) {
+            auto self = weak.lock();
+            if (!self || self->_stopped) return;
+            if (!outcome.Ok)
+                std::fprintf(stderr, "realtime: %s of match %s refused: %s\n", hold ? "stake hold" : "settlement",
+                             Loggable(matchId).c_str(), Loggable(outcome.Message).c_str());
+            MatchReferee::CoinOutcome told{outcome.Ok, outcome.Message, outcome.CoinsMoved, outcome.Balances};
+            self->ToRoom(host, [matchId, hold, told](TableReferee& table) {
+                return hold ? table.StakesHeld(matchId, told) : table.Settled(matchId, told);
+            });
+        };
+    };
+    SettlementOutcome none;
+    none.Ok = true;
+    for (const MatchReferee::StakeHold& hold : holds) {
+        if (!_settlement)
+            answer(hold.MatchId, true)(none);
+        else
+            _settlement->HoldStakes(hold.MatchId, hold.AccountA, hold.AccountB, hold.Stake, hold.Variant,
+                                    answer(hold.MatchId, true));
+    }
+    for (const MatchReferee::StakeSettlement& settlement : settlements) {
         std::fprintf(stderr, "realtime: match %s ends: %s, winner %s\n", Loggable(settlement.MatchId).c_str(),
                      settlement.Reason.c_str(), settlement.Winner.empty() ? "none" : Loggable(settlement.Winner).c_str());
-        if (!_settlement) {
-            SettlementOutcome none;
-            none.Ok = true;
-            CoinsDone(settlement.MatchId, false, none);
-            continue;
-        }
-        _settlement->Settle(settlement.MatchId, settlement.Winner, settlement.Reason,
-                            [weak, id = settlement.MatchId](const SettlementOutcome& outcome) {
-                                if (auto self = weak.lock()) self->CoinsDone(id, false, outcome);
-                            });
+        if (!_settlement)
+            answer(settlement.MatchId, false)(none);
+        else
+            _settlement->Settle(settlement.MatchId, settlement.Winner, settlement.Reason,
+                                answer(settlement.MatchId, false));
     }
 }
 
-// Any thread: the settlement's answer goes back to the referee under the lock.
-void RealtimeService::CoinsDone(const std::string& matchId, bool hold, const SettlementOutcome& outcome) {
-    MatchReferee::CoinOutcome told{outcome.Ok, outcome.Message, outcome.CoinsMoved, outcome.Balances};
-    if (!outcome.Ok)
-        std::fprintf(stderr, "realtime: %s of match %s refused: %s\n", hold ? "stake hold" : "settlement",
-                     Loggable(matchId).c_str(), Loggable(outcome.Message).c_str());
-    Outbox out;
-    CoinWork coins;
-    {
-        std::lock_guard lock(_lock);
-        if (_stopped) return;
-        coins = CarryLocked(out, hold ? _referee.StakesHeld(matchId, told) : _referee.Settled(matchId, told));
-    }
-    Send(out);
-    MoveCoins(std::move(coins));
-}
+// --- The lobby's timer ----------------------------------------------------------------------
 
 void RealtimeService::ScheduleExpiry() {
     // Dropped seats are checked a few times per window, at most once every 50 ms; the lobby
@@ -135,35 +171,33 @@ void RealtimeService::ScheduleExpiry() {
                            std::min(_settings.LobbyUpdatePeriod, _settings.ResumeWindow / 4));
     _expiry.expires_after(period);
     _expiry.async_wait([self = shared_from_this()](boost::system::error_code ec) {
-        if (ec) return;
-        Outbox out;
-        CoinWork coins;
-        RoomRules::LobbyBroadcast broadcast;
-        std::vector<std::pair<std::shared_ptr<RealtimeSession>, std::uint64_t>> listeners;
-        {
-            std::lock_guard lock(self->_lock);
-            if (self->_stopped) return;
-            coins = self->CarryLocked(out, self->_referee.Expire(Clock::now()));
-            if (self->_cluster) self->RelayTickLocked();
-            broadcast = self->_lobby.FlushLobbyUpdates();
-            listeners.reserve(broadcast.To.size());
-            for (RoomRules::ClientId id : broadcast.To) {
-                auto found = self->_sessions.find(id);
-                if (found == self->_sessions.end()) continue;
-                if (auto session = found->second.lock()) listeners.emplace_back(session, session->TakeTicket());
-            }
-        }
-        Send(out);
-        self->MoveCoins(std::move(coins));
-        if (!listeners.empty()) {
-            // One encoding shared by every session in the lobby.
-            auto text = std::make_shared<const std::string>(
-                Protocol::EncodeDelivery({0, 0, std::move(broadcast.Message)}));
-            for (auto& [session, ticket] : listeners) session->EnqueueInTurn(ticket, text);
-        }
+        if (ec || self->_stopped) return;
+        self->Expire();
         self->ScheduleExpiry();
     });
 }
+
+void RealtimeService::Expire() {
+    std::vector<RoomRules::Seat> freed;
+    Deliver(_lobby.Expire(Clock::now(), &freed));
+    for (const RoomRules::Seat& seat : freed) {
+        auto host = _hosts.find(seat.Room);
+        if (host == _hosts.end()) continue;
+        ToRoom(host->second, [actor = seat.ActorNumber](TableReferee& table) { return table.SeatExpired(actor); });
+    }
+    if (_cluster) RelayTick();
+    RoomRules::LobbyBroadcast broadcast = _lobby.FlushLobbyUpdates();
+    if (broadcast.To.empty()) return;
+    // One encoding shared by every session in the lobby.
+    auto text = std::make_shared<const std::string>(Protocol::EncodeDelivery({0, 0, std::move(broadcast.Message)}));
+    for (RoomRules::ClientId id : broadcast.To) {
+        auto found = _sessions.find(id);
+        if (found == _sessions.end()) continue;
+        if (auto session = found->second.lock()) session->Deliver(text);
+    }
+}
+
+// --- Sessions -------------------------------------------------------------------------------
 
 WebSocketUpgradeHandler RealtimeService::UpgradeHandler() {
     std::weak_ptr<RealtimeService> weak = shared_from_this();
@@ -171,41 +205,34 @@ WebSocketUpgradeHandler RealtimeService::UpgradeHandler() {
                   boost::beast::http::request<boost::beast::http::string_body>&& request,
                   std::shared_ptr<void> place) {
         auto self = weak.lock();
-        if (!self) return;
-        RoomRules::ClientId id = 0;
-        {
-            std::lock_guard lock(self->_lock);
-            if (self->_stopped) return;  // the stream closes as it goes out of scope
-            id = ++self->_lastId;
-        }
+        if (!self || self->_stopped) return;  // the stream closes as it goes out of scope
+        const RoomRules::ClientId id = ++self->_lastId;
         auto session = std::make_shared<RealtimeSession>(self, id, std::move(stream), std::move(place));
-        {
-            std::lock_guard lock(self->_lock);
-            if (self->_stopped) return;
-            self->_unnamed[id] = session;
-        }
+        net::post(self->_lobbyStrand, [self, session] {
+            if (self->_stopped)
+                session->Shutdown();
+            else
+                self->_unnamed[session->Id()] = session;
+        });
         session->Run(std::move(request));
     };
 }
 
 void RealtimeService::Stop() {
-    std::vector<std::shared_ptr<RealtimeSession>> sessions;
-    {
-        std::lock_guard lock(_lock);
-        _stopped = true;
-        for (auto* map : {&_sessions, &_unnamed})
-            for (auto& [id, weak] : *map)
-                if (auto session = weak.lock()) sessions.push_back(session);
-    }
+    _stopped = true;  // at once: nothing more is let in
     if (_cluster) _cluster->Stop();
-    net::post(_expiry.get_executor(), [self = shared_from_this()] { self->_expiry.cancel(); });
-    net::post(_clock.get_executor(), [self = shared_from_this()] { self->_clock.cancel(); });
-    for (auto& session : sessions) session->Shutdown();
+    net::post(_lobbyStrand, [self = shared_from_this()] {
+        self->_expiry.cancel();
+        for (auto& [room, host] : self->_hosts)
+            net::post(host->Strand, [host = host] { host->Clock.cancel(); });
+        for (auto* map : {&self->_sessions, &self->_unnamed})
+            for (auto& [id, weak] : *map)
+                if (auto session = weak.lock()) session->Shutdown();
+    });
 }
 
 std::size_t RealtimeService::SessionCount() const {
-    std::lock_guard lock(_lock);
-    return _sessions.size();
+    return _sessionCount.load();
 }
 
 std::optional<Protocol::Refusal> RealtimeService::CheckCredentials(const std::string& gameVersion,
@@ -223,7 +250,7 @@ std::optional<Protocol::Refusal> RealtimeService::CheckCredentials(const std::st
 }
 
 void RealtimeService::Connect(const std::shared_ptr<RealtimeSession>& session, const Protocol::ConnectRequest& request,
-                              std::function<void(std::optional<Protocol::Refusal>)> done) {
+                              HelloDone done) {
     auto job = [self = shared_from_this(), session, request, done = std::move(done)] {
         if (auto refusal = self->CheckCredentials(request.GameVersion, request.UserId, request.Token)) {
             std::fprintf(stderr, "realtime: refused %s: %s\n", Loggable(request.UserId).c_str(),
@@ -235,27 +262,9 @@ void RealtimeService::Connect(const std::shared_ptr<RealtimeSession>& session, c
         std::string nickName = request.NickName;
         if (self->_accounts.DisplayName)
             if (auto name = self->_accounts.DisplayName(request.UserId); name && !name->empty()) nickName = *name;
-        Outbox out;
-        std::shared_ptr<RealtimeSession> replaced;
-        {
-            std::lock_guard lock(self->_lock);
-            if (self->_stopped) return done(Protocol::Refusal{"ServerStopping", "the server is stopping"});
-            // One live session per account: the new one takes over the old one's seat.
-            if (auto held = self->_lobby.ClientOf(request.UserId)) {
-                auto old = self->_sessions.find(*held);
-                if (old != self->_sessions.end()) {
-                    replaced = old->second.lock();
-                    self->_sessions.erase(old);
-                }
-            }
-            self->_unnamed.erase(session->Id());
-            self->_sessions[session->Id()] = session;
-            self->StampLocked(out, self->_lobby.Connect(session->Id(), request.UserId, nickName,
-                                                        request.CustomProperties));
-        }
-        if (replaced) replaced->Replaced();
-        Send(out);
-        done(std::nullopt);
+        net::post(self->_lobbyStrand, [self, session, request, nickName, done] {
+            self->Welcome(session, request, nickName, done);
+        });
     };
     if (_accounts.OnDatabase)
         _accounts.OnDatabase(std::move(job));
@@ -263,58 +272,106 @@ void RealtimeService::Connect(const std::shared_ptr<RealtimeSession>& session, c
         job();
 }
 
-std::optional<Protocol::Refusal> RealtimeService::Resume(const std::shared_ptr<RealtimeSession>& session,
-                                                         const Protocol::ResumeRequest& request) {
-    // The resume token, a secret handed over on an authenticated connection, is the proof:
-    // the realtime token may have run out during a long match.
-    if (request.GameVersion != _settings.GameVersion)
-        return Protocol::Refusal{"InvalidGameVersion", "this service speaks game version " + _settings.GameVersion};
-    Outbox out;
-    std::unique_lock lock(_lock);
-    if (_stopped) return Protocol::Refusal{"ServerStopping", "the server is stopping"};
-    const std::optional<RoomRules::ClientId> holder = _lobby.HolderOf(request.ResumeToken);
-    auto resumed = _lobby.Resume(session->Id(), request.UserId, request.ResumeToken, request.LastSequence,
-                                 Clock::now());
-    if (!resumed)
-        return Protocol::Refusal{"ResumeFailed", "the seat is no longer kept; connect again"};
-    // An old connection that the server still holds is dead to its client: cut it off.
-    if (holder) {
-        auto old = _sessions.find(*holder);
+void RealtimeService::Welcome(const std::shared_ptr<RealtimeSession>& session, const Protocol::ConnectRequest& request,
+                              const std::string& nickName, const HelloDone& done) {
+    if (_stopped) return done(Protocol::Refusal{"ServerStopping", "the server is stopping"});
+    // One live session per account: the new one takes over the old one's seat.
+    std::shared_ptr<RealtimeSession> replaced;
+    if (auto held = _lobby.ClientOf(request.UserId)) {
+        auto old = _sessions.find(*held);
         if (old != _sessions.end()) {
-            if (auto oldSession = old->second.lock()) oldSession->Cut();
+            replaced = old->second.lock();
             _sessions.erase(old);
         }
     }
     _unnamed.erase(session->Id());
     _sessions[session->Id()] = session;
-    StampLocked(out, std::move(*resumed));
-    for (Outgoing& outgoing : out) outgoing.Replay = true;
-    lock.unlock();
-    Send(out);
-    return std::nullopt;
+    _sessionCount = _sessions.size();
+    if (replaced) replaced->Replaced();
+    Deliver(_lobby.Connect(session->Id(), request.UserId, nickName, request.CustomProperties));
+    done(std::nullopt);
 }
 
-void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request& request) {
-    Outbox sending;
-    // The friends list comes from the database: read before taking the lock.
-    std::set<std::string> friends;
-    if (std::holds_alternative<Protocol::FindFriendsRequest>(request) && _accounts.FriendsOf) {
-        std::string userId;
-        {
-            std::lock_guard lock(_lock);
-            if (_sessions.count(client)) userId = _lobby.UserOf(client);
+void RealtimeService::Resume(const std::shared_ptr<RealtimeSession>& session, const Protocol::ResumeRequest& request,
+                             HelloDone done) {
+    // The resume token, a secret handed over on an authenticated connection, is the proof:
+    // the realtime token may have run out during a long match.
+    if (request.GameVersion != _settings.GameVersion)
+        return done(Protocol::Refusal{"InvalidGameVersion", "this service speaks game version " + _settings.GameVersion});
+    net::post(_lobbyStrand, [self = shared_from_this(), session, request, done = std::move(done)] {
+        if (self->_stopped) return done(Protocol::Refusal{"ServerStopping", "the server is stopping"});
+        const std::optional<RoomRules::ClientId> holder = self->_lobby.HolderOf(request.ResumeToken);
+        auto resumed = self->_lobby.Resume(session->Id(), request.UserId, request.ResumeToken, request.LastSequence,
+                                           Clock::now());
+        if (!resumed) return done(Protocol::Refusal{"ResumeFailed", "the seat is no longer kept; connect again"});
+        // An old connection that the server still holds is dead to its client: cut it off.
+        if (holder) {
+            auto old = self->_sessions.find(*holder);
+            if (old != self->_sessions.end()) {
+                if (auto oldSession = old->second.lock()) oldSession->Cut();
+                self->_sessions.erase(old);
+            }
         }
-        if (!userId.empty()) friends = _accounts.FriendsOf(userId);
-    }
-    if (_cluster && RelayRequest(client, request)) return;
-    CoinWork coins;
-    // A move is read before the lock: every room waits on it.
-    const auto* raised = std::get_if<Protocol::RaiseEventRequest>(&request);
+        self->_unnamed.erase(session->Id());
+        self->_sessions[session->Id()] = session;
+        self->_sessionCount = self->_sessions.size();
+        self->Deliver(std::move(*resumed), true);
+        done(std::nullopt);
+    });
+}
+
+void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request& request, std::function<void()> done) {
+    // A move is read here, on the sender's strand: neither the lobby nor the room waits on it.
     std::optional<MatchReferee::ReadMove> move;
-    if (raised && raised->Code == MatchReferee::MOVE_CODE) move = MatchReferee::ReadMoveContent(raised->Content);
-    std::unique_lock lock(_lock);
-    if (!_sessions.count(client) && !_hosted.count(client)) return;
+    if (const auto* raised = std::get_if<Protocol::RaiseEventRequest>(&request);
+        raised && raised->Code == MatchReferee::MOVE_CODE)
+        move = MatchReferee::ReadMoveContent(raised->Content);
+    auto job = [self = shared_from_this(), client, request, move = std::move(move), done = std::move(done)]() mutable {
+        if (self->_cluster && self->RelayRequest(client, request, done)) return;
+        // The friends list comes from the database, read on its threads.
+        if (std::holds_alternative<Protocol::FindFriendsRequest>(request) && self->_accounts.FriendsOf &&
+            self->_sessions.count(client)) {
+            auto read = [self, client, request, done = std::move(done), userId = self->_lobby.UserOf(client)]() mutable {
+                std::set<std::string> friends = self->_accounts.FriendsOf(userId);
+                net::post(self->_lobbyStrand, [self, client, request, friends = std::move(friends),
+                                               done = std::move(done)]() mutable {
+                    self->Serve(client, request, friends, std::nullopt, std::move(done));
+                });
+            };
+            if (self->_accounts.OnDatabase) return self->_accounts.OnDatabase(std::move(read));
+            return read();
+        }
+        self->Serve(client, request, {}, std::move(move), std::move(done));
+    };
+    net::post(_lobbyStrand, std::move(job));
+}
+
+void RealtimeService::Serve(RoomRules::ClientId client, const Protocol::Request& request,
+                            const std::set<std::string>& friends, std::optional<MatchReferee::ReadMove> move,
+                            std::function<void()> done) {
+    if (_stopped || (!_sessions.count(client) && !_hosted.count(client))) return done();
     _lobby.NoteRequest(client);
+    const std::optional<RoomRules::Seat> seat = _lobby.SeatOf(client);
+    const bool leaving = std::holds_alternative<Protocol::LeaveRoomRequest>(request);
+    const auto* raised = std::get_if<Protocol::RaiseEventRequest>(&request);
+    if (seat && (leaving || raised)) {
+        if (auto host = HostOf(seat->Room)) {
+            const int actor = seat->ActorNumber;
+            if (leaving)
+                return ToRoom(host, [client, actor](TableReferee& table) { return table.Leave(client, actor); },
+                              std::move(done));
+            // Only a move needs nothing of the room beyond the seat.
+            std::optional<MatchReferee::RoomFacts> facts;
+            if (raised->Code != MatchReferee::MOVE_CODE) facts = MatchReferee::FactsOf(_lobby, seat->Room);
+            return ToRoom(host,
+                          [client, actor, code = raised->Code, content = raised->Content, facts = std::move(facts),
+                           move = std::move(move)](TableReferee& table) {
+                              return table.RaiseEvent(client, actor, code, content, Clock::now(),
+                                                      facts ? &*facts : nullptr, move ? &*move : nullptr);
+                          },
+                          std::move(done));
+        }
+    }
     RoomRules::Deliveries out;
     if (const auto* r = std::get_if<Protocol::SetPropertiesRequest>(&request))
         out = _lobby.SetProperties(client, r->CustomProperties);
@@ -325,75 +382,69 @@ void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request
         out = _lobby.Create(client, r->Name, r->Options);
     else if (const auto* r = std::get_if<Protocol::JoinRoomRequest>(&request))
         out = _lobby.Join(client, r->Name);
-    else if (std::holds_alternative<Protocol::LeaveRoomRequest>(request))
-        coins = CarryLocked(sending, _referee.Leave(client));
+    else if (leaving)
+        out = _lobby.Leave(client);
     else if (const auto* r = std::get_if<Protocol::SetRoomOpenRequest>(&request))
         out = _lobby.SetOpen(client, r->IsOpen);
-    else if (const auto* r = std::get_if<Protocol::RaiseEventRequest>(&request))
-        coins = CarryLocked(sending, _referee.RaiseEvent(client, r->Code, r->Content, Clock::now(), move ? &*move : nullptr));
+    else if (raised)
+        out = _lobby.RaiseEvent(client, raised->Code, raised->Content);
     else if (const auto* r = std::get_if<Protocol::FindFriendsRequest>(&request))
         out = _lobby.FindFriends(client, r->UserIds, friends);
-    StampLocked(sending, std::move(out));
-    lock.unlock();
-    Send(sending);
-    MoveCoins(std::move(coins));
+    Deliver(std::move(out));
+    done();
 }
 
 void RealtimeService::CountRequest(RoomRules::ClientId client) {
-    std::lock_guard lock(_lock);
-    if (_sessions.count(client)) _lobby.NoteRequest(client);
+    net::post(_lobbyStrand, [self = shared_from_this(), client] {
+        if (self->_sessions.count(client)) self->_lobby.NoteRequest(client);
+    });
 }
 
 void RealtimeService::ClosedUnnamed(RoomRules::ClientId client) {
-    std::lock_guard lock(_lock);
-    _unnamed.erase(client);
+    net::post(_lobbyStrand, [self = shared_from_this(), client] { self->_unnamed.erase(client); });
 }
 
 void RealtimeService::Closed(RoomRules::ClientId client, bool onPurpose, std::uint64_t sentThrough) {
-    Outbox out;
-    CoinWork coins;
-    {
-        std::lock_guard lock(_lock);
-        auto found = _sessions.find(client);
-        if (found == _sessions.end()) return;  // replaced, or already ended
-        _sessions.erase(found);
+    net::post(_lobbyStrand, [self = shared_from_this(), client, onPurpose, sentThrough] {
+        auto found = self->_sessions.find(client);
+        if (found == self->_sessions.end()) return;  // replaced, or already ended
+        self->_sessions.erase(found);
+        self->_sessionCount = self->_sessions.size();
+        if (self->_stopped) return;
+        if (self->_cluster) self->RelayClosed(client, onPurpose);
         // A dropped player's clock keeps running; one who says goodbye leaves the match.
-        if (_cluster) RelayClosedLocked(client, onPurpose);
-        if (onPurpose) {
-            coins = CarryLocked(out, _referee.Disconnect(client));
-        } else {
-            _lobby.Confirm(client, sentThrough);
-            StampLocked(out, _lobby.Drop(client, Clock::now()));
+        if (!onPurpose) {
+            self->_lobby.Confirm(client, sentThrough);
+            return self->Deliver(self->_lobby.Drop(client, Clock::now()));
         }
-    }
-    Send(out);
-    MoveCoins(std::move(coins));
+        self->Gone(client);
+    });
 }
 
-// The tickets are taken under the lock, so each client's frames keep the rules' order; the
-// sessions write them on their own strands.
-void RealtimeService::StampLocked(Outbox& out, RoomRules::Deliveries&& deliveries) {
-    out.reserve(out.size() + deliveries.size());
+void RealtimeService::Gone(RoomRules::ClientId client) {
+    const std::optional<RoomRules::Seat> seat = _lobby.SeatOf(client);
+    if (auto host = seat ? HostOf(seat->Room) : nullptr)
+        return ToRoom(host, [client, actor = seat->ActorNumber](TableReferee& table) {
+            return table.Disconnect(client, actor);
+        });
+    Deliver(_lobby.Disconnect(client));
+}
+
+// Each session's notices leave this strand in the rules' order and are posted to the
+// session's strand, which queues them in that order; the encoding happens there.
+void RealtimeService::Deliver(RoomRules::Deliveries&& deliveries, bool replay) {
     for (RoomRules::Delivery& delivery : deliveries) {
         auto found = _sessions.find(delivery.To);
         if (found == _sessions.end()) {
-            if (_cluster) RelayLocked(delivery);
+            if (_cluster) RelayNotice(delivery);  // a stand-in's
             continue;
         }
         if (auto session = found->second.lock()) {
             // What has gone out need not be kept for a resumption beyond the replay margin.
             _lobby.Confirm(delivery.To, session->SentThrough());
-            const std::uint64_t ticket = session->TakeTicket();
-            out.push_back({std::move(session), ticket, std::move(delivery)});
+            session->Deliver(std::move(delivery), replay);
         }
     }
-}
-
-void RealtimeService::Send(Outbox& out) {
-    for (Outgoing& outgoing : out)
-        outgoing.Session->EnqueueInTurn(
-            outgoing.Ticket, std::make_shared<const std::string>(Protocol::EncodeDelivery(outgoing.Message)),
-            outgoing.Message.Sequence, outgoing.Replay);
 }
 
 }  // namespace Server

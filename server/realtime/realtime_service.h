@@ -1,18 +1,26 @@
 #pragma once
 // The realtime room service of draughts-server: WebSocket sessions at /v1/realtime over the
-// shared room rules (docs/realtime-protocol.md), with the room referee in front of them for
-// the rooms that play a match for a stake. The rules and the referee sit behind one mutex,
-// their single owner; a session's messages are encoded and queued under it (so each client
-// sees its notices in the rules' order) and written by the session itself, outside it. A
-// timer expires dropped seats, another runs the referee's clocks. Coins move through an
-// IMatchSettlement outside the lock.
+// shared room rules (docs/realtime-protocol.md), with a referee for each room that plays a
+// match for a stake. Nothing here is locked; each piece of state has one owner:
+//   - the lobby strand owns the room rules (clients, seats, the room list, matchmaking, the
+//     numbering of each client's notices) and the map of sessions;
+//   - each refereed room has a strand of its own that owns its referee (the match, its
+//     clock), so the checking of moves in one room never waits for another room;
+//   - each session's strand encodes and writes its notices.
+// A request that concerns a refereed room goes lobby -> room -> lobby: the room's answer
+// comes back as steps that the lobby strand takes on the room rules. Each hop is a post to a
+// strand, which runs its handlers in the order they were posted, so every client sees its
+// notices in the order the owners made them; a session reads its next request only once the
+// last one has been taken, so its requests keep their order across the hops. Credentials
+// and friends lists are read, and coins moved, on the database's threads.
 //
 // Thread-safe: sessions call in from their strands, the shutdown hook from anywhere.
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,6 +28,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 
 #include "match_rules/referee/room_referee.h"
 #include "room_rules/lobby.h"
@@ -45,7 +54,6 @@ struct RealtimeSettings {
     // The refereed rooms: their variants and stake groups, and the turn clock.
     MatchReferee::Catalogue Matches;
     MatchRules::Settings MatchSettings;
-    std::chrono::milliseconds ClockPeriod{100};  // how often the referee's clocks are looked at
 };
 
 struct RealtimeAccounts {
@@ -79,18 +87,19 @@ public:
 
     // --- Called by sessions ------------------------------------------------------------
     // The first message of a connection, checked on the database's threads; done gets
-    // nothing on success (the welcome is queued), else the refusal to send before closing.
-    // done may run on any thread.
+    // nothing on success (the welcome is on its way to the session first), else the refusal
+    // to send before closing. done may run on any thread.
+    using HelloDone = std::function<void(std::optional<RoomRules::Protocol::Refusal>)>;
     void Connect(const std::shared_ptr<RealtimeSession>& session, const RoomRules::Protocol::ConnectRequest& request,
-                 std::function<void(std::optional<RoomRules::Protocol::Refusal>)> done);
-    std::optional<RoomRules::Protocol::Refusal> Resume(
-        const std::shared_ptr<RealtimeSession>& session,
-        const RoomRules::Protocol::ResumeRequest& request);
+                 HelloDone done);
+    void Resume(const std::shared_ptr<RealtimeSession>& session, const RoomRules::Protocol::ResumeRequest& request,
+                HelloDone done);
     // Every message after the connect one counts, handled or refused, so that a resumed
     // client knows which of its messages to send again.
     void CountRequest(RoomRules::ClientId client);
-    // Counts the request (as CountRequest does) and handles it.
-    void Handle(RoomRules::ClientId client, const RoomRules::Protocol::Request& request);
+    // Counts the request (as CountRequest does) and handles it; done runs (on the lobby
+    // strand) once the rules have taken it and its notices are on their way.
+    void Handle(RoomRules::ClientId client, const RoomRules::Protocol::Request& request, std::function<void()> done);
     // The connection ended; onPurpose: the client said goodbye (or was put out), else it may
     // come back within the resume window. sentThrough: the last notice that went out to it.
     // Also called by a session the service ends, as soon as it decides so (its seat is freed
@@ -102,36 +111,40 @@ public:
     std::size_t SessionCount() const;
 
 private:
+    struct RoomHost;
+    using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
+
     std::optional<RoomRules::Protocol::Refusal> CheckCredentials(const std::string& gameVersion,
                                                                  const std::string& userId,
                                                                  const std::string& token) const;
-    // A notice on its way to a session, its place in that session's queue already taken.
-    struct Outgoing {
-        std::shared_ptr<RealtimeSession> Session;
-        std::uint64_t Ticket = 0;
-        RoomRules::Delivery Message;
-        bool Replay = false;
-    };
-    using Outbox = std::vector<Outgoing>;
-    // Under the lock: takes each delivery's ticket. After it: encodes and queues them, so
-    // that the JSON encoding does not hold up every other room.
-    void StampLocked(Outbox& out, RoomRules::Deliveries&& deliveries);
-    static void Send(Outbox& out);
+    // Lobby strand only, from here to Take.
+    void Welcome(const std::shared_ptr<RealtimeSession>& session, const RoomRules::Protocol::ConnectRequest& request,
+                 const std::string& nickName, const HelloDone& done);
+    void Serve(RoomRules::ClientId client, const RoomRules::Protocol::Request& request,
+               const std::set<std::string>& friends, std::optional<MatchReferee::ReadMove> move,
+               std::function<void()> done);
+    // The host of a refereed room: the one it has, or a new one for a room whose properties
+    // make it refereed; null for any other room.
+    std::shared_ptr<RoomHost> HostOf(const std::string& room);
+    // Runs op on the room's strand, then takes its answer on the lobby strand and calls done.
+    template <class Op>
+    void ToRoom(const std::shared_ptr<RoomHost>& host, Op op, std::function<void()> done = {});
+    void Take(const std::shared_ptr<RoomHost>& host, MatchReferee::TableWork&& work, bool idle);
+    // The client is gone for good (a goodbye): it leaves its room, through the room's referee
+    // when there is one.
+    void Gone(RoomRules::ClientId client);
+    void Deliver(RoomRules::Deliveries&& deliveries, bool replay = false);
+    void MoveCoins(const std::shared_ptr<RoomHost>& host, std::vector<MatchReferee::StakeHold>&& holds,
+                   std::vector<MatchReferee::StakeSettlement>&& settlements);
+    void Expire();
     void ScheduleExpiry();
-    void ScheduleClock();
-    // Under the lock: the referee's notices are stamped, its coin requests kept for after it.
-    struct CoinWork {
-        std::vector<MatchReferee::StakeHold> Holds;
-        std::vector<MatchReferee::StakeSettlement> Settlements;
-    };
-    CoinWork CarryLocked(Outbox& out, MatchReferee::Work&& work);
-    // After the lock: asks the settlement (or, without one, answers at once).
-    void MoveCoins(CoinWork&& coins);
-    void CoinsDone(const std::string& matchId, bool hold, const SettlementOutcome& outcome);
+    // Room strand: the room's clock timer follows its referee's deadline.
+    void ArmClock(const std::shared_ptr<RoomHost>& host);
 
     // --- Between nodes (realtime_relay.cpp) ------------------------------------------------
     // A client of this node seated in a room of another; a client of another node seated in
-    // a room of this one (a stand-in in this lobby, whose notices go to its own node).
+    // a room of this one (a stand-in in this lobby, whose notices go to its own node). All
+    // on the lobby strand but FromNode.
     struct Away {
         std::string Node;
         RoomRules::Protocol::JoinRandomRequest Search;  // run here if that node turns it down
@@ -139,26 +152,34 @@ private:
     struct Hosted {
         std::string Node;
         RoomRules::ClientId HomeClient = 0;
+        // Its requests are taken one at a time, as a session's are.
+        std::deque<RoomRules::Protocol::Request> Waiting;
+        bool Busy = false;
     };
-    // True when the request was the cluster's to handle (the client is away, or searches).
-    bool RelayRequest(RoomRules::ClientId client, const RoomRules::Protocol::Request& request);
+    // True when the request was the cluster's to handle (the client is away, or searches);
+    // done then runs once it has been handed on.
+    bool RelayRequest(RoomRules::ClientId client, const RoomRules::Protocol::Request& request,
+                      std::function<void()>& done);
     void Unreachable(RoomRules::ClientId client, const RoomRules::Protocol::Request& request);
-    void SearchAcrossNodes(RoomRules::ClientId client, const RoomRules::Protocol::JoinRandomRequest& search);
-    RoomRules::Deliveries SearchHereLocked(RoomRules::ClientId client,
-                                           const RoomRules::Protocol::JoinRandomRequest& search,
-                                           std::vector<std::string>& offers);
+    void SearchAcrossNodes(RoomRules::ClientId client, const RoomRules::Protocol::JoinRandomRequest& search,
+                           std::function<void()> done);
+    void Searched(RoomRules::ClientId client, const RoomRules::Protocol::JoinRandomRequest& search,
+                  std::optional<WaitingRoom> claimed);
+    RoomRules::Deliveries SearchHere(RoomRules::ClientId client, const RoomRules::Protocol::JoinRandomRequest& search);
+    // Any thread: read on the lobby strand.
     void FromNode(std::string message);
     void HostJoin(const std::string& node, RoomRules::ClientId homeClient, const RoomRules::Participant& who,
                   const std::string& room);
     void HostRequest(const std::string& node, RoomRules::ClientId homeClient, const std::string& request);
+    void HostNext(RoomRules::ClientId standIn);
     void HostGone(const std::string& node, RoomRules::ClientId homeClient);
     void AwayNotice(RoomRules::ClientId client, const std::string& delivery);
     void AwayTurnedDown(RoomRules::ClientId client);
-    void ReleaseHostedLocked(RoomRules::ClientId client);
-    // Under the lock: a notice for a stand-in goes to its node.
-    void RelayLocked(const RoomRules::Delivery& delivery);
-    void RelayClosedLocked(RoomRules::ClientId client, bool onPurpose);
-    void RelayTickLocked();
+    void ReleaseHosted(RoomRules::ClientId client);
+    // A notice for a stand-in goes to its node.
+    void RelayNotice(const RoomRules::Delivery& delivery);
+    void RelayClosed(RoomRules::ClientId client, bool onPurpose);
+    void RelayTick();
 
     std::shared_ptr<IRealtimeCluster> _cluster;
     std::map<RoomRules::ClientId, Away> _away;
@@ -170,18 +191,21 @@ private:
     boost::asio::io_context& _ioc;
     RealtimeSettings _settings;
     RealtimeAccounts _accounts;
-    boost::asio::steady_timer _expiry;
-    boost::asio::steady_timer _clock;
     std::shared_ptr<IMatchSettlement> _settlement;
+    Strand _lobbyStrand;
+    boost::asio::steady_timer _expiry;  // on the lobby strand
+    MatchReferee::TableSetup _tableSetup;  // read-only, shared by the rooms' referees
 
-    mutable std::mutex _lock;
+    // The lobby strand's own.
     RoomRules::Lobby _lobby;
-    MatchReferee::RoomReferee _referee;  // over _lobby
+    std::map<std::string, std::shared_ptr<RoomHost>> _hosts;  // refereed rooms by name
     std::map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _sessions;
     // Connections still waiting for their first message: told too when the server stops.
     std::map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _unnamed;
-    RoomRules::ClientId _lastId = 0;
-    bool _stopped = false;
+
+    std::atomic<RoomRules::ClientId> _lastId{0};
+    std::atomic<bool> _stopped{false};
+    std::atomic<std::size_t> _sessionCount{0};
 };
 
 }  // namespace Server

@@ -92,7 +92,7 @@ void RealtimeSession::OnRead(beast::error_code ec, std::size_t bytes) {
         if (_authenticated) _service->CountRequest(_id);
         Strike("binary frames are not part of the protocol; send JSON text");
     } else if (!HandleText(text)) {
-        return;  // Hello reads on
+        return;  // the service has the message; the next read waits for its answer
     }
     Read();
 }
@@ -168,7 +168,11 @@ bool RealtimeSession::HandleText(const std::string& text) {
                               });
             return false;
         }
-        Hello(_service->Resume(shared_from_this(), std::get<Protocol::ResumeRequest>(request)));
+        _service->Resume(shared_from_this(), std::get<Protocol::ResumeRequest>(request),
+                         [self = shared_from_this()](std::optional<Protocol::Refusal> refusal) {
+                             net::dispatch(self->_ws.get_executor(),
+                                           [self, refusal = std::move(refusal)] { self->Hello(refusal); });
+                         });
         return false;
     }
     if (hello) {
@@ -183,29 +187,28 @@ bool RealtimeSession::HandleText(const std::string& text) {
         EndSession();
         return true;
     }
-    _service->Handle(_id, request);
-    return true;
+    // The next message waits until this one has been taken: a request that goes on to a
+    // room's referee must not be overtaken by the same client's next one.
+    _service->Handle(_id, request, [self = shared_from_this()] {
+        net::dispatch(self->_ws.get_executor(), [self] { self->Read(); });
+    });
+    return false;
 }
 
-void RealtimeSession::Enqueue(std::shared_ptr<const std::string> text) {
-    EnqueueInTurn(TakeTicket(), std::move(text));
+void RealtimeSession::Deliver(RoomRules::Delivery delivery, bool replay) {
+    net::post(_ws.get_executor(), [self = shared_from_this(), delivery = std::move(delivery), replay] {
+        self->Queue(Frame{std::make_shared<const std::string>(Protocol::EncodeDelivery(delivery)), delivery.Sequence,
+                          replay});
+    });
 }
 
-void RealtimeSession::EnqueueInTurn(std::uint64_t ticket, std::shared_ptr<const std::string> text,
-                                    std::uint64_t sequence, bool replay) {
+void RealtimeSession::Deliver(std::shared_ptr<const std::string> text) {
+    net::post(_ws.get_executor(), [self = shared_from_this(), text = std::move(text)] { self->Queue(Frame{text}); });
+}
+
+void RealtimeSession::Queue(Frame frame) {
     std::unique_lock lock(_queueLock);
-    if (ticket != _turn) {
-        _early.emplace(ticket, Frame{std::move(text), sequence, replay});
-        return;
-    }
-    ++_turn;
-    QueueLocked(lock, Frame{std::move(text), sequence, replay});
-    while (!_early.empty() && _early.begin()->first == _turn && lock.owns_lock()) {
-        auto next = std::move(_early.begin()->second);
-        _early.erase(_early.begin());
-        ++_turn;
-        QueueLocked(lock, std::move(next));
-    }
+    QueueLocked(lock, std::move(frame));
 }
 
 // May unlock (to cut the connection off when the queue is full).
@@ -217,7 +220,6 @@ void RealtimeSession::QueueLocked(std::unique_lock<std::mutex>& lock, Frame fram
         // Too far behind: cut it off rather than let its backlog grow; its seat waits for a
         // resumption like any lost connection.
         _closing = true;
-        _early.clear();
         lock.unlock();
         Cut();
         return;
@@ -233,14 +235,7 @@ void RealtimeSession::QueueLocked(std::unique_lock<std::mutex>& lock, Frame fram
 void RealtimeSession::CloseAfter(std::string lastText, websocket::close_code code, std::string reason) {
     std::unique_lock lock(_queueLock);
     if (_closing) return;
-    // Frames that were given their place before this one go first; any still on their way
-    // come too late, as they would have behind a close.
-    for (auto& [ticket, frame] : _early) {
-        _queuedBytes += frame.Text->size();
-        if (frame.Replay) _replayBytes += frame.Text->size();
-        _queue.push_back(std::move(frame));
-    }
-    _early.clear();
+    // Notices still on their way to this strand come too late, as they would behind a close.
     if (!lastText.empty()) {
         _queuedBytes += lastText.size();
         _queue.push_back(Frame{std::make_shared<const std::string>(std::move(lastText)), 0});

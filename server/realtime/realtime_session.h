@@ -1,13 +1,13 @@
 #pragma once
 // One WebSocket connection of the realtime service. It reads one message at a time on its
-// strand, checks size, rate and shape, and hands requests to the service. Outgoing messages
+// strand, checks size, rate and shape, and hands requests to the service; the next message
+// is read once the service has taken the last one. Outgoing messages
 // wait in a bounded queue with at most one write in flight; a reader that falls too far
 // behind is cut off (its seat waits for a resumption like any dropped connection), so it
 // never holds up the others. The session keeps itself alive through its pending operations.
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,18 +36,13 @@ public:
 
     RoomRules::ClientId Id() const { return _id; }
 
-    // Thread-safe: queues one text frame (shared: the lobby's updates go to many sessions).
-    // A full queue cuts the connection off.
-    void Enqueue(std::shared_ptr<const std::string> text);
-    void Enqueue(std::string text) { Enqueue(std::make_shared<const std::string>(std::move(text))); }
-    // The service's notices keep the rules' order even though they are encoded outside its
-    // lock: each takes a ticket under the lock (thread-safe), and EnqueueInTurn queues the
-    // frames in ticket order, holding back any that arrives early.
-    std::uint64_t TakeTicket() { return _nextTicket.fetch_add(1); }
-    // sequence: the notice's number (0 for unnumbered ones), reported by SentThrough once written.
-    // replay: part of a resumption's answer, which may go past the queue limit by itself.
-    void EnqueueInTurn(std::uint64_t ticket, std::shared_ptr<const std::string> text, std::uint64_t sequence = 0,
-                       bool replay = false);
+    // Thread-safe: a notice of the service, encoded and queued on this session's strand, so
+    // notices posted from one strand are queued in the order they were posted. replay: part
+    // of a resumption's answer, which may go past the queue limit by itself. A full queue
+    // cuts the connection off.
+    void Deliver(RoomRules::Delivery delivery, bool replay = false);
+    // Thread-safe: the same, already encoded (the lobby's updates go to many sessions).
+    void Deliver(std::shared_ptr<const std::string> text);
     // Thread-safe: sends this last text (if any), then closes with the code and reason.
     void CloseAfter(std::string lastText, boost::beast::websocket::close_code code, std::string reason);
     // Thread-safe: drops the connection at once (no close handshake).
@@ -71,11 +66,14 @@ private:
     void OnAccept(boost::beast::error_code ec);
     void Read();
     void OnRead(boost::beast::error_code ec, std::size_t bytes);
-    // False while the connect message is being checked: the next read waits for Hello.
+    // False while the service has the message: the next read waits for its answer.
     bool HandleText(const std::string& text);
     void Hello(const std::optional<RoomRules::Protocol::Refusal>& refusal);
     void Strike(const std::string& message);
     bool TakeToken();
+    // Strand only: queues one text frame.
+    void Enqueue(std::string text) { Queue(Frame{std::make_shared<const std::string>(std::move(text))}); }
+    void Queue(Frame frame);
     void QueueLocked(std::unique_lock<std::mutex>& lock, Frame frame);
     void WriteNext();
     void OnWrite(boost::beast::error_code ec, std::size_t bytes);
@@ -111,9 +109,6 @@ private:
     std::size_t _queueHead = 0;
     std::size_t _queuedBytes = 0;
     std::size_t _replayBytes = 0;  // of _queuedBytes
-    std::atomic<std::uint64_t> _nextTicket{0};
-    std::uint64_t _turn = 0;                                      // the ticket queued next
-    std::map<std::uint64_t, Frame> _early;  // tickets after _turn
     bool _writing = false;
     bool _closing = false;  // no more frames are queued
     bool _closeQueued = false;

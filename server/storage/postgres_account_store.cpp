@@ -1,6 +1,9 @@
 #include "server/storage/postgres_account_store.h"
 
+#include <chrono>
 #include <nlohmann/json.hpp>
+#include <random>
+#include <thread>
 #include <unordered_map>
 
 namespace Server {
@@ -110,9 +113,6 @@ const char* const MIGRATIONS[] = {
 };
 static_assert(std::size(MIGRATIONS) == PostgresAccountStore::SCHEMA_VERSION);
 
-// Wallet transactions take this lock first, so they never overlap, whichever node runs them.
-constexpr std::int64_t WALLET_LOCK = 0x77616c6c6574;
-
 // Any number: it only has to be the same on every node.
 constexpr std::int64_t MIGRATION_LOCK = 0x64726175676874;
 constexpr int MAX_ATTEMPTS = 5;
@@ -192,82 +192,115 @@ std::optional<StakeHold> ReadHold(PostgresConnection& db, const std::string& mat
     return hold;
 }
 
-// The wallet's transaction on one connection, inside the store's transaction.
+// Locks a wallet row and reads its balance after the lock (FOR UPDATE reads the newest
+// version, whatever this statement's snapshot).
+const char* const LOCK_WALLET =
+    "SELECT w.account_seq, w.balance FROM wallets w JOIN accounts a ON a.seq = w.account_seq "
+    "WHERE a.id = $1 FOR UPDATE OF w";
+
+// The wallet's transaction on one connection, inside the store's transaction. It locks what
+// it reads before writing, so transactions on other accounts and matches run beside it:
+// - an account's wallet row, on the first touch of the account (its balance, ledger and
+//   texts: request ids, tokens, counters, ratings are all read under it), and the balance is
+//   then kept here, since no one else can change it until the commit;
+// - a hold's row, or, for a match id with no hold yet, an advisory lock on the id, so two
+//   transactions cannot both find it missing and both take the stakes.
+// The lock order is holds first, then accounts in seq order (LockAccounts): the wallet's
+// calls that touch two accounts name them before touching either.
 class PostgresWalletTransaction : public WalletTransaction {
 public:
     explicit PostgresWalletTransaction(PostgresConnection& db) : _db(db) {}
 
-    bool HasAccount(const std::string& accountId) override { return Seq(accountId).has_value(); }
+    void LockAccounts(const std::vector<std::string>& accountIds) override {
+        nlohmann::json fresh = nlohmann::json::array();
+        for (const auto& id : accountIds)
+            if (!_wallets.count(id)) fresh.push_back(id);
+        if (fresh.size() > 1) {
+            auto rows = _db.Run(
+                "SELECT a.id, w.account_seq, w.balance FROM wallets w JOIN accounts a "
+                "ON a.seq = w.account_seq WHERE a.id IN "
+                "(SELECT jsonb_array_elements_text($1::jsonb)) ORDER BY w.account_seq "
+                "FOR UPDATE OF w",
+                {fresh.dump()});
+            for (int i = 0; i < rows.Rows(); ++i)
+                _wallets[rows.Text(i, 0)] = Wallet{rows.Integer(i, 1), rows.Integer(i, 2)};
+        }
+        for (const auto& id : accountIds) Touch(id);  // unknown ones, and a single one
+    }
+
+    bool HasAccount(const std::string& accountId) override { return Touch(accountId).has_value(); }
 
     std::int64_t Balance(const std::string& accountId) override {
-        auto seq = Seq(accountId);
-        return seq ? BalanceOf(*seq) : 0;
+        const auto& wallet = Touch(accountId);
+        return wallet ? wallet->balance : 0;
     }
 
     std::int64_t Move(const std::string& accountId, std::int64_t change, std::string_view cause,
                       std::string_view reference, Clock::time_point time) override {
-        auto seq = Seq(accountId);
-        if (!seq) throw WalletRefusal{{BackendErrorCode::NotFound, "Unknown account id"}};
-        const std::int64_t after = BalanceOf(*seq) + change;
+        auto& wallet = Touch(accountId);
+        if (!wallet) throw WalletRefusal{{BackendErrorCode::NotFound, "Unknown account id"}};
+        const std::int64_t after = wallet->balance + change;
         if (after < 0)
             throw WalletRefusal{{BackendErrorCode::NotEnoughCoins,
                                  "Not enough coins: the balance would go below 0"}};
         if (after > MAX_BALANCE)
             throw WalletRefusal{{BackendErrorCode::InvalidRequest,
                                  "The balance would pass the highest balance an account holds"}};
-        _db.Run("INSERT INTO wallets (account_seq, balance) VALUES ($1, $2) "
-                "ON CONFLICT (account_seq) DO UPDATE SET balance = excluded.balance",
-                {*seq, after});
-        _db.Run("INSERT INTO ledger (account_seq, change, balance_after, cause, reference, "
+        _db.Run("WITH moved AS (UPDATE wallets SET balance = $3 WHERE account_seq = $1) "
+                "INSERT INTO ledger (account_seq, change, balance_after, cause, reference, "
                 "time_ms) VALUES ($1, $2, $3, $4, $5, $6)",
-                {*seq, change, after, cause, reference, ToMs(time)});
+                {wallet->seq, change, after, cause, reference, ToMs(time)});
+        wallet->balance = after;
         return after;
     }
 
     std::optional<std::string> Get(const std::string& accountId, std::string_view kind,
                                    std::string_view key) override {
-        auto seq = Seq(accountId);
-        if (!seq) return std::nullopt;
+        const auto& wallet = Touch(accountId);
+        if (!wallet) return std::nullopt;
         auto rows = _db.Run(
             "SELECT value FROM wallet_texts WHERE account_seq = $1 AND kind = $2 AND key = $3",
-            {*seq, kind, key});
+            {wallet->seq, kind, key});
         if (rows.Empty()) return std::nullopt;
         return rows.Text(0, 0);
     }
 
     void Put(const std::string& accountId, std::string_view kind, std::string_view key,
              std::string_view value) override {
-        auto seq = Seq(accountId);
-        if (!seq) throw WalletRefusal{{BackendErrorCode::NotFound, "Unknown account id"}};
         _db.Run("INSERT INTO wallet_texts (account_seq, kind, key, value) VALUES ($1, $2, $3, $4) "
                 "ON CONFLICT (account_seq, kind, key) DO UPDATE SET value = excluded.value",
-                {*seq, kind, key, value});
+                {KnownSeq(accountId), kind, key, value});
     }
 
     std::optional<StakeHold> FindHold(const std::string& matchId) override {
+        if (auto hold = ReadHold(_db, matchId, true)) return hold;
+        // No hold yet: whoever takes the id's lock first makes it, and the next one waits and
+        // then finds it (the second read is a new statement, so it sees that commit).
+        _db.Run("SELECT pg_advisory_xact_lock($1::integer, hashtext($2))",
+                {NEW_HOLD_LOCKS, matchId});
         return ReadHold(_db, matchId, true);
     }
 
     void PutHold(const StakeHold& hold) override {
-        auto a = Seq(hold.AccountA);
-        if (!a) throw WalletRefusal{{BackendErrorCode::NotFound, "Unknown account id"}};
+        const std::int64_t a = KnownSeq(hold.AccountA);
         std::optional<std::int64_t> b, winner;
-        if (!hold.AccountB.empty()) b = Seq(hold.AccountB);
-        if (!hold.Winner.empty()) winner = Seq(hold.Winner);
+        if (!hold.AccountB.empty()) b = KnownSeq(hold.AccountB);
+        if (!hold.Winner.empty()) winner = KnownSeq(hold.Winner);
         _db.Run("INSERT INTO stake_holds (match_id, account_a, account_b, rule_id, stake, state, "
                 "winner, reason, opened_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) "
                 "ON CONFLICT (match_id) DO UPDATE SET state = excluded.state, "
                 "winner = excluded.winner, reason = excluded.reason",
-                {hold.MatchId, *a, b ? PostgresValue(*b) : PostgresValue::Null(), hold.RuleId,
+                {hold.MatchId, a, b ? PostgresValue(*b) : PostgresValue::Null(), hold.RuleId,
                  hold.Stake, std::int64_t(static_cast<int>(hold.State)),
                  winner ? PostgresValue(*winner) : PostgresValue::Null(), hold.Reason,
                  ToMs(hold.OpenedAt)});
     }
 
     std::vector<StakeHold> OpenMatchHolds() override {
+        // Locked, in one order on every node; a hold settled while this waited drops out.
         auto rows = _db.Run(
             "SELECT match_id FROM stake_holds WHERE state = 0 AND account_b IS NOT NULL "
-            "ORDER BY opened_ms, match_id");
+            "ORDER BY opened_ms, match_id FOR UPDATE");
         std::vector<StakeHold> holds;
         for (int i = 0; i < rows.Rows(); ++i)
             if (auto hold = ReadHold(_db, rows.Text(i, 0))) holds.push_back(std::move(*hold));
@@ -276,32 +309,62 @@ public:
 
     void AddStatistic(const std::string& accountId, std::string_view name,
                       std::int32_t delta) override {
-        auto seq = Seq(accountId);
-        if (!seq) return;
+        const auto& wallet = Touch(accountId);
+        if (!wallet) return;
         _db.Run("INSERT INTO statistics (account_seq, name, value, written) "
                 "VALUES ($1, $2, $3, true) ON CONFLICT (account_seq, name) DO UPDATE SET "
                 "value = GREATEST(-2147483648, LEAST(2147483647, statistics.value + $3)), "
                 "written = true",
-                {*seq, name, std::int64_t(delta)});
+                {wallet->seq, name, std::int64_t(delta)});
     }
 
 private:
-    std::optional<std::int64_t> Seq(const std::string& accountId) {
-        auto known = _seqs.find(accountId);
-        if (known != _seqs.end()) return known->second;
-        auto seq = SeqOf(_db, accountId);
-        if (seq) _seqs.emplace(accountId, *seq);
-        return seq;
+    struct Wallet {
+        std::int64_t seq;
+        std::int64_t balance;
+    };
+
+    // Where hold ids without a hold are locked: two 32-bit keys, apart from the 64-bit ones.
+    static constexpr int NEW_HOLD_LOCKS = 0x686f6c64;
+
+    // The account's wallet, locked; nullopt for an unknown account.
+    std::optional<Wallet>& Touch(const std::string& accountId) {
+        auto known = _wallets.find(accountId);
+        if (known != _wallets.end()) return known->second;
+        auto& wallet = _wallets[accountId];
+        auto read = [&] {
+            auto rows = _db.Run(LOCK_WALLET, {accountId});
+            if (!rows.Empty()) wallet = Wallet{rows.Integer(0, 0), rows.Integer(0, 1)};
+        };
+        read();
+        if (!wallet) {
+            // An account without a wallet row gets one (at 0), so there is a row to lock.
+            if (auto seq = SeqOf(_db, accountId)) {
+                _db.Run("INSERT INTO wallets (account_seq, balance) VALUES ($1, 0) "
+                        "ON CONFLICT (account_seq) DO NOTHING",
+                        {*seq});
+                read();
+            }
+        }
+        return wallet;
     }
 
-    std::int64_t BalanceOf(std::int64_t seq) {
-        auto rows = _db.Run("SELECT balance FROM wallets WHERE account_seq = $1", {seq});
-        return rows.Empty() ? 0 : rows.Integer(0, 0);
+    std::int64_t KnownSeq(const std::string& accountId) {
+        const auto& wallet = Touch(accountId);
+        if (!wallet) throw WalletRefusal{{BackendErrorCode::NotFound, "Unknown account id"}};
+        return wallet->seq;
     }
 
     PostgresConnection& _db;
-    std::unordered_map<std::string, std::int64_t> _seqs;
+    std::unordered_map<std::string, std::optional<Wallet>> _wallets;
 };
+
+// A few milliseconds, more with each try, drawn so two sides do not come back together.
+std::chrono::microseconds RetryPause(int attempt) {
+    thread_local std::minstd_rand draw(std::random_device{}());
+    return std::chrono::microseconds(
+        std::uniform_int_distribution<int>(2000, 10000)(draw) * attempt);
+}
 
 bool Retryable(const PostgresError& error) {
     return error.SqlState == "40001" || error.SqlState == "40P01";
@@ -405,6 +468,9 @@ auto PostgresAccountStore::InTransaction(Work work) {
             GiveBack(std::move(connection));
             if (lost) throw StoreUnavailable(error.what());
             if (!Retryable(error) || attempt == MAX_ATTEMPTS) throw;
+            // Straight back in, this side tends to retake its first lock before the other
+            // side wakes up to take it, and the same deadlock comes round again.
+            std::this_thread::sleep_for(RetryPause(attempt));
         } catch (...) {
             if (connection->Healthy()) {
                 try {
@@ -676,8 +742,9 @@ bool PostgresAccountStore::MakeFriends(const std::string& accountId, const std::
 }
 
 void PostgresAccountStore::Transact(const std::function<void(WalletTransaction&)>& work) {
+    // A deadlock the lock order missed, PostgreSQL breaks by failing one side, which
+    // InTransaction runs again from the start: the undone try changed nothing.
     InTransaction([&](PostgresConnection& db) {
-        db.Run("SELECT pg_advisory_xact_lock($1)", {WALLET_LOCK});
         PostgresWalletTransaction transaction(db);
         work(transaction);
     });

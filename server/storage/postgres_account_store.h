@@ -5,7 +5,7 @@
 // statement is prepared once per connection with its values as parameters. Each operation is
 // one transaction on a connection of a fixed-size pool; a commit is durable when it returns
 // (synchronous_commit stays on). Writes that must see a consistent account (the user-data
-// cap, friends) lock the account rows first, in a fixed order. While the server cannot be
+// cap, friends) lock the account rows first, in a fixed order; the wallet locks its own rows. While the server cannot be
 // reached, calls throw AccountRules::StoreUnavailable, and dead connections are replaced by
 // the next calls. Thread-safe.
 #include <condition_variable>
@@ -56,7 +56,8 @@ public:
     std::optional<std::int64_t> LeaderboardPosition(const std::string& statistic,
                                                     const std::string& accountId) override;
     bool MakeFriends(const std::string& accountId, const std::string& otherId) override;
-    // Under one advisory lock held to the commit: wallet transactions of every node take turns.
+    // Locks only what the work touches (its accounts' wallet rows, its holds), so wallet
+    // transactions on other accounts run at the same time, on this node or another.
     void Transact(const std::function<void(AccountRules::WalletTransaction&)>& work) override;
     std::optional<std::int64_t> Balance(const std::string& accountId) override;
     std::vector<AccountRules::LedgerEntry> Ledger(const std::string& accountId,

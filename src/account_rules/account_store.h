@@ -120,7 +120,10 @@ public:
     // Both accounts list each other; false when either is unknown or they are the same.
     virtual bool MakeFriends(const std::string& accountId, const std::string& otherId) = 0;
 
-    // The wallet (wallet_store.h): runs the work as one transaction, after every other.
+    // The wallet (wallet_store.h): runs the work as one transaction, as if after every other
+    // (isolated from every transaction that touches the same accounts or match). A store may
+    // run the work again after undoing a try it had to give up (a deadlock), so the work sets
+    // what it hands out rather than adding to it.
     virtual void Transact(const std::function<void(WalletTransaction&)>& work) = 0;
     // None for an unknown account.
     virtual std::optional<std::int64_t> Balance(const std::string& accountId) = 0;

@@ -386,6 +386,8 @@ BackendResult<ComputerMatchAnswer> WalletService::FinishComputerMatch(
             return Fail<ComputerMatchAnswer>(BackendErrorCode::ResultRefused, *wrong);
     }
     return Transact<ComputerMatchAnswer>([&](WalletTransaction& tx) {
+        // The account before the hold, as in opening the match.
+        tx.LockAccounts({accountId});
         auto current = tx.FindHold(result.MatchId);
         if (!current) Refuse(BackendErrorCode::NotFound, "Unknown match id");
         if (current->State != HoldState::Held) {
@@ -462,7 +464,9 @@ BackendResult<HoldAnswer> WalletService::HoldStakes(const std::string& matchId,
         return Fail<HoldAnswer>(BackendErrorCode::InvalidRequest,
                                 "A stake is an even number of coins, 0 or more");
     return Transact<HoldAnswer>([&](WalletTransaction& tx) {
-        if (auto existing = tx.FindHold(matchId)) {
+        auto existing = tx.FindHold(matchId);
+        tx.LockAccounts({accountA, accountB});
+        if (existing) {
             if (existing->AccountA != accountA || existing->AccountB != accountB ||
                 existing->Stake != stake)
                 Refuse(BackendErrorCode::AlreadyDone, "This match id holds other stakes");
@@ -503,6 +507,7 @@ BackendResult<SettleAnswer> WalletService::Settle(const std::string& matchId,
     return Transact<SettleAnswer>([&](WalletTransaction& tx) {
         auto hold = tx.FindHold(matchId);
         if (!hold || hold->AccountB.empty()) Refuse(BackendErrorCode::NotFound, "Unknown match id");
+        tx.LockAccounts({hold->AccountA, hold->AccountB});
         if (!winner.empty() && winner != hold->AccountA && winner != hold->AccountB)
             Refuse(BackendErrorCode::InvalidRequest, "The winner did not play this match");
         const std::int64_t half = hold->Stake / 2;
@@ -544,8 +549,16 @@ BackendResult<SettleAnswer> WalletService::Settle(const std::string& matchId,
 std::vector<RefundedHold> WalletService::RefundOpenHolds(const std::string& reason) {
     std::vector<RefundedHold> refunded;
     _store->Transact([&](WalletTransaction& tx) {
+        refunded.clear();  // a store may run the transaction again after a deadlock
         const Clock::time_point now = _clock();
-        for (StakeHold hold : tx.OpenMatchHolds()) {
+        const auto holds = tx.OpenMatchHolds();
+        std::vector<std::string> accounts;
+        for (const auto& hold : holds) {
+            accounts.push_back(hold.AccountA);
+            accounts.push_back(hold.AccountB);
+        }
+        tx.LockAccounts(accounts);
+        for (StakeHold hold : holds) {
             const std::int64_t half = hold.Stake / 2;
             if (half > 0) {
                 tx.Move(hold.AccountA, half, LedgerCause::StakeRefund, hold.MatchId, now);

@@ -31,6 +31,12 @@ class WalletTransaction {
 public:
     virtual ~WalletTransaction() = default;
 
+    // Names the accounts the transaction is about to touch, before it touches any of them: a
+    // store that locks per account takes them in one fixed order, so two transactions naming
+    // them in opposite orders cannot deadlock. Stores that run one transaction at a time
+    // have nothing to do.
+    virtual void LockAccounts(const std::vector<std::string>& accountIds) { (void)accountIds; }
+
     virtual bool HasAccount(const std::string& accountId) = 0;
     // 0 for an account that has never held coins.
     virtual std::int64_t Balance(const std::string& accountId) = 0;

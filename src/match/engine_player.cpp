@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "match/board_conversions.h"
@@ -10,8 +12,22 @@
 #include "platform/services/main_thread_queue.h"
 #include "platform/services/random.h"
 #include "search/board_conversion.h"
+#include "search/endgame/database.h"
 
 namespace Game {
+
+namespace {
+
+// A missing or damaged weights file is said in the game's log, once.
+void LogWeightsWarnings() {
+    static const bool routed = [] {
+        Search::SetWeightsWarning([](const std::string& text) { Platform::LogWarning(text); });
+        return true;
+    }();
+    (void)routed;
+}
+
+}  // namespace
 
 Search::Limits LevelLimits(ComputerLevel level) {
     Search::Limits limits;
@@ -38,10 +54,34 @@ Search::Limits LevelLimits(ComputerLevel level) {
     return limits;
 }
 
+namespace {
+
+// The endgame tables of a variant's family, read once per program from the tables folder
+// (on a search thread: a large set takes a moment). Missing tables are no fault: the
+// levels then search those endings; a damaged one is left out with a warning.
+std::shared_ptr<const Endgame::Database> SharedTables(const Search::Variant& variant) {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const Endgame::Database>> loaded;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto& tables = loaded[Endgame::Family(variant)];
+    if (!tables) {
+        auto db = std::make_shared<Endgame::Database>(variant);
+        for (const std::string& problem : db->Load(Endgame::DefaultFolder(), 7)) {
+            Platform::LogWarning("Endgame table left out: " + problem);
+        }
+        tables = std::move(db);
+    }
+    return tables;
+}
+
+}  // namespace
+
 // The search thread and its engine; shared with the thread so either may end first.
 struct EnginePlayer::Worker {
-    explicit Worker(const Search::Variant& variant) : engine(variant, 19) {}
+    explicit Worker(const Search::Variant& v) : variant(v), engine(v, 19) {}
+    const Search::Variant& variant;
     Search::Engine engine;
+    std::shared_ptr<const Endgame::Database> tables;  // the levels that convert and hold endings
     std::thread thread;
 };
 
@@ -84,7 +124,10 @@ void EnginePlayer::TurnStarted() {
     if (played < _movesSeen) _history = {};
     _movesSeen = played;
     _history.Add(position);
-    if (!_worker) _worker = std::make_shared<Worker>(*_variant);
+    if (!_worker) {
+        LogWeightsWarnings();
+        _worker = std::make_shared<Worker>(*_variant);
+    }
     _worker->engine.Allow();
 
     const std::uint64_t turn = ++_turn;
@@ -109,7 +152,15 @@ void EnginePlayer::TurnStarted() {
     // The game before this position; the search adds the position itself.
     const std::vector<std::uint64_t>& seen = _history.Hashes();
     std::vector<std::uint64_t> history(seen.begin(), seen.end() - 1);
-    worker->thread = std::thread([worker, position, limits, self, turn, history] {
+    // The tables play only where a match showed them stronger: on 10x10 (SPRT H1, +24 Elo);
+    // on 8x8 the search alone did better (H0), scoring a held draw as 0 too early.
+    const bool useTables = (_level == ComputerLevel::Hard || _level == ComputerLevel::Expert) &&
+                           worker->variant.BoardSize() == 10;
+    worker->thread = std::thread([worker, position, limits, self, turn, history, useTables] {
+        if (useTables && !worker->tables) {
+            worker->tables = SharedTables(worker->variant);
+            worker->engine.SetEndgame(worker->tables.get());
+        }
         Search::Result result = worker->engine.Think(position, limits, history);
         Platform::MainThread().Post([self, turn, result] {
             if (EnginePlayer* player = self.Get()) player->Answered(turn, result);

@@ -16,6 +16,7 @@ const char* EndReasonName(EndReason reason) {
     case EndReason::OpponentLeft: return "opponentLeft";
     case EndReason::Refusals: return "refusals";
     case EndReason::Draw: return "draw";
+    case EndReason::DrawAgreed: return "drawAgreed";
     }
     return "unknown";
 }
@@ -180,6 +181,10 @@ std::optional<Result> Match::OwnTimeUp(UnitType side) {
 
 std::optional<Result> Match::Forfeit(UnitType side, EndReason reason) {
     return End({UnitTypeExtensions::Other(side), reason, {}});
+}
+
+std::optional<Result> Match::AgreeDraw() {
+    return End({std::nullopt, EndReason::DrawAgreed, "draw agreed"});
 }
 
 }  // namespace MatchRules

@@ -45,6 +45,7 @@ enum class EndReason {
     OpponentLeft,  // a player's connection dropped and did not come back in time
     Refusals,      // a player sent one refused move too many
     Draw,          // a draw rule ended it (Settings::DrawRule); no winner
+    DrawAgreed,    // one side offered a draw and the other accepted; no winner
 };
 const char* EndReasonName(EndReason reason);
 
@@ -130,6 +131,8 @@ public:
     // A side leaves (Resigned) or is gone for good (OpponentLeft): the other side wins.
     // Nothing changes when the match is already over.
     std::optional<Result> Forfeit(UnitType side, EndReason reason);
+    // Both sides agreed to a draw. Nothing changes when the match is already over.
+    std::optional<Result> AgreeDraw();
 
     // The legal moves of the side to move, in the wire form.
     std::vector<WireMove> LegalMoves() const;

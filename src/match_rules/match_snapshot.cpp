@@ -31,7 +31,8 @@ constexpr std::array STAKE_STATES = {StakeState::Pending, StakeState::Held, Stak
                                      StakeState::Settling, StakeState::Settled};
 constexpr std::array END_REASONS = {EndReason::NoMovesLeft, EndReason::TimeUp,
                                     EndReason::Resigned,    EndReason::OpponentLeft,
-                                    EndReason::Refusals,    EndReason::Draw};
+                                    EndReason::Refusals,    EndReason::Draw,
+                                    EndReason::DrawAgreed};
 
 std::uint64_t Fnv1a(std::string_view text) {
     std::uint64_t hash = 14695981039346656037ull;
@@ -299,7 +300,7 @@ bool ReadMoves(Lines& lines, Snapshot& s) {
         return lines.Fail("a result that does not read"), false;
     Result outcome{std::nullopt, *reason, *detail};
     if (winner != "=") outcome.Winner = winner == "b" ? UnitType::Black : UnitType::White;
-    if (outcome.Winner.has_value() == (*reason == EndReason::Draw))
+    if (outcome.Winner.has_value() == (*reason == EndReason::Draw || *reason == EndReason::DrawAgreed))
         return lines.Fail("a result whose winner does not fit its reason"), false;
     s.Outcome = std::move(outcome);
     return true;

@@ -63,7 +63,7 @@ void GameHistory::Add(const Position& p) {
 }
 
 Engine::Engine(const Variant& v, int hashBits, Features features)
-    : _v(v), _features(features), _eval(v), _table(std::size_t{1} << hashBits), _mask((std::uint64_t{1} << hashBits) - 1),
+    : _v(v), _features(features), _eval(v, features.evaluation, features.weights), _table(std::size_t{1} << hashBits), _mask((std::uint64_t{1} << hashBits) - 1),
       _lists(kMaxPly + 1), _orderings(kMaxPly + 1), _killers(kMaxPly + 1), _history(kMaxSquares * kMaxSquares, 0) {}
 
 void Engine::Tick() {
@@ -134,6 +134,10 @@ int Engine::Quiescence(const Position& p, int alpha, int beta, int ply) {
 
 int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
     if (ply > 0 && Repeated(p.hash)) return 0;
+    if (ply > 0 && _endgame != nullptr && Count(p.Occupied()) <= _endgame->MaxPieces()) {
+        int known = 0;
+        if (_endgame->Probe(p, known)) return known;
+    }
     if (depth <= 0 || ply >= kMaxPly) return Quiescence(p, alpha, beta, ply);
     Tick();
 

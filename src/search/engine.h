@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
-#include "search/evaluation.h"
+#include "search/endgame_oracle.h"
+#include "search/learned_evaluation.h"
 #include "search/move_generator.h"
 #include "search/position.h"
 
@@ -41,6 +43,8 @@ struct Limits {
 struct Features {
     bool aspiration = true;  // each iteration starts with a window around the last score
     bool reductions = true;  // late quiet moves are searched a ply or two shallower first
+    EvaluationChoice evaluation = EvaluationChoice::Default;
+    std::shared_ptr<const LearnedWeights> weights = nullptr;  // null: the board size's weights file
 };
 
 struct Iteration {
@@ -86,6 +90,8 @@ public:
     // search that had not begun yet. Allow() lets searches run again.
     void Stop() { _stop.store(true, std::memory_order_relaxed); }
     void Allow() { _stop.store(false, std::memory_order_relaxed); }
+    // Endgame databases the search asks below the root (none: null). Not owned.
+    void SetEndgame(const EndgameOracle* endgame) { _endgame = endgame; }
 
 private:
     struct Entry {
@@ -119,7 +125,7 @@ private:
 
     const Variant& _v;
     Features _features;
-    Evaluation _eval;
+    Evaluator _eval;
     std::vector<Entry> _table;
     std::uint64_t _mask;
     std::vector<MoveList> _lists;
@@ -136,6 +142,7 @@ private:
     Move _rootRaisedMove;
     double _hardSeconds = 0;
     double _started = 0;
+    const EndgameOracle* _endgame = nullptr;
 };
 
 }  // namespace Search

@@ -197,7 +197,8 @@ TEST_F(OnlineEndToEndTest, TheLaterOfTheTwoIsToldThatItsOpponentWantsARematch) {
     ASSERT_EQ(statusB.size(), 1u);
     EXPECT_EQ(statusB[0], "status Your opponent wants a rematch");
     ASSERT_EQ(statusA.size(), 1u);
-    EXPECT_EQ(statusA[0], "status ") << "the first to ask was told nothing";
+    // The first to ask was told nothing of a rematch: its line keeps the coins after the match.
+    EXPECT_EQ(statusA[0].rfind("status Your coins: ", 0), 0u) << statusA[0];
 }
 
 // The server stops and starts again (a restart, the seats of the old one gone with it):

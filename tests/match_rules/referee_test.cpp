@@ -399,3 +399,106 @@ TEST_F(RefereeTest, ARoomsSnapshotNamesItsSeatsAndCoinsAndIsNewerAfterEveryChang
 }
 
 }  // namespace
+
+namespace {
+
+// Resigning and the draw offer, each case a short script from the start of a match: every
+// step is relayed to the other player or refused to its sender with a reason, and the match
+// ends as the case says (or goes on).
+TEST_F(RefereeTest, ResignationsAndDrawOffersEndTheMatchOnlyAsTheRulesSay) {
+    constexpr std::uint8_t MOVE = 0;  // a legal move of the sender (the side to move)
+    struct Step {
+        ClientId from;
+        std::uint8_t code;
+        const char* refused;  // empty: relayed
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        const char* winner;  // the settlement's; null: the match goes on
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a resignation hands the win to the opponent", {{GUEST, RESIGN_CODE, ""}}, "user-host", "resigned"},
+        {"an accepted offer is a draw", {{HOST, DRAW_OFFER_CODE, ""}, {GUEST, DRAW_ACCEPTED_CODE, ""}}, "", "drawAgreed"},
+        {"two offers that cross are an agreement", {{HOST, DRAW_OFFER_CODE, ""}, {GUEST, DRAW_OFFER_CODE, ""}}, "",
+         "drawAgreed"},
+        {"a declined offer cannot be accepted later",
+         {{HOST, DRAW_OFFER_CODE, ""}, {GUEST, DRAW_DECLINED_CODE, ""}, {GUEST, DRAW_ACCEPTED_CODE, "noDrawOffer"}},
+         nullptr, nullptr},
+        {"the offering side's own move leaves its offer open",
+         {{HOST, DRAW_OFFER_CODE, ""}, {HOST, MOVE, ""}, {GUEST, DRAW_ACCEPTED_CODE, ""}}, "", "drawAgreed"},
+        {"the offered side's move declines the offer",
+         {{HOST, DRAW_OFFER_CODE, ""}, {HOST, MOVE, ""}, {GUEST, MOVE, ""}, {GUEST, DRAW_ACCEPTED_CODE, "noDrawOffer"}},
+         nullptr, nullptr},
+        {"no answer without an offer, and one offer at a time",
+         {{GUEST, DRAW_ACCEPTED_CODE, "noDrawOffer"},
+          {HOST, DRAW_DECLINED_CODE, "noDrawOffer"},
+          {HOST, DRAW_OFFER_CODE, ""},
+          {HOST, DRAW_OFFER_CODE, "drawOfferOpen"},
+          {HOST, DRAW_ACCEPTED_CODE, "noDrawOffer"}},
+         nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lobby.Disconnect(HOST);
+        lobby.Disconnect(GUEST);
+        settlements.clear();
+        holds.clear();
+        Seat();
+        Start();
+        for (const Step& step : c.steps) {
+            Clear();
+            const ClientId to = step.from == HOST ? GUEST : HOST;
+            const std::uint8_t code = step.code == MOVE ? MOVE_CODE : step.code;
+            Take(Raise(step.from, code, step.code == MOVE ? EventContent(Legal()) : EventContent(std::monostate{})));
+            if (*step.refused) {
+                ASSERT_EQ(Got<EventRefused>(step.from).size(), 1u) << int(code);
+                EXPECT_EQ(Got<EventRefused>(step.from)[0].Reason, step.refused);
+                EXPECT_TRUE(Events(to, code).empty());
+            } else {
+                EXPECT_TRUE(Got<EventRefused>(step.from).empty()) << int(code);
+                EXPECT_EQ(Events(to, code).size(), 1u) << int(code);
+            }
+        }
+        if (!c.winner) {
+            EXPECT_TRUE(settlements.empty());
+            EXPECT_TRUE(TheMatch().Running());
+            continue;
+        }
+        ASSERT_EQ(settlements.size(), 1u);
+        EXPECT_EQ(settlements[0].Winner, c.winner);
+        EXPECT_EQ(settlements[0].Reason, c.reason);
+        EXPECT_FALSE(TheMatch().Running());
+        // After the end nothing more is played, offered or resigned.
+        Clear();
+        Take(Raise(HOST, RESIGN_CODE));
+        Take(Raise(GUEST, DRAW_OFFER_CODE));
+        EXPECT_EQ(Got<EventRefused>(HOST).at(0).Reason, "notRunning");
+        EXPECT_EQ(Got<EventRefused>(GUEST).at(0).Reason, "notRunning");
+        EXPECT_EQ(settlements.size(), 1u);
+        Take(referee.Settled(settlements[0].MatchId, {true, "", *c.winner ? 100 : 0, {}}));
+        for (ClientId client : {HOST, GUEST}) {
+            ASSERT_EQ(Got<MatchResult>(client).size(), 1u);
+            EXPECT_EQ(Got<MatchResult>(client)[0].Reason, c.reason);
+            EXPECT_EQ(Got<MatchResult>(client)[0].Winner, *c.winner ? 1 : 0);
+        }
+    }
+}
+
+// Before the clock starts there is nothing to resign or to offer a draw in.
+TEST_F(RefereeTest, NoResignationOrDrawOfferBeforeTheStart) {
+    Seat();
+    Take(Raise(HOST, COLOUR_DRAW_CODE, EncodeColourDraw({1, 0})));
+    Take(referee.StakesHeld(holds.back().MatchId, {true, "", 0, {}}));
+    for (std::uint8_t code : {RESIGN_CODE, DRAW_OFFER_CODE}) {
+        Clear();
+        Take(Raise(GUEST, code));
+        ASSERT_EQ(Got<EventRefused>(GUEST).size(), 1u);
+        EXPECT_EQ(Got<EventRefused>(GUEST)[0].Reason, "notRunning");
+        EXPECT_TRUE(Events(HOST, code).empty());
+    }
+    EXPECT_TRUE(settlements.empty());
+}
+
+}  // namespace

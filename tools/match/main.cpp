@@ -8,7 +8,7 @@
 // colours swapped, and prints the score, the Elo of A over B with its 95% interval and, with
 // --sprt, the log-likelihood ratio until the test decides. Every move is checked against
 // the board model's generator; an illegal one stops the match with exit status 1.
-// A side given as "PROGRAM [SETTINGS]" (a path, so with a '/') is another build of this
+// A side given as "PROGRAM [SETTINGS]" (a path, so with a '/' and no '=') is another build of this
 // program, started with --serve: it answers over its standard input and output
 // (docs/engine-protocol.md). --make-openings prints COUNT balanced positions a few random
 // moves from the start.
@@ -56,7 +56,7 @@ constexpr const char* kUsage =
     "  --help            this text\n"
     "  --version         the version\n"
     "SETTINGS: key=value,... with nodes, time, movetime, depth, hash, aspiration=on|off,\n"
-    "          reductions=on|off\n";
+    "          reductions=on|off, tables=on|off, eval=hand|learned|default, weights=FILE\n";
 
 const Cli::CommandLine& Command() {
     static const Cli::CommandLine cli("draughts-match", kUsage);
@@ -141,7 +141,8 @@ Side ParseSide(const std::string& text) {
     std::string settings = text;
     const std::size_t space = text.find(' ');
     const std::string first = text.substr(0, space);
-    if (first.find('/') != std::string::npos) {
+    // Settings hold no space and the program's path no '=' (a weights file has a '/' too).
+    if (first.find('/') != std::string::npos && first.find('=') == std::string::npos) {
         side.program = first;
         settings = space == std::string::npos ? "" : text.substr(space + 1);
         if (settings.empty()) settings = "nodes=20000";

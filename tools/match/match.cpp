@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -70,6 +71,20 @@ EngineSettings ParseSettings(const std::string& text) {
             s.features.aspiration = Switch(key, value);
         } else if (key == "reductions") {
             s.features.reductions = Switch(key, value);
+        } else if (key == "eval") {
+            if (value == "hand") s.features.evaluation = Search::EvaluationChoice::HandSet;
+            else if (value == "learned") s.features.evaluation = Search::EvaluationChoice::Learned;
+            else if (value == "default") s.features.evaluation = Search::EvaluationChoice::Default;
+            else throw std::invalid_argument("eval: expected hand, learned or default, not '" + value + "'");
+        } else if (key == "weights") {
+            try {
+                s.features.weights = std::make_shared<const Search::LearnedWeights>(Search::ReadWeights(value));
+            } catch (const std::runtime_error& e) {
+                throw std::invalid_argument(std::string("weights: ") + e.what());
+            }
+            s.features.evaluation = Search::EvaluationChoice::Learned;
+        } else if (key == "tables") {
+            s.tables = Switch(key, value);
         } else {
             throw std::invalid_argument("unknown setting '" + key + "'");
         }
@@ -81,8 +96,29 @@ EngineSettings ParseSettings(const std::string& text) {
     return s;
 }
 
+// Read once per family and shared by every game's players: they only read them.
+std::shared_ptr<const Endgame::Database> SharedTables(const Search::Variant& variant) {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const Endgame::Database>> loaded;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto& tables = loaded[Endgame::Family(variant)];
+    if (!tables) {
+        auto db = std::make_shared<Endgame::Database>(variant);
+        for (const std::string& problem : db->Load(Endgame::DefaultFolder(), 7)) {
+            std::fprintf(stderr, "draughts-match: endgame table left out: %s\n", problem.c_str());
+        }
+        tables = std::move(db);
+    }
+    return tables;
+}
+
 EnginePlayer::EnginePlayer(const Search::Variant& variant, const EngineSettings& settings)
-    : _engine(variant, settings.hashBits, settings.features), _limits(settings.limits) {}
+    : _engine(variant, settings.hashBits, settings.features), _limits(settings.limits) {
+    if (settings.tables) {
+        _tables = SharedTables(variant);
+        _engine.SetEndgame(_tables.get());
+    }
+}
 
 Search::Move EnginePlayer::Choose(const Search::Position& position,
                                   const std::vector<Search::Position>& earlier) {

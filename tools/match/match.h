@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "search/endgame/database.h"
 #include "search/engine.h"
 #include "sprt.h"
 
@@ -31,6 +32,7 @@ struct EngineSettings {
     Search::Limits limits;
     Search::Features features;
     int hashBits = 18;
+    bool tables = false;  // the endgame tables of the default folder, where there are any
 };
 // "nodes=20000,time=0.1" and so on (see README); throws std::invalid_argument naming the
 // part it cannot read.
@@ -45,6 +47,7 @@ public:
 private:
     Search::Engine _engine;
     Search::Limits _limits;
+    std::shared_ptr<const Endgame::Database> _tables;
 };
 
 // When a game ends without a winner. Neither rule of the variants' own is applied here: the

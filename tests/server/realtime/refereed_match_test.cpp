@@ -184,6 +184,39 @@ TEST_F(RefereedMatchTest, ADroppedPlayerWhoDoesNotComeBackLosesAsOpponentLeft) {
     EXPECT_EQ((*result)["balances"][hostAccount.Id], 1050);
 }
 
+TEST_F(RefereedMatchTest, AResignationPaysTheOpponentAndLeavesNothingToPlay) {
+    StartMatch();
+    Play(match->LegalMoves().front());
+    guest.Send(Raise(26));
+    auto resigned = host.Expect("event");
+    ASSERT_TRUE(resigned);
+    EXPECT_EQ((*resigned)["code"], 26);
+    ExpectResult("resigned", 1, 1050, 950);
+    host.Send(Raise(20, MatchReferee::EncodeMove(match->LegalMoves().front())));
+    auto refused = host.Expect("eventRefused");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ((*refused)["reason"], "notRunning");
+}
+
+// An offer, a refused answer of the wrong player, the answer, then each half back.
+TEST_F(RefereedMatchTest, AnAcceptedDrawOfferEndsDrawnWithEachHalfBack) {
+    StartMatch();
+    Play(match->LegalMoves().front());
+    host.Send(Raise(27));
+    auto offered = guest.Expect("event");
+    ASSERT_TRUE(offered);
+    EXPECT_EQ((*offered)["code"], 27);
+    host.Send(Raise(28));  // the offer is not the host's to accept
+    auto refused = host.Expect("eventRefused");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ((*refused)["reason"], "noDrawOffer");
+    guest.Send(Raise(28));
+    auto accepted = host.Expect("event");
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ((*accepted)["code"], 28);
+    ExpectResult("drawAgreed", 0, 1000, 1000);
+}
+
 TEST_F(RefereedMatchTest, RepeatedRefusedMovesLoseTheMatch) {
     StartMatch();
     const std::string text = MatchReferee::EncodeMove(match->LegalMoves().front());
@@ -247,6 +280,49 @@ TEST_F(WalletRefereedMatchTest, TheWalletHoldsBothHalvesAndPaysTheWholeStakeToTh
                                "/v1/accounts/" + hostAccount.Id + "?statistics=true", "", hostAccount.Ticket);
     ASSERT_EQ(account.Status, 200) << account.Raw;
     EXPECT_NE(account.Raw.find("Rating_american"), std::string::npos) << account.Raw;
+}
+
+}  // namespace
+
+namespace {
+
+// A drawn match on the server's wallet: both halves come back as ledger rows of the match.
+TEST_F(WalletRefereedMatchTest, AnAgreedDrawGivesEachPlayerItsHalfBackInTheLedger) {
+    const Account hostAccount = LogIn(server.Port(), "draw-host"), guestAccount = LogIn(server.Port(), "draw-guest");
+    host.Enter(hostAccount);
+    guest.Enter(guestAccount);
+    host.Send(TwoSeatRoom("bench", "american"));
+    ASSERT_TRUE(host.Expect("joinedRoom"));
+    guest.Send(JoinRandom("bench", "american"));
+    ASSERT_TRUE(guest.Expect("joinedRoom"));
+    host.Send({{"op", "raiseEvent"}, {"code", 103}, {"content", MatchReferee::EncodeColourDraw({1, 0})}});
+    auto started = host.Expect("matchStarted");
+    ASSERT_TRUE(started);
+    const std::int64_t before = (*started)["balances"][hostAccount.Id].get<std::int64_t>() + 50;
+    host.Send({{"op", "raiseEvent"}, {"code", 11}});
+    guest.Send({{"op", "raiseEvent"}, {"code", 27}});
+    ASSERT_TRUE(host.Expect("event"));
+    host.Send({{"op", "raiseEvent"}, {"code", 28}});
+    for (RawClient* client : {&host, &guest}) {
+        auto result = client->Expect("matchResult");
+        ASSERT_TRUE(result);
+        EXPECT_EQ((*result)["reason"], "drawAgreed");
+        EXPECT_EQ((*result)["winner"], 0);
+        EXPECT_EQ((*result)["balances"][hostAccount.Id], before);
+        EXPECT_EQ((*result)["balances"][guestAccount.Id], before);
+    }
+    for (const char* device : {"draw-host", "draw-guest"}) {
+        SCOPED_TRACE(device);
+        Reply login = Send(server.Port(), http::verb::post, "/v1/login/device", json{{"device_id", device}}.dump());
+        ASSERT_EQ(login.Status, 200);
+        Reply wallet = Send(server.Port(), http::verb::get, "/v1/wallet", "", login.Body["session_ticket"].get<std::string>());
+        ASSERT_EQ(wallet.Status, 200);
+        EXPECT_EQ(wallet.Body["balance"], before);
+        const json& last = wallet.Body["entries"][0];  // the newest first
+        EXPECT_EQ(last["cause"], "match_draw");
+        EXPECT_EQ(last["change"], 50);
+        EXPECT_EQ(last["reference"], (*started)["matchId"]);
+    }
 }
 
 }  // namespace

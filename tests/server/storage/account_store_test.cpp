@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -273,6 +274,60 @@ TEST_P(AccountStoreContract, ConcurrentHoldsWithCoinsForOneTakeThemOnce) {
     EXPECT_EQ(store->Balance("A"), 0);
     EXPECT_EQ(store->Balance("B"), 9000);
     EXPECT_EQ(store->Ledger("B", 100).size(), 2u);  // the funding and one stake
+}
+
+// Purchases, holds and settlements racing over four accounts, two-account holds named in
+// both orders, and each purchase sent twice at once under one request id: every purchase pays
+// once, coins are neither made nor lost, and each account's ledger adds up to its balance.
+TEST_P(AccountStoreContract, RacingWalletCallsOnSharedAccountsKeepEveryLedgerExact) {
+    constexpr int ACCOUNTS = 4, THREADS = 8, ROUNDS = 12;
+    constexpr std::int64_t FUNDING = 1000, PACK = 1000, STAKE = 400;
+    std::vector<std::string> ids;
+    for (int i = 0; i < ACCOUNTS; ++i) ids.push_back(Create("P" + std::to_string(i)));
+    store->Transact([&](WalletTransaction& tx) {
+        for (const auto& id : ids) tx.Move(id, FUNDING, "test", "funding", Clock::now());
+    });
+    WalletService wallet(store, {}, nullptr);
+    std::atomic<int> paid{0}, repeated{0}, held{0}, settled{0}, failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t)
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < ROUNDS; ++r) {
+                const int a = (t / 2 + r) % ACCOUNTS, b = (a + 1) % ACCOUNTS;
+                // Threads 2k and 2k+1 send the same purchase, and hold a-b and b-a.
+                const std::string purchase = std::to_string(t / 2) + "-" + std::to_string(r);
+                auto bought = wallet.BuyCoinPack(ids[a], 1, "test-store:" + purchase, purchase);
+                if (!bought.Ok()) ++failures;
+                else ++(bought.Value.Repeated ? repeated : paid);
+                const std::string match = "m" + std::to_string(t) + "-" + std::to_string(r);
+                const auto& first = ids[t % 2 ? b : a];
+                const auto& second = ids[t % 2 ? a : b];
+                if (!wallet.HoldStakes(match, first, second, STAKE).Ok()) continue;
+                ++held;
+                const std::string winner = r % 3 == 0 ? "" : r % 3 == 1 ? first : second;
+                if (wallet.Settle(match, winner, "test").Ok()) ++settled;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(paid.load(), THREADS / 2 * ROUNDS);
+    EXPECT_EQ(repeated.load(), THREADS / 2 * ROUNDS);
+    EXPECT_GT(held.load(), 0);
+    EXPECT_EQ(settled.load(), held.load());
+    std::int64_t total = 0;
+    for (const auto& id : ids) {
+        const std::int64_t balance = *store->Balance(id);
+        total += balance;
+        auto ledger = store->Ledger(id, 100000);
+        std::reverse(ledger.begin(), ledger.end());
+        std::int64_t running = 0;
+        for (const auto& entry : ledger) {
+            running += entry.Change;
+            ASSERT_EQ(entry.BalanceAfter, running) << id << " at ledger row " << entry.Id;
+        }
+        EXPECT_EQ(running, balance) << id;
+    }
+    EXPECT_EQ(total, ACCOUNTS * FUNDING + paid.load() * PACK);
 }
 
 TEST_P(AccountStoreContract, HoldsOutliveAReopenAndAreRefundedThen) {

@@ -1,14 +1,20 @@
 // The PostgreSQL store where several server nodes share one database: two stores on one
 // database stand for two nodes. Writes racing from both keep the rules (one account per
 // device, the user-data cap), a newer schema is refused, and an outage fails calls with a
-// clear error until the server is back, with no store to reopen.
+// clear error until the server is back, with no store to reopen. Wallet calls on the two nodes
+// lock only what they touch, and still take coins once, hold a match once and settle or
+// refund it once.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "account_rules/wallet_service.h"
 #include "server/storage/postgres_account_store.h"
 #include "server/storage/postgres_connection.h"
 #include "support/postgres/postgres_cluster.h"
@@ -75,6 +81,165 @@ TEST_F(PostgresStore, MergesRacingOnTwoNodesNeverPassTheCap) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(accepted.load(), int(cap));
     EXPECT_EQ(nodeB->FindAccount("A")->UserData.size(), cap);
+}
+
+// Wallet calls racing on both nodes, with accounts A..D funded.
+class PostgresWallet : public PostgresStore {
+protected:
+    void SetUp() override {
+        PostgresStore::SetUp();
+        if (IsSkipped()) return;
+        for (const char* id : {"A", "B", "C", "D"})
+            ASSERT_TRUE(nodeA->LoginDevice({id, Numbered("dev-", id[0]), {}}, true,
+                                           Session(id), Clock::now()));
+        Fund(FUNDS);
+        walletA = std::make_unique<WalletService>(nodeA, WalletSettings{}, nullptr);
+        walletB = std::make_unique<WalletService>(nodeB, WalletSettings{}, nullptr);
+    }
+
+    void Fund(std::int64_t coins) {
+        nodeA->Transact([&](WalletTransaction& tx) {
+            for (const char* id : {"A", "B", "C", "D"})
+                tx.Move(id, coins - tx.Balance(id), "test", "funding", Clock::now());
+        });
+    }
+
+    // Runs both at once, each on its own thread; an exception (a lock wait that timed out)
+    // is a failure.
+    static void AtOnce(const std::function<void()>& one, const std::function<void()>& other) {
+        std::atomic<int> ready{0};
+        auto run = [&](const std::function<void()>& work) {
+            ++ready;
+            while (ready.load() < 2) std::this_thread::yield();
+            try {
+                work();
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << error.what();
+            }
+        };
+        std::thread first(run, one), second(run, other);
+        first.join();
+        second.join();
+    }
+
+    static constexpr std::int64_t FUNDS = 1000;
+    std::unique_ptr<WalletService> walletA, walletB;
+};
+
+TEST_F(PostgresWallet, HoldsCrossingTwoAccountsInOppositeOrdersNeverDeadlock) {
+    // A deadlock would wait a minute to be found; the lock timeout turns it into an error.
+    {
+        Server::PostgresConnection db(uri);
+        const std::string name = db.Run("SELECT current_database()").Text(0, 0);
+        db.Execute("ALTER DATABASE \"" + name + "\" SET deadlock_timeout = '60s'");
+        db.Execute("ALTER DATABASE \"" + name + "\" SET lock_timeout = '10s'");
+    }
+    nodeA = std::make_shared<PostgresAccountStore>(uri, 4);
+    nodeB = std::make_shared<PostgresAccountStore>(uri, 4);
+    walletA = std::make_unique<WalletService>(nodeA, WalletSettings{}, nullptr);
+    walletB = std::make_unique<WalletService>(nodeB, WalletSettings{}, nullptr);
+    Fund(200);  // coins for one of the two holds of 400 below
+    for (int round = 0; round < 30; ++round) {
+        BackendResult<HoldAnswer> ab, ba;
+        const std::string x = Numbered("x", round), y = Numbered("y", round);
+        AtOnce([&] { ab = walletA->HoldStakes(x, "A", "B", 400); },
+               [&] { ba = walletB->HoldStakes(y, "B", "A", 400); });
+        ASSERT_NE(ab.Ok(), ba.Ok()) << "round " << round;
+        const auto& refused = ab.Ok() ? ba : ab;
+        EXPECT_EQ(refused.Error->Code, BackendErrorCode::NotEnoughCoins);
+        EXPECT_EQ(nodeA->Balance("A"), 0);
+        EXPECT_EQ(nodeA->Balance("B"), 0);
+        ASSERT_TRUE(walletA->Settle(ab.Ok() ? x : y, "", "draw").Ok());
+        ASSERT_EQ(nodeB->Balance("A"), 200);
+        ASSERT_EQ(nodeB->Balance("B"), 200);
+    }
+}
+
+TEST_F(PostgresWallet, OneNewMatchIdHeldFromBothNodesAtOnceIsHeldOnce) {
+    struct Case {
+        const char* name;
+        const char *otherA, *otherB;  // the second node's accounts
+        bool secondRepeats;           // else it is refused
+    };
+    const Case cases[] = {{"same accounts", "A", "B", true}, {"other accounts", "C", "D", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 10; ++round) {
+            Fund(FUNDS);
+            const std::string match = std::string(c.name).append(std::to_string(round));
+            BackendResult<HoldAnswer> one, other;
+            AtOnce([&] { one = walletA->HoldStakes(match, "A", "B", 200); },
+                   [&] { other = walletB->HoldStakes(match, c.otherA, c.otherB, 200); });
+            const int fresh = (one.Ok() && !one.Value.Repeated) + (other.Ok() && !other.Value.Repeated);
+            ASSERT_EQ(fresh, 1) << "round " << round;
+            const auto& second = one.Ok() && !one.Value.Repeated ? other : one;
+            if (c.secondRepeats) {
+                EXPECT_TRUE(second.Ok() && second.Value.Repeated);
+            } else {
+                ASSERT_FALSE(second.Ok());
+                EXPECT_EQ(second.Error->Code, BackendErrorCode::AlreadyDone);
+            }
+            std::int64_t total = 0;
+            for (const char* id : {"A", "B", "C", "D"}) total += *nodeA->Balance(id);
+            EXPECT_EQ(total, 4 * FUNDS - 200) << "round " << round;
+        }
+    }
+}
+
+TEST_F(PostgresWallet, ASettlementAndARefundRacingOnTwoNodesApplyOnce) {
+    constexpr int MATCHES = 12;
+    for (int i = 0; i < MATCHES; ++i)
+        ASSERT_TRUE(walletA->HoldStakes(Numbered("m", i), i % 2 ? "A" : "C", i % 2 ? "B" : "D", 100)
+                        .Ok());
+    AtOnce(
+        [&] {
+            for (int i = 0; i < MATCHES; ++i) walletA->Settle(Numbered("m", i), i % 2 ? "A" : "C", "won");
+        },
+        [&] { walletB->RefundOpenHolds("server_restart"); });
+    std::int64_t expected[4] = {FUNDS - 50 * (MATCHES / 2), FUNDS - 50 * (MATCHES / 2),
+                                FUNDS - 50 * (MATCHES / 2), FUNDS - 50 * (MATCHES / 2)};
+    for (int i = 0; i < MATCHES; ++i) {
+        auto hold = nodeA->FindHold(Numbered("m", i));
+        ASSERT_TRUE(hold);
+        const int a = i % 2 ? 0 : 2;
+        if (hold->State == HoldState::Settled) {
+            expected[a] += 100;
+        } else {
+            ASSERT_EQ(hold->State, HoldState::Refunded) << i;
+            expected[a] += 50;
+            expected[a + 1] += 50;
+        }
+    }
+    const char* ids[] = {"A", "B", "C", "D"};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(nodeB->Balance(ids[k]), expected[k]) << ids[k];
+}
+
+TEST_F(PostgresWallet, ADeadlockIsRunAgainFromTheStartAndAppliedOnce) {
+    // Two raw transactions that lock A and B in opposite orders, each waiting for the other
+    // to take its first lock: PostgreSQL fails one, and the store runs it again.
+    std::atomic<int> tries{0}, firstLocks{0};
+    auto transfer = [&](PostgresAccountStore& node, const char* from, const char* to) {
+        node.Transact([&](WalletTransaction& tx) {
+            const bool first = tries++ < 2;
+            tx.Move(from, -10, "test", "transfer", Clock::now());
+            if (first) {
+                ++firstLocks;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (firstLocks.load() < 2 && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+            }
+            tx.Move(to, 10, "test", "transfer", Clock::now());
+        });
+    };
+    AtOnce([&] { transfer(*nodeA, "A", "B"); }, [&] { transfer(*nodeB, "B", "A"); });
+    EXPECT_EQ(tries.load(), 3);
+    EXPECT_EQ(nodeA->Balance("A"), FUNDS);
+    EXPECT_EQ(nodeA->Balance("B"), FUNDS);
+    for (const char* id : {"A", "B"}) {
+        auto ledger = nodeA->Ledger(id, 10);
+        ASSERT_EQ(ledger.size(), 3u) << id;  // the funding and two transfers
+        EXPECT_EQ(ledger[0].BalanceAfter, FUNDS) << id;
+    }
 }
 
 TEST_F(PostgresStore, ADatabaseFromANewerServerIsRefusedAndLeftAsItIs) {
