@@ -54,6 +54,10 @@ struct Options {
     int serverPid = 0;
     std::string gameVersion = "1.0";
     int groups = 4;  // distinct stake groups, so random join really filters
+    int groupBase = 0;  // plain rooms: the first group's number (several load processes apart)
+    // A second node: every other player connects there and searches only once the first
+    // half has opened its rooms, so each match has its players on two nodes.
+    std::string secondServer;
     // --cadence clock: each player moves on a clock of its own, once a second from a
     // moment of its own within the first second, instead of a second after the last turn
     // ended (turn), where matches that started together, or were held up together, stay in
@@ -66,8 +70,12 @@ const char* const USAGE =
     "Usage: draughts-load [--server HOST:PORT] [--clients N] [--seconds S] [--threads N]\n"
     "                     [--connect-rate N] [--server-pid PID] [--game-version V]\n"
     "                     [--cadence turn|clock] [--rooms plain|refereed]\n"
+    "                     [--groups N] [--group-base N] [--second-server HOST:PORT]\n"
     "Simulated players log in, connect, pair and play a turn a second against a\n"
     "draughts-server on loopback (default 127.0.0.1:7350, 1000 clients, 20 s of turns).\n"
+    "--groups: room groups in play (default 4; plain rooms: one a pair gives each pair its own\n"
+    "search), from --group-base on. --second-server: every other player connects to this\n"
+    "node of the same cluster and searches after the first half, so every pair spans two nodes.\n"
     "--help prints this text, --version the version.\n";
 
 // Totals across players.
@@ -151,7 +159,7 @@ public:
 private:
     RoomRules::Properties RoomProperties() const {
         // Pairs of consecutive players share a group and a rule; several groups are in play.
-        const int group = (_index / 2) % _options.groups;
+        const int group = _options.groupBase + (_index / 2) % _options.groups;
         static const char* const stakeGroups[] = {"bench", "cafe", "club", "hall"};
         if (_options.refereed) return {{"GameRoomGroupId", stakeGroups[group % 4]}, {"BoardSize", "international"}};
         return {{"GameRoomGroupId", std::to_string(group)}, {"BoardSize", "international"}};
@@ -523,6 +531,12 @@ Target ReadOptions(int argc, char** argv, Options& options) {
             options.refereed = value == "refereed";
             return true;
         }
+        if (name == "--groups") return ReadNumber(name, value, options.groups, 1, 1000000, e);
+        if (name == "--group-base") return ReadNumber(name, value, options.groupBase, 0, 1000000000, e);
+        if (name == "--second-server") {
+            options.secondServer = value;
+            return true;
+        }
         if (name == "--game-version") {
             options.gameVersion = value;
             return true;
@@ -575,6 +589,17 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double>(Clock::now() - loginStart).count());
     const long rssBefore = ResidentKiB(options.serverPid);
 
+    Target second = target;
+    if (!options.secondServer.empty()) {
+        auto resolved = ResolveLoopback(options.secondServer, error);
+        if (!resolved) {
+            std::fprintf(stderr, "draughts-load: --second-server: %s\n", error.c_str());
+            return 2;
+        }
+        second = *resolved;
+    }
+    const bool split = !options.secondServer.empty();
+
     Stats stats;
     asio::io_context io;
     auto work = asio::make_work_guard(io);
@@ -585,7 +610,7 @@ int main(int argc, char** argv) {
     const auto connectStart = Clock::now();
     for (int i = 0; i < options.clients; ++i) {
         players.push_back(
-            std::make_shared<Player>(io, target, options, stats, accounts[std::size_t(i)], i));
+            std::make_shared<Player>(io, split && i % 2 ? second : target, options, stats, accounts[std::size_t(i)], i));
         players.back()->Start();
         // Paced, so the server's accept backlog is not flooded.
         const auto due =
@@ -605,7 +630,13 @@ int main(int argc, char** argv) {
 
     // Everyone searches at once: each search joins a waiting room of its group or opens one.
     const auto searchStart = Clock::now();
-    for (auto& player : players) player->Search();
+    if (split) {
+        for (std::size_t i = 0; i < players.size(); i += 2) players[i]->Search();
+        WaitForCount(stats.roomsCreated, [&] { return stats.connected / 2; });
+        for (std::size_t i = 1; i < players.size(); i += 2) players[i]->Search();
+    } else {
+        for (auto& player : players) player->Search();
+    }
     const bool allMatched = WaitForCount(stats.matches, [&] { return stats.connected / 2; });
     std::printf("rooms created: %ld; matches started: %ld in %.1f s%s\n", stats.roomsCreated.load(),
                 stats.matches.load(),

@@ -119,20 +119,4 @@ void RedisCluster::RoomClosed(const std::string& room) { _pipe.Send({"HDEL", ROO
 
 void RedisCluster::ReportPlayers(std::size_t players) { _players = players; }
 
-std::optional<std::size_t> RedisCluster::PlayersOnline() {
-    try {
-        auto nodes = _commands.Command({"HKEYS", NODES});
-        if (nodes.elements.empty()) return 0;
-        std::vector<std::string> get = {"MGET"};
-        for (const auto& node : nodes.elements) get.push_back(AliveKey(node.text));
-        std::size_t total = 0;
-        for (const auto& count : _commands.Command(get).elements)
-            if (!count.IsNil()) total += std::stoull(count.text);
-        return total;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "cluster: players online unknown: %s\n", error.what());
-        return std::nullopt;
-    }
-}
-
 }  // namespace Server

@@ -45,8 +45,6 @@ public:
     void RoomClosed(const std::string& room) override;
     void ReportPlayers(std::size_t players) override;
 
-    // The players online on every live node; none when Redis cannot be asked.
-    std::optional<std::size_t> PlayersOnline();
     // The inbox subscription is confirmed (for start-up checks and tests).
     bool WaitReady(std::chrono::milliseconds timeout);
 

@@ -5,11 +5,11 @@
 // replays them like any other). A search first takes a room waiting under the same search on
 // any node, so two players searching alike meet whichever node they reached.
 //
-// Everything here runs on the lobby strand; asking the cluster for a waiting room goes to
-// the database's threads, as it waits on the network.
-//
-// Between nodes a message is one JSON object: "k" its kind, "from" the sender, "c" the
-// player's client id on its own node.
+// Everything here runs on the lobby strand, which owns the room rules. What goes to other
+// nodes is encoded on the relay strand and what comes from them is decoded on the cluster's
+// thread, so the lobby strand, which every room of the node waits on, does neither. Between
+// nodes a message is a line "KIND FROM CLIENT" (the sender's node, the player's client id
+// on its own node), then the payload: a request or a notice in the client's wire form.
 #include <cstdio>
 
 #include <boost/asio/post.hpp>
@@ -34,11 +34,30 @@ std::string SearchKey(const Protocol::JoinRandomRequest& search) {
     return key.dump();
 }
 
-std::string Message(const char* kind, const std::string& from, ClientId client, json extra = json::object()) {
-    extra["k"] = kind;
-    extra["from"] = from;
-    extra["c"] = client;
-    return extra.dump();
+std::string Message(const char* kind, const std::string& from, ClientId client, const std::string& payload = {}) {
+    std::string message = kind;
+    message.append(" ").append(from).append(" ").append(std::to_string(client)).append("\n").append(payload);
+    return message;
+}
+
+struct Incoming {
+    std::string Kind, From;
+    ClientId Client = 0;
+    std::string Payload;
+};
+
+std::optional<Incoming> ReadMessage(std::string&& text) {
+    const auto end = text.find('\n');
+    const auto first = text.find(' ');
+    const auto second = first == std::string::npos ? first : text.find(' ', first + 1);
+    if (end == std::string::npos || second == std::string::npos || second > end) return std::nullopt;
+    Incoming in{text.substr(0, first), text.substr(first + 1, second - first - 1), 0, text.substr(end + 1)};
+    try {
+        in.Client = std::stoull(text.substr(second + 1, end - second - 1));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return in;
 }
 
 }  // namespace
@@ -48,14 +67,26 @@ void RealtimeService::UseCluster(std::shared_ptr<IRealtimeCluster> cluster) {
 }
 
 bool RealtimeService::RelayRequest(ClientId client, const Protocol::Request& request, std::function<void()>& done) {
-    const auto* search = std::get_if<Protocol::JoinRandomRequest>(&request);
-    if (!_sessions.count(client)) return false;
+    if (!_sessions.count(client)) return false;  // a stand-in: its requests are served here
     auto away = _away.find(client);
     if (away == _away.end()) {
         // Only a search that may open a room looks at the other nodes; one that only joins,
         // and a player already seated here, stay local.
+        const auto* search = std::get_if<Protocol::JoinRandomRequest>(&request);
         if (!search || !search->CreateIfNone || _lobby.SeatOf(client)) return false;
-        SearchAcrossNodes(client, *search, std::move(done));
+        _lobby.NoteRequest(client);
+        // The claim is a round trip to Redis: made off the lobby strand.
+        auto claim = [self = shared_from_this(), client, search = *search, done = std::move(done)] {
+            std::optional<WaitingRoom> claimed = self->_cluster->ClaimWaitingRoom(SearchKey(search));
+            net::post(self->_lobbyStrand, [self, client, search, claimed, done] {
+                if (!self->_stopped) self->SearchWith(client, search, claimed);
+                done();
+            });
+        };
+        if (_accounts.OnDatabase)
+            _accounts.OnDatabase(std::move(claim));
+        else
+            claim();
         return true;
     }
     if (std::holds_alternative<Protocol::FindFriendsRequest>(request)) return false;
@@ -65,9 +96,11 @@ bool RealtimeService::RelayRequest(ClientId client, const Protocol::Request& req
         if (auto self = weak.lock())
             net::post(self->_lobbyStrand, [self, client, request] { self->Unreachable(client, request); });
     };
-    if (!_cluster->SendTo(away->second.Node,
-                          Message("req", _cluster->NodeId(), client, {{"r", Protocol::EncodeRequest(request)}}), lost))
-        Unreachable(client, request);
+    SendToNode(away->second.Node,
+               [from = _cluster->NodeId(), client, request] {
+                   return Message("req", from, client, Protocol::EncodeRequest(request));
+               },
+               lost);
     done();
     return true;
 }
@@ -76,50 +109,37 @@ bool RealtimeService::RelayRequest(ClientId client, const Protocol::Request& req
 // went nowhere, so it can send it again rather than wait for an answer.
 void RealtimeService::Unreachable(ClientId client, const Protocol::Request& request) {
     const char* why = "the room's server cannot be reached now; send it again";
-    if (const auto* raised = std::get_if<Protocol::RaiseEventRequest>(&request))
-        return Deliver(_lobby.Notify(client, RoomRules::EventRefused{raised->Code, "roomUnreachable", why}));
-    if (auto found = _sessions.find(client); found != _sessions.end())
+    if (const auto* raised = std::get_if<Protocol::RaiseEventRequest>(&request)) {
+        Deliver(_lobby.Notify(client, RoomRules::EventRefused{raised->Code, "roomUnreachable", why}));
+    } else if (auto found = _sessions.find(client); found != _sessions.end()) {
         if (auto session = found->second.lock())
             session->Deliver(std::make_shared<const std::string>(Protocol::EncodeError({why})));
+    }
 }
 
-void RealtimeService::SearchAcrossNodes(ClientId client, const Protocol::JoinRandomRequest& search,
-                                        std::function<void()> done) {
-    auto ask = [self = shared_from_this(), client, search, done = std::move(done)]() mutable {
-        std::optional<WaitingRoom> claimed = self->_cluster->ClaimWaitingRoom(SearchKey(search));
-        net::post(self->_lobbyStrand, [self, client, search, claimed = std::move(claimed), done = std::move(done)] {
-            self->Searched(client, search, claimed);
-            done();
-        });
-    };
-    if (_accounts.OnDatabase)
-        _accounts.OnDatabase(std::move(ask));
-    else
-        ask();
-}
-
-void RealtimeService::Searched(ClientId client, const Protocol::JoinRandomRequest& search,
-                               std::optional<WaitingRoom> claimed) {
-    if (_stopped || !_sessions.count(client)) return;
-    _lobby.NoteRequest(client);
-    RoomRules::Deliveries out;
+void RealtimeService::SearchWith(ClientId client, const Protocol::JoinRandomRequest& search,
+                                 std::optional<WaitingRoom> claimed) {
+    if (!_sessions.count(client) || _lobby.SeatOf(client)) return;
     if (claimed && claimed->Node == _cluster->NodeId()) {
         auto room = _lobby.Room(claimed->Room);
         const bool joinable = room && room->IsOpen && _lobby.Seats(claimed->Room).size() == 1;
-        if (joinable) out = _lobby.Join(client, claimed->Room);
         _offered.erase(claimed->Room);
-        if (!joinable) claimed.reset();
+        if (joinable) return Deliver(_lobby.Join(client, claimed->Room));
     } else if (claimed) {
         auto who = _lobby.ParticipantOf(client);
-        json extra = {{"user", who->UserId}, {"nick", who->NickName},
-                      {"props", who->CustomProperties}, {"room", claimed->Room}};
-        if (_cluster->SendTo(claimed->Node, Message("join", _cluster->NodeId(), client, extra)))
-            _away[client] = {claimed->Node, search};
-        else
-            claimed.reset();
+        json join = {{"user", who->UserId}, {"nick", who->NickName},
+                     {"props", who->CustomProperties}, {"room", claimed->Room}};
+        _away[client] = {claimed->Node, search};
+        // A join that cannot go comes back as turned down, and the search runs here.
+        std::weak_ptr<RealtimeService> weak = shared_from_this();
+        SendToNode(claimed->Node, [message = Message("join", _cluster->NodeId(), client, join.dump())] { return message; },
+                   [weak, client] {
+                       if (auto self = weak.lock())
+                           net::post(self->_lobbyStrand, [self, client] { self->AwayTurnedDown(client); });
+                   });
+        return;
     }
-    if (!claimed) out = SearchHere(client, search);
-    Deliver(std::move(out));
+    Deliver(SearchHere(client, search));
 }
 
 // The search on this node alone; a room it opens waits for the other nodes' searches too.
@@ -136,38 +156,67 @@ RoomRules::Deliveries RealtimeService::SearchHere(ClientId client, const Protoco
     return out;
 }
 
+void RealtimeService::SendToNode(const std::string& node, std::function<std::string()> make,
+                                 std::function<void()> lost) {
+    net::post(_relayStrand, [self = shared_from_this(), node, make = std::move(make), lost = std::move(lost)] {
+        if (!self->_cluster->SendTo(node, make(), lost) && lost) lost();
+    });
+}
+
+// On the cluster's thread: the payload is read here, the lobby strand takes the result.
 void RealtimeService::FromNode(std::string text) {
-    net::post(_lobbyStrand, [self = shared_from_this(), text = std::move(text)] {
-        if (self->_stopped) return;
-        json message = json::parse(text, nullptr, false);
-        if (!message.is_object() || !message.contains("k") || !message.contains("c")) {
-            std::fprintf(stderr, "realtime: unreadable message from another node dropped\n");
+    std::optional<Incoming> in = ReadMessage(std::move(text));
+    if (!in) {
+        std::fprintf(stderr, "realtime: unreadable message from another node dropped\n");
+        return;
+    }
+    auto self = shared_from_this();
+    const std::string& kind = in->Kind;
+    if (kind == "notice") {
+        std::string error;
+        auto decoded = Protocol::DecodeServerMessage(in->Payload, error);
+        auto* delivery = decoded ? std::get_if<RoomRules::Delivery>(&decoded->Message) : nullptr;
+        if (!delivery) {
+            std::fprintf(stderr, "realtime: unreadable relayed notice: %s\n", error.c_str());
             return;
         }
+        return net::post(_lobbyStrand, [self, client = in->Client, notice = std::move(delivery->Message)] {
+            if (!self->_stopped) self->AwayNotice(client, notice);
+        });
+    }
+    if (kind == "req") {
+        auto decoded = Protocol::DecodeRequest(in->Payload);
+        auto* request = std::get_if<Protocol::Request>(&decoded);
+        if (!request) return;
+        return net::post(_lobbyStrand, [self, from = in->From, client = in->Client, request = std::move(*request)] {
+            if (!self->_stopped) self->HostRequest(from, client, request);
+        });
+    }
+    if (kind == "join") {
+        json join = json::parse(in->Payload, nullptr, false);
+        RoomRules::Participant who;
+        std::string room;
         try {
-            const std::string kind = message["k"];
-            const std::string from = message.value("from", "");
-            const ClientId client = message["c"];
-            if (kind == "join") {
-                RoomRules::Participant who;
-                who.UserId = message["user"];
-                who.NickName = message["nick"];
-                who.CustomProperties = message["props"].get<RoomRules::Properties>();
-                self->HostJoin(from, client, who, message["room"]);
-            } else if (kind == "req") {
-                self->HostRequest(from, client, message["r"]);
-            } else if (kind == "gone") {
-                self->HostGone(from, client);
-            } else if (kind == "notice") {
-                self->AwayNotice(client, message["d"]);
-            } else if (kind == "turnedDown") {
-                self->AwayTurnedDown(client);
-            } else if (kind == "home") {
-                self->_away.erase(client);
-            }
+            who.UserId = join.at("user");
+            who.NickName = join.at("nick");
+            who.CustomProperties = join.at("props").get<RoomRules::Properties>();
+            room = join.at("room");
         } catch (const json::exception& error) {
-            std::fprintf(stderr, "realtime: malformed message from another node: %s\n", error.what());
+            std::fprintf(stderr, "realtime: malformed join from another node: %s\n", error.what());
+            return;
         }
+        return net::post(_lobbyStrand, [self, from = in->From, client = in->Client, who, room] {
+            if (!self->_stopped) self->HostJoin(from, client, who, room);
+        });
+    }
+    net::post(_lobbyStrand, [self, in = std::move(*in)] {
+        if (self->_stopped) return;
+        if (in.Kind == "gone")
+            self->HostGone(in.From, in.Client);
+        else if (in.Kind == "turnedDown")
+            self->AwayTurnedDown(in.Client);
+        else if (in.Kind == "home")
+            self->_away.erase(in.Client);
     });
 }
 
@@ -177,7 +226,7 @@ void RealtimeService::HostJoin(const std::string& node, ClientId homeClient, con
     auto state = _lobby.Room(room);
     _offered.erase(room);
     if (!state || !state->IsOpen || _lobby.Seats(room).size() != 1) {
-        _cluster->SendTo(node, Message("turnedDown", _cluster->NodeId(), homeClient));
+        SendToNode(node, [message = Message("turnedDown", _cluster->NodeId(), homeClient)] { return message; });
         return;
     }
     const ClientId standIn = ++_lastId;
@@ -187,19 +236,16 @@ void RealtimeService::HostJoin(const std::string& node, ClientId homeClient, con
     Deliver(_lobby.Join(standIn, room));
 }
 
-void RealtimeService::HostRequest(const std::string& node, ClientId homeClient, const std::string& text) {
+void RealtimeService::HostRequest(const std::string& node, ClientId homeClient, const Protocol::Request& request) {
     auto found = _hostedFor.find({node, homeClient});
     if (found == _hostedFor.end()) return;
-    auto decoded = Protocol::DecodeRequest(text);
-    const auto* request = std::get_if<Protocol::Request>(&decoded);
-    if (!request) return;
     Hosted& hosted = _hosted[found->second];
-    hosted.Waiting.push_back(*request);
+    hosted.Waiting.push_back(request);
     if (!hosted.Busy) HostNext(found->second);
 }
 
 // A stand-in's requests go one after the other, each once the last is taken, as a
-// session's do (one may go on to the room's referee).
+// session's do (one may go on to the room's referee); out of its room, the stand-in goes.
 void RealtimeService::HostNext(ClientId standIn) {
     auto found = _hosted.find(standIn);
     if (found == _hosted.end()) return;
@@ -212,7 +258,11 @@ void RealtimeService::HostNext(ClientId standIn) {
     hosted.Busy = true;
     Protocol::Request request = std::move(hosted.Waiting.front());
     hosted.Waiting.pop_front();
-    Serve(standIn, request, {}, std::nullopt, [self = shared_from_this(), standIn] { self->HostNext(standIn); });
+    std::optional<MatchReferee::ReadMove> move;
+    if (const auto* raised = std::get_if<Protocol::RaiseEventRequest>(&request);
+        raised && raised->Code == MatchReferee::MOVE_CODE)
+        move = MatchReferee::ReadMoveContent(raised->Content);
+    Serve(standIn, request, {}, std::move(move), [self = shared_from_this(), standIn] { self->HostNext(standIn); });
 }
 
 // The player said goodbye, or its own node gave up waiting for it: it leaves the match.
@@ -229,32 +279,26 @@ void RealtimeService::HostGone(const std::string& node, ClientId homeClient) {
 void RealtimeService::ReleaseHosted(ClientId standIn) {
     auto found = _hosted.find(standIn);
     if (found == _hosted.end() || found->second.Busy) return;
-    const Hosted hosted = std::move(found->second);
+    Hosted hosted = std::move(found->second);
     _hosted.erase(found);
     _hostedFor.erase({hosted.Node, hosted.HomeClient});
     _lobby.Disconnect(standIn);  // out of any room already: nobody is told
-    _cluster->SendTo(hosted.Node, Message("home", _cluster->NodeId(), hosted.HomeClient));
+    SendToNode(hosted.Node, [message = Message("home", _cluster->NodeId(), hosted.HomeClient)] { return message; });
 }
 
 void RealtimeService::RelayNotice(const RoomRules::Delivery& delivery) {
     auto found = _hosted.find(delivery.To);
     if (found == _hosted.end()) return;
-    _cluster->SendTo(found->second.Node, Message("notice", _cluster->NodeId(), found->second.HomeClient,
-                                                 {{"d", Protocol::EncodeDelivery(delivery)}}));
+    SendToNode(found->second.Node, [from = _cluster->NodeId(), to = found->second.HomeClient, delivery] {
+        return Message("notice", from, to, Protocol::EncodeDelivery(delivery));
+    });
 }
 
-void RealtimeService::AwayNotice(ClientId client, const std::string& text) {
-    std::string error;
-    auto decoded = Protocol::DecodeServerMessage(text, error);
-    const auto* delivery = decoded ? std::get_if<RoomRules::Delivery>(&decoded->Message) : nullptr;
-    if (!delivery) {
-        std::fprintf(stderr, "realtime: unreadable relayed notice: %s\n", error.c_str());
-        return;
-    }
+void RealtimeService::AwayNotice(ClientId client, const RoomRules::Notice& notice) {
     if (!_away.count(client)) return;
-    Deliver(_lobby.Notify(client, delivery->Message));
+    Deliver(_lobby.Notify(client, notice));
     // Out of the room there: the player's next request is this node's again.
-    if (std::holds_alternative<RoomRules::LeftRoom>(delivery->Message)) _away.erase(client);
+    if (std::holds_alternative<RoomRules::LeftRoom>(notice)) _away.erase(client);
 }
 
 // The room the search claimed was taken or gone by the time the player got there.
@@ -263,14 +307,13 @@ void RealtimeService::AwayTurnedDown(ClientId client) {
     if (away == _away.end()) return;
     Protocol::JoinRandomRequest search = std::move(away->second.Search);
     _away.erase(away);
-    if (!_sessions.count(client)) return;
-    Deliver(SearchHere(client, search));
+    if (_sessions.count(client)) Deliver(SearchHere(client, search));
 }
 
 void RealtimeService::RelayClosed(ClientId client, bool onPurpose) {
     auto away = _away.find(client);
     if (away == _away.end() || !onPurpose) return;  // a drop waits for the resume window
-    _cluster->SendTo(away->second.Node, Message("gone", _cluster->NodeId(), client));
+    SendToNode(away->second.Node, [message = Message("gone", _cluster->NodeId(), client)] { return message; });
     _away.erase(away);
 }
 
@@ -282,12 +325,12 @@ void RealtimeService::RelayTick() {
             ++it;
             continue;
         }
-        _cluster->SendTo(it->second.Node, Message("gone", _cluster->NodeId(), it->first));
+        SendToNode(it->second.Node, [message = Message("gone", _cluster->NodeId(), it->first)] { return message; });
         it = _away.erase(it);
     }
     std::vector<ClientId> released;
     for (const auto& [standIn, hosted] : _hosted)
-        if (!hosted.Busy && !_lobby.SeatOf(standIn)) released.push_back(standIn);
+        if (!_lobby.SeatOf(standIn)) released.push_back(standIn);
     for (ClientId standIn : released) ReleaseHosted(standIn);
     for (auto it = _offered.begin(); it != _offered.end();) {
         auto room = _lobby.Room(it->first);

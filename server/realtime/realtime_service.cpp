@@ -54,6 +54,7 @@ RealtimeService::RealtimeService(net::io_context& ioc, RealtimeSettings settings
       _accounts(std::move(accounts)),
       _settlement(std::move(settlement)),
       _lobbyStrand(net::make_strand(ioc)),
+      _relayStrand(net::make_strand(ioc)),
       _expiry(_lobbyStrand),
       _tableSetup(_settings.Matches, _settings.MatchSettings, LimitsOf(_settings).MaxEventText),
       _lobby(LimitsOf(_settings)) {}

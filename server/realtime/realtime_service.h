@@ -156,24 +156,24 @@ private:
         std::deque<RoomRules::Protocol::Request> Waiting;
         bool Busy = false;
     };
-    // True when the request was the cluster's to handle (the client is away, or searches);
-    // done then runs once it has been handed on.
+    // All on the lobby strand but FromNode (any thread). RelayRequest: true when the request
+    // was the cluster's to handle (the client is away, or searches); done then runs once it
+    // has been handed on.
     bool RelayRequest(RoomRules::ClientId client, const RoomRules::Protocol::Request& request,
                       std::function<void()>& done);
     void Unreachable(RoomRules::ClientId client, const RoomRules::Protocol::Request& request);
-    void SearchAcrossNodes(RoomRules::ClientId client, const RoomRules::Protocol::JoinRandomRequest& search,
-                           std::function<void()> done);
-    void Searched(RoomRules::ClientId client, const RoomRules::Protocol::JoinRandomRequest& search,
-                  std::optional<WaitingRoom> claimed);
+    void SearchWith(RoomRules::ClientId client, const RoomRules::Protocol::JoinRandomRequest& search,
+                    std::optional<WaitingRoom> claimed);
     RoomRules::Deliveries SearchHere(RoomRules::ClientId client, const RoomRules::Protocol::JoinRandomRequest& search);
-    // Any thread: read on the lobby strand.
     void FromNode(std::string message);
+    // Messages to other nodes are made and sent on the relay strand, in the order asked.
+    void SendToNode(const std::string& node, std::function<std::string()> make, std::function<void()> lost = {});
     void HostJoin(const std::string& node, RoomRules::ClientId homeClient, const RoomRules::Participant& who,
                   const std::string& room);
-    void HostRequest(const std::string& node, RoomRules::ClientId homeClient, const std::string& request);
+    void HostRequest(const std::string& node, RoomRules::ClientId homeClient, const RoomRules::Protocol::Request& request);
     void HostNext(RoomRules::ClientId standIn);
     void HostGone(const std::string& node, RoomRules::ClientId homeClient);
-    void AwayNotice(RoomRules::ClientId client, const std::string& delivery);
+    void AwayNotice(RoomRules::ClientId client, const RoomRules::Notice& notice);
     void AwayTurnedDown(RoomRules::ClientId client);
     void ReleaseHosted(RoomRules::ClientId client);
     // A notice for a stand-in goes to its node.
@@ -193,6 +193,7 @@ private:
     RealtimeAccounts _accounts;
     std::shared_ptr<IMatchSettlement> _settlement;
     Strand _lobbyStrand;
+    Strand _relayStrand;  // encodes what goes to other nodes, off the lobby strand
     boost::asio::steady_timer _expiry;  // on the lobby strand
     MatchReferee::TableSetup _tableSetup;  // read-only, shared by the rooms' referees
 

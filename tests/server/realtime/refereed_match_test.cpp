@@ -300,6 +300,10 @@ TEST_F(WalletRefereedMatchTest, AnAgreedDrawGivesEachPlayerItsHalfBackInTheLedge
     ASSERT_TRUE(started);
     const std::int64_t before = (*started)["balances"][hostAccount.Id].get<std::int64_t>() + 50;
     host.Send({{"op", "raiseEvent"}, {"code", 11}});
+    // Two players' requests have no order between them: the offer waits for the start it
+    // needs, else it can overtake it and be refused.
+    ASSERT_TRUE(guest.Expect("event"));  // the colours
+    ASSERT_TRUE(guest.Expect("event"));  // the start
     guest.Send({{"op", "raiseEvent"}, {"code", 27}});
     ASSERT_TRUE(host.Expect("event"));
     host.Send({{"op", "raiseEvent"}, {"code", 28}});
