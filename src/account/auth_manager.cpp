@@ -307,14 +307,19 @@ void AuthManager::RequestRealtimeToken(const Platform::LoginAnswer& loginAnswer,
 }
 
 void AuthManager::AuthenticateWithRealtime(const Platform::RealtimeTokenAnswer& tokenAnswer) {
-    Platform::IRealtimeClient& realtime = Platform::RealtimeClient();
-    realtime.SetLocalNickName(PlayerId());
     Platform::RealtimeAuthValues values;
     values.AuthType = Platform::RealtimeAuthType::Custom;
     values.Parameters["username"] = PlayerId();
     values.Parameters["token"] = tokenAnswer.Token;
     values.UserId = PlayerId();
-    realtime.SetAuthValues(values);
+    _realtimeCredentials = std::move(values);
+    RealtimeCredentialsChanged.Invoke();
+}
+
+void AuthManager::ApplyRealtimeCredentials(Platform::IRealtimeClient& client) {
+    if (!_realtimeCredentials) return;
+    client.SetLocalNickName(_realtimeCredentials->UserId);
+    client.SetAuthValues(*_realtimeCredentials);
 }
 
 void AuthManager::GetLeadersboard(

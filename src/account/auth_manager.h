@@ -26,6 +26,7 @@
 #include "platform/backend/backend_records.h"
 #include "platform/engine/component.h"
 #include "platform/engine/handle.h"
+#include "platform/realtime/realtime_client.h"
 #include "shell/event.h"
 #include "shell/task_action.h"
 
@@ -101,12 +102,21 @@ public:
     static void LoadPlayer(const std::string& playerId, ErrorCompletion completion,
                            bool newlyCreated, std::optional<std::string> recommendedName,
                            std::string avatarUrl);
-    // Stores PlayerId, asks for the realtime token and hands it to the realtime client.
+    // Stores PlayerId, asks for the realtime token and keeps the credentials it gives.
     static void RequestRealtimeToken(const Platform::LoginAnswer& loginAnswer,
                                      ErrorCompletion completion);
-    // Nickname PlayerId, custom credentials {"username": PlayerId, "token": token}, user id
-    // PlayerId; nothing is connected here.
+    // Keeps custom credentials {"username": PlayerId, "token": token}, user id PlayerId, and
+    // fires RealtimeCredentialsChanged; nothing is connected here.
     static void AuthenticateWithRealtime(const Platform::RealtimeTokenAnswer& tokenAnswer);
+
+    // The last token step's credentials; like PlayerId, a log-out keeps them. This class
+    // holds no realtime client: the one who holds it applies them.
+    static const std::optional<Platform::RealtimeAuthValues>& RealtimeCredentials() {
+        return _realtimeCredentials;
+    }
+    // Nickname and credentials of the last token step onto `client`; nothing without them.
+    static void ApplyRealtimeCredentials(Platform::IRealtimeClient& client);
+    static inline Event<> RealtimeCredentialsChanged;
 
     // Queries -----------------------------------------------------------------------------
     // The best LEADERBOARD_SIZE players by `statistic` ("Experience", or a variant's
@@ -140,6 +150,7 @@ private:
     static inline Engine::Handle<AuthManager> _instance;
     static inline Model::PlayerPtr _player;
     static inline std::string _playerId;
+    static inline std::optional<Platform::RealtimeAuthValues> _realtimeCredentials;
     static inline std::function<std::string()> _deviceIdSource;
 };
 

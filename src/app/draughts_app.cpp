@@ -27,6 +27,7 @@
 #include "play/game_archive.h"
 #include "play/local_match_start.h"
 #include "play/main_scene.h"
+#include "play/online_services.h"
 #include "play/realtime_network_manager.h"
 #include "rules/rules.h"
 #include "rules/rules_log.h"
@@ -172,7 +173,7 @@ void DraughtsApp::ConnectBackend() {
     Platform::WebSocketRealtimeSettings realtime;
     realtime.Host = hostPort->host;
     realtime.Port = hostPort->port;
-    Platform::SetRealtimeClient(std::make_shared<Platform::WebSocketRealtimeClient>(realtime));
+    _realtime = std::make_shared<Platform::WebSocketRealtimeClient>(realtime);
 }
 
 std::string DraughtsApp::PrepareStartMatch() {
@@ -231,10 +232,14 @@ std::string DraughtsApp::RegisterScenes(const AppContext& context) {
     ConnectServices(context);
     Shared::UI::RegisterGameScenes();
     Auth::RegisterLoginScene();
-    MainMenu::RegisterMainMenuScenes();
+    // The one realtime client and the manager that connects it after a login, handed to
+    // the scenes that play online.
+    Game::OnlineServices online;
+    online.realtime = _realtime;
+    online.network = _network = Game::RealtimeNetworkManager::Create(_realtime);
+    MainMenu::RegisterMainMenuScenes(online);
     NotificationManager::Create();
-    Game::RealtimeNetworkManager::Create();  // connects to the realtime service after a login
-    Game::RegisterMainScene();
+    Game::RegisterMainScene(_realtime);
     Games::RegisterGamesScene();
     if (!_importFile.empty()) {
         if (!_startMatch.empty() || !_firstScene.empty())
@@ -262,9 +267,10 @@ std::string DraughtsApp::RegisterScenes(const AppContext& context) {
 
 void DraughtsApp::Shutdown(const AppContext& context) {
     (void)context;
-    // The probe's and the realtime client's worker threads and the audio device must end
-    // before SDL does.
-    Platform::SetRealtimeClient(nullptr);
+    // The probe's worker thread and the audio device must end before SDL does. The realtime
+    // client's thread ends with its last holder, in the runtime's teardown before SDL's.
+    _realtime = std::make_shared<Platform::DisconnectedRealtimeClient>();
+    _network = {};
     Platform::SetReachability(nullptr);
     Platform::SetGameBackend(nullptr);  // joins the HTTP worker; nothing waits on it any more
     Platform::SetAudio(nullptr);

@@ -3,9 +3,13 @@
 // options, connects the outside services (preferences, reachability, sound, logs) and
 // registers its scenes. A run starts at the splash, at the scene named by --scene, or, with
 // --start-match, straight in a match on this device as the offline player.
+#include <memory>
 #include <string>
 
 #include "app/app.h"
+#include "platform/engine/handle.h"
+#include "platform/realtime/realtime_client.h"
+#include "play/realtime_network_manager.h"
 
 namespace Program {
 
@@ -14,6 +18,10 @@ protected:
     void RegisterOptions(OptionParser& parser) override;
     std::string RegisterScenes(const AppContext& context) override;
     void Shutdown(const AppContext& context) override;
+
+    // The realtime client and its manager, once RegisterScenes has made them.
+    const std::shared_ptr<Platform::IRealtimeClient>& Realtime() const { return _realtime; }
+    Engine::Handle<Game::RealtimeNetworkManager> Network() const { return _network; }
 
 private:
     void ConnectServices(const AppContext& context);
@@ -26,6 +34,10 @@ private:
     // leaves it for the Games screen; the first scene.
     std::string PrepareImport();
 
+    // Disconnected until the game server's address is known.
+    std::shared_ptr<Platform::IRealtimeClient> _realtime =
+        std::make_shared<Platform::DisconnectedRealtimeClient>();
+    Engine::Handle<Game::RealtimeNetworkManager> _network;
     bool _offline = false;
     std::string _backendAddress;  // empty: the one in the backend settings asset
     bool _inProcessBackend = false;

@@ -17,15 +17,11 @@
 #include "screens/ui_style.h"
 
 namespace Game::MultiPlayer {
-namespace {
 
-// The opponent is still in the realtime room with us.
-bool OpponentInRoom() {
-    const Platform::RealtimeRoomHandle room = Platform::RealtimeClient().CurrentRoom();
+bool GameOverPanel::OpponentInRoom() const {
+    const Platform::RealtimeRoomHandle room = _realtime ? _realtime->CurrentRoom() : nullptr;
     return room && room->PlayerCount() > 1;
 }
-
-}  // namespace
 
 void GameOverPanel::SetMViewModel(ViewModel model) {
     if (_figures) {
@@ -105,7 +101,7 @@ Engine::Routine GameOverPanel::PlayAgain() {
     SetButtonsUsable(false, false);
     SetStatus(STATUS_WAITING);
     // Both asked: the synchroniser reloads the match scene, which ends this routine.
-    co_await Engine::Until([] { return !OpponentInRoom(); });
+    co_await Engine::Until([this] { return !OpponentInRoom(); });
     SetStatus(STATUS_GONE);
     co_await Engine::Seconds(GIVE_UP_SECONDS);
     if (_leaving) co_return;
@@ -114,7 +110,8 @@ Engine::Routine GameOverPanel::PlayAgain() {
 }
 
 Engine::Handle<GameOverPanel> BuildMultiPlayerGameOverPanel(
-    Engine::Handle<Engine::SceneObject> canvas) {
+    Engine::Handle<Engine::SceneObject> canvas,
+    std::shared_ptr<Platform::IRealtimeClient> realtime) {
     using namespace Engine;
     namespace Style = Shared::UI::Style;
     constexpr float kWidth = 600, kHeight = 660;
@@ -142,7 +139,7 @@ Engine::Handle<GameOverPanel> BuildMultiPlayerGameOverPanel(
     row->GetComponent<Shared::UI::ButtonRow>()->Rebuild();
 
     Handle<GameOverPanel> panel = panelObject->AddComponent<GameOverPanel>(
-        again, menu, statusTxt, winGroup, lostGroup, coinTxt);
+        again, menu, statusTxt, winGroup, lostGroup, coinTxt, std::move(realtime));
     panel->SetReasonLabel(Style::AddLabel(card, "Reason", {40, 228, kWidth - 80, 28}, "",
                                           FontSize::Small, true, Palette::Ink));
     panel->anim = panelObject->AddComponent<Animator>();

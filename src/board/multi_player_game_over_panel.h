@@ -2,12 +2,14 @@
 // The game-over panel of an online match.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "board/game_over_panel_base.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/routine.h"
+#include "platform/realtime/realtime_client.h"
 
 namespace Engine {
 class Button;
@@ -35,8 +37,10 @@ public:
                   Engine::Handle<Engine::Button> menuButton, Engine::Handle<Engine::Text> statusTxt,
                   Engine::Handle<Engine::SceneObject> winGroup,
                   Engine::Handle<Engine::SceneObject> lostGroup,
-                  Engine::Handle<Engine::Text> coinTxt)
-        : _wantPlayAgainButton(std::move(wantPlayAgainButton)),
+                  Engine::Handle<Engine::Text> coinTxt,
+                  std::shared_ptr<Platform::IRealtimeClient> realtime)
+        : _realtime(std::move(realtime)),
+          _wantPlayAgainButton(std::move(wantPlayAgainButton)),
           _menuButton(std::move(menuButton)),
           _statusTxt(std::move(statusTxt)),
           _winGroup(std::move(winGroup)),
@@ -83,6 +87,10 @@ protected:
 private:
     Engine::Routine PlayAgain();
     void SetButtonsUsable(bool playAgain, bool menu);
+    // The opponent is still in the realtime room with us.
+    bool OpponentInRoom() const;
+
+    std::shared_ptr<Platform::IRealtimeClient> _realtime;  // null: no room, no rematch
 
     Engine::Handle<Engine::Button> _wantPlayAgainButton;
     Engine::Handle<Engine::Button> _menuButton;
@@ -97,8 +105,9 @@ private:
 };
 
 // The panel as the match scene shows it (hidden, with the "Show"/"Hide" animator), on
-// `canvas`, its buttons wired.
+// `canvas`, its buttons wired; the rematch watches `realtime`'s room.
 Engine::Handle<GameOverPanel> BuildMultiPlayerGameOverPanel(
-    Engine::Handle<Engine::SceneObject> canvas);
+    Engine::Handle<Engine::SceneObject> canvas,
+    std::shared_ptr<Platform::IRealtimeClient> realtime);
 
 }  // namespace Game::MultiPlayer

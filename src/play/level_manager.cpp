@@ -234,7 +234,7 @@ void LevelManager::CreatePlayers() {
     myParams.CheckerBoard = _refs.Board;
     myParams.TurnAdapter = online ? _refs.NetworkLevelManager->TurnAdapter() : LocalTurnAdapter();
     const Platform::RealtimePlayerHandle participant =
-        online ? Platform::RealtimeClient().LocalPlayer() : nullptr;
+        online ? _refs.Realtime->LocalPlayer() : nullptr;
     if (participant) {
         // What the opponent's device shows of us.
         myParams.Name = participant->NickName;
@@ -376,7 +376,7 @@ void LevelManager::ShowServerFigures(const Platform::RealtimeMatchResult& result
                      ? HandleCast<MultiPlayer::GameOverPanel>(_refs.UIManager->MultiPlayerGameOverPanel())
                      : Handle<MultiPlayer::GameOverPanel>();
     if (!panel) return;
-    auto& client = Platform::RealtimeClient();
+    auto& client = *_refs.Realtime;
     MultiPlayer::GameOverPanel::ServerFigures figures;
     figures.Won = won;
     figures.Reason = ServerReasonText(result.Reason);
@@ -400,7 +400,7 @@ void LevelManager::AbandonOnlineMatch(const std::string& message) {
     if (Game::GameHandler* handler = _refs.GameHandler.Get()) handler->StopTheGame();
     // Leaving the room tells the other device at once instead of letting it wait.
     if (const auto& progress = _gameStartUpData.GameProgress) progress->Terminate();
-    if (Platform::RealtimeClient().InRoom()) Platform::RealtimeClient().LeaveRoom();
+    if (_refs.Realtime->InRoom()) _refs.Realtime->LeaveRoom();
     if (auto ads = AdsManager::Instance()) ads->DestroyBannerAd();
     if (_refs.UIManager)
         if (auto panel =

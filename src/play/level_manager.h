@@ -2,6 +2,7 @@
 // The conductor of the match scene: sets a match up from its start-up record, starts it,
 // settles its result with the account and leads back to the menu.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,8 @@ struct LevelManagerSceneRefs {
     Handle<Game::NetworkLevelManager> NetworkLevelManager;
     Handle<Game::UIManager> UIManager;
     Handle<Game::Timer> Timer;
+    // The app's realtime client, for an online match.
+    std::shared_ptr<Platform::IRealtimeClient> Realtime;
 };
 
 // A component of the match scene. When it is added it takes the record left for the match
@@ -80,7 +83,10 @@ public:
     // panel) and no dialog over the match.
     static bool BoardCovered();
 
-    explicit LevelManager(SceneRefs refs) : _refs(std::move(refs)) {}
+    explicit LevelManager(SceneRefs refs) : _refs(std::move(refs)) {
+        if (!_refs.Realtime)
+            _refs.Realtime = std::make_shared<Platform::DisconnectedRealtimeClient>();
+    }
 
     // The live level manager, or empty.
     static Handle<LevelManager> Instance();

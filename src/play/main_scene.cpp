@@ -10,7 +10,7 @@
 
 namespace Game {
 
-MainSceneParts BuildMainSceneParts() {
+MainSceneParts BuildMainSceneParts(const std::shared_ptr<Platform::IRealtimeClient>& realtime) {
     MainSceneParts parts;
     Handle<Engine::SceneObject> cameraObject = Engine::SceneObject::Create("Main Camera");
     parts.camera = cameraObject->AddComponent<Engine::Camera>();
@@ -21,28 +21,26 @@ MainSceneParts BuildMainSceneParts() {
     // The screen registers itself first: the level manager's set-up ends by initialising it.
     parts.screen = BuildMatchScreen();
     parts.screen.uiManager->SetMultiPlayerGameOverPanel(
-        MultiPlayer::BuildMultiPlayerGameOverPanel(parts.screen.canvas));
+        MultiPlayer::BuildMultiPlayerGameOverPanel(parts.screen.canvas, realtime));
     // Inactive until an online match initialises it.
     Handle<Engine::SceneObject> network = Engine::SceneObject::Create("NetworkLevelManager");
     network->SetActive(false);
-    parts.networkLevelManager = network->AddComponent<NetworkLevelManager>(parts.timer);
+    parts.networkLevelManager = network->AddComponent<NetworkLevelManager>(parts.timer, realtime);
 
     LevelManager::SceneRefs refs;
     refs.GameHandler = parts.gameHandler;
     refs.UIManager = parts.screen.uiManager;
     refs.Timer = parts.timer;
     refs.NetworkLevelManager = parts.networkLevelManager;
+    refs.Realtime = realtime;
     parts.levelManager =
         Engine::SceneObject::Create("LevelManager")->AddComponent<LevelManager>(refs);
     return parts;
 }
 
-void BuildMainScene() {
-    BuildMainSceneParts();
-}
-
-void RegisterMainScene() {
-    Engine::SceneManager::Register(ToString(Scene::MainScene), BuildMainScene);
+void RegisterMainScene(std::shared_ptr<Platform::IRealtimeClient> realtime) {
+    Engine::SceneManager::Register(ToString(Scene::MainScene),
+                                   [realtime] { BuildMainSceneParts(realtime); });
 }
 
 }  // namespace Game

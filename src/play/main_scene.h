@@ -1,5 +1,7 @@
 #pragma once
 // The match scene, built in code: what a scene editor would author for "MainScene".
+#include <memory>
+
 #include "board/match_screen.h"
 #include "platform/engine/handle.h"
 #include "play/level_manager.h"
@@ -24,10 +26,9 @@ struct MainSceneParts {
 // the game handler and the turn timer, the match screen with both game-over panels, the
 // network synchroniser (inactive) and, last, the level manager,
 // whose creation sets the match up from the record that GameManager holds for MainScene.
-MainSceneParts BuildMainSceneParts();
-// The registered builder of "MainScene".
-void BuildMainScene();
-// Registers BuildMainScene as "MainScene" with Engine::SceneManager.
-void RegisterMainScene();
+// An online match plays through `realtime`.
+MainSceneParts BuildMainSceneParts(const std::shared_ptr<Platform::IRealtimeClient>& realtime);
+// Registers the builder as "MainScene" with Engine::SceneManager.
+void RegisterMainScene(std::shared_ptr<Platform::IRealtimeClient> realtime);
 
 }  // namespace Game

@@ -65,7 +65,7 @@ std::shared_ptr<ITurnAdapter> NetworkLevelManager::TurnAdapter() {
 
 void NetworkLevelManager::Init(const InitParams& item) {
     if (_initialized) return;
-    _myPlayer = {Platform::RealtimeClient().LocalPlayer(), item.MyPlayer};
+    _myPlayer = {_realtime->LocalPlayer(), item.MyPlayer};
     _opponentPlayer = {item.OpponentRealtimePlayer, item.OpponentPlayer};
     _checkerBoard = item.CheckerBoard;
     _gameHandler = item.GameHandler;
@@ -86,7 +86,7 @@ void NetworkLevelManager::Init(const InitParams& item) {
 
 void NetworkLevelManager::OnEnable() {
     Handle<NetworkLevelManager> self = SelfAs<NetworkLevelManager>();
-    _subscription = std::make_unique<RealtimeSubscription>();
+    _subscription = std::make_unique<RealtimeSubscription>(_realtime);
     using Client = Platform::IRealtimeClient;
     _subscription->Add(
         &Client::EventReceived,
@@ -132,7 +132,7 @@ void NetworkLevelManager::OnDisable() {
 
 int NetworkLevelManager::LocalActor() const {
     // The room's record is current after a resume; the one kept at Init is the fallback.
-    if (auto local = Platform::RealtimeClient().LocalPlayer()) return local->ActorNumber;
+    if (auto local = _realtime->LocalPlayer()) return local->ActorNumber;
     return _myPlayer.RealtimePlayer ? _myPlayer.RealtimePlayer->ActorNumber : 0;
 }
 
@@ -141,7 +141,7 @@ int NetworkLevelManager::OpponentActor() const {
 }
 
 bool NetworkLevelManager::IsMasterClient() const {
-    return Platform::RealtimeClient().IsMasterClient();
+    return _realtime->IsMasterClient();
 }
 
 NetworkLevelManager::PlayerGroup NetworkLevelManager::GetPlayerGroup(
@@ -158,7 +158,7 @@ NetworkLevelManager::PlayerGroup NetworkLevelManager::CurrentPlayer() const {
 
 bool NetworkLevelManager::SendEvent(std::uint8_t code,
                                     const Platform::RealtimeEventContent& content) {
-    const bool sent = Platform::RealtimeClient().RaiseEvent(code, content);
+    const bool sent = _realtime->RaiseEvent(code, content);
     if (!sent) Platform::LogWarning("Event " + std::to_string(code) + " not sent: not in a room");
     OnEvent(code, content, LocalActor());
     return sent;
@@ -376,7 +376,7 @@ void NetworkLevelManager::Update() {
     if (!_initialized || _abandoned) return;
     if (!_gameStarted && Now() - _lastStartRequest >= START_REQUEST_REPEAT) {
         _lastStartRequest = Now();
-        Platform::RealtimeClient().RaiseEvent(GAME_START_REQUEST_CODE, std::monostate{});
+        _realtime->RaiseEvent(GAME_START_REQUEST_CODE, std::monostate{});
     }
     WatchWaiting();
 }

@@ -94,7 +94,12 @@ public:
         Handle<IPlayer> GamePlayer;
     };
 
-    explicit NetworkLevelManager(Handle<Game::Timer> timer) : _timer(std::move(timer)) {}
+    // Null `realtime` stands for a client that is never in a room.
+    NetworkLevelManager(Handle<Game::Timer> timer,
+                        std::shared_ptr<Platform::IRealtimeClient> realtime)
+        : _timer(std::move(timer)),
+          _realtime(realtime ? std::move(realtime)
+                             : std::make_shared<Platform::DisconnectedRealtimeClient>()) {}
 
     static Handle<NetworkLevelManager> Instance();
 
@@ -179,6 +184,7 @@ private:
     void WatchWaiting();
 
     Handle<Game::Timer> _timer;
+    std::shared_ptr<Platform::IRealtimeClient> _realtime;
     bool _initialized = false;
     bool _gameStarted = false;
     bool _abandoned = false;

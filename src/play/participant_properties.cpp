@@ -5,13 +5,14 @@
 namespace ExtensionFunctions {
 namespace {
 
-bool SetLocalProperty(const Platform::RealtimePlayerHandle& player, const char* key,
+bool SetLocalProperty(Platform::IRealtimeClient& client,
+                      const Platform::RealtimePlayerHandle& player, const char* key,
                       const std::string& value) {
     if (!player || !player->IsLocal) {
         Platform::LogWarning(std::string("Only the local participant's ") + key + " can be set");
         return false;
     }
-    return Platform::RealtimeClient().SetLocalPlayerProperties({{key, value}});
+    return client.SetLocalPlayerProperties({{key, value}});
 }
 
 }  // namespace
@@ -24,12 +25,14 @@ std::string GetAvatarUrl(const Platform::RealtimePlayerHandle& player) {
     return player ? player->Property(AVATAR_KEY) : std::string();
 }
 
-bool SetBackendId(const Platform::RealtimePlayerHandle& player, const std::string& id) {
-    return SetLocalProperty(player, BACKEND_ID_KEY, id);
+bool SetBackendId(Platform::IRealtimeClient& client, const Platform::RealtimePlayerHandle& player,
+                  const std::string& id) {
+    return SetLocalProperty(client, player, BACKEND_ID_KEY, id);
 }
 
-bool SetAvatarUrl(const Platform::RealtimePlayerHandle& player, const std::string& url) {
-    return SetLocalProperty(player, AVATAR_KEY, url);
+bool SetAvatarUrl(Platform::IRealtimeClient& client, const Platform::RealtimePlayerHandle& player,
+                  const std::string& url) {
+    return SetLocalProperty(client, player, AVATAR_KEY, url);
 }
 
 }  // namespace ExtensionFunctions

@@ -14,9 +14,11 @@ inline constexpr const char* AVATAR_KEY = "Avatar";
 std::string GetBackendId(const Platform::RealtimePlayerHandle& player);
 std::string GetAvatarUrl(const Platform::RealtimePlayerHandle& player);
 
-// Shares the value with the room through the service. Only the local participant's own
-// properties can be set: false for anyone else, or when the service refuses.
-bool SetBackendId(const Platform::RealtimePlayerHandle& player, const std::string& id);
-bool SetAvatarUrl(const Platform::RealtimePlayerHandle& player, const std::string& url);
+// Shares the value with the room through `client`, the participant's own. Only the local
+// participant's properties can be set: false for anyone else, or when the service refuses.
+bool SetBackendId(Platform::IRealtimeClient& client, const Platform::RealtimePlayerHandle& player,
+                  const std::string& id);
+bool SetAvatarUrl(Platform::IRealtimeClient& client, const Platform::RealtimePlayerHandle& player,
+                  const std::string& url);
 
 }  // namespace ExtensionFunctions

@@ -135,14 +135,14 @@ void PlayerSelectionPanel::OnReceivedGameStart(const GameStartUpData& data) {
 
 void PlayerSelectionPanel::StartSinglePlayerIfPlayerNotFound() {
     if (_gameStartEventData || _leaving) return;
-    if (!Platform::RealtimeClient().IsConnected()) {
+    if (!_online.realtime->IsConnected()) {
         // Nobody could have been found: no disguised match against the computer.
         _leaving = true;
-        RealtimePlayerSelectionManager::GiveUpUnreachable();
+        RealtimePlayerSelectionManager::GiveUpUnreachable(_online.network);
         return;
     }
     Platform::Log("No opponent found: a match against the computer");
-    Platform::RealtimeClient().LeaveRoom();
+    _online.realtime->LeaveRoom();
     const FakePlayerData fake = ExtensionFunctions::GetRandom(ResourceManager::FakePlayerDatas());
     GameStartUpData data;
     data.IsNetworkMode = false;

@@ -6,6 +6,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/routine.h"
+#include "play/online_services.h"
 #include "shell/event.h"
 #include "shell/flow/game_start_up_data.h"
 
@@ -46,7 +47,11 @@ public:
         Engine::Handle<Engine::Button> exitBtn;
     };
 
-    explicit PlayerSelectionPanel(Layout layout) : _layout(std::move(layout)) {}
+    PlayerSelectionPanel(Layout layout, OnlineServices online)
+        : _layout(std::move(layout)), _online(std::move(online)) {
+        if (!_online.realtime)
+            _online.realtime = std::make_shared<Platform::DisconnectedRealtimeClient>();
+    }
 
     // Empty until an opponent (real or fake) is decided.
     const std::optional<GameStartUpData>& GameStartEventData() const { return _gameStartEventData; }
@@ -73,6 +78,7 @@ private:
     void OnReceivedGameStart(const GameStartUpData& data);
 
     Layout _layout;
+    OnlineServices _online;
     std::optional<GameStartUpData> _gameStartEventData;
     std::vector<Engine::Handle<Engine::Image>> _avatarTiles;
     EventToken _gameStartToken = 0;

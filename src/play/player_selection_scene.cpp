@@ -34,7 +34,7 @@ Handle<Text> Label(Handle<SceneObject> parent, const std::string& name, Rect rec
 
 }  // namespace
 
-PlayerSelectionSceneParts BuildPlayerSelectionSceneParts() {
+PlayerSelectionSceneParts BuildPlayerSelectionSceneParts(const OnlineServices& online) {
     Shared::UI::CreatePersistentManagers();
     PlayerSelectionSceneParts parts;
 
@@ -66,23 +66,20 @@ PlayerSelectionSceneParts BuildPlayerSelectionSceneParts() {
     parts.exitButton = Style::AddButton(canvas, "ExitButton", {16, 30, 88, 88}, "\u2715", false);
 
     parts.manager = SceneObject::Create("RealtimePlayerSelectionManager")
-                        ->AddComponent<RealtimePlayerSelectionManager>();
+                        ->AddComponent<RealtimePlayerSelectionManager>(online);
     PlayerSelectionPanel::Layout layout;
     layout.opponentTarget = slot;
     layout.myNameTxt = myName;
     layout.opponentNameTxt = opponentName;
     layout.myImg = myImg;
     layout.exitBtn = parts.exitButton;
-    parts.panel = canvas->AddComponent<PlayerSelectionPanel>(layout);
+    parts.panel = canvas->AddComponent<PlayerSelectionPanel>(layout, online);
     return parts;
 }
 
-void BuildPlayerSelectionScene() {
-    BuildPlayerSelectionSceneParts();
-}
-
-void RegisterPlayerSelectionScene() {
-    SceneManager::Register(ToString(Scene::PlayerSelection), BuildPlayerSelectionScene);
+void RegisterPlayerSelectionScene(OnlineServices online) {
+    SceneManager::Register(ToString(Scene::PlayerSelection),
+                           [online] { BuildPlayerSelectionSceneParts(online); });
 }
 
 }  // namespace Game

@@ -2,6 +2,7 @@
 // The opponent search scene, built in code: what a scene editor would author for
 // "PlayerSelection".
 #include "platform/engine/handle.h"
+#include "play/online_services.h"
 #include "play/player_selection_panel.h"
 #include "play/realtime_player_selection_manager.h"
 
@@ -16,9 +17,9 @@ struct PlayerSelectionSceneParts {
 
 // Builds the search screen in the current scene: the player's card, the column of avatars
 // behind the opponent slot, the exit button, the matchmaking manager and the panel.
-PlayerSelectionSceneParts BuildPlayerSelectionSceneParts();
-void BuildPlayerSelectionScene();
-// Registers BuildPlayerSelectionScene as "PlayerSelection" with Engine::SceneManager.
-void RegisterPlayerSelectionScene();
+// The search runs through `online`.
+PlayerSelectionSceneParts BuildPlayerSelectionSceneParts(const OnlineServices& online);
+// Registers the builder as "PlayerSelection" with Engine::SceneManager.
+void RegisterPlayerSelectionScene(OnlineServices online);
 
 }  // namespace Game

@@ -11,54 +11,72 @@
 namespace Game {
 
 struct RealtimeNetworkManager::Listening {
+    explicit Listening(const std::shared_ptr<Platform::IRealtimeClient>& client)
+        : subscription(client) {}
     RealtimeSubscription subscription;
 };
 
-Engine::Handle<RealtimeNetworkManager> RealtimeNetworkManager::Create() {
-    if (auto existing = Instance()) return existing;
+RealtimeNetworkManager::RealtimeNetworkManager(std::shared_ptr<Platform::IRealtimeClient> client)
+    : _client(client ? std::move(client)
+                     : std::make_shared<Platform::DisconnectedRealtimeClient>()) {}
+
+Engine::Handle<RealtimeNetworkManager> RealtimeNetworkManager::Create(
+    std::shared_ptr<Platform::IRealtimeClient> client) {
     return Engine::SceneObject::Create("RealtimeNetworkManager")
-        ->AddComponent<RealtimeNetworkManager>();
+        ->AddComponent<RealtimeNetworkManager>(std::move(client));
 }
 
-bool RealtimeNetworkManager::Connected() {
-    return Platform::RealtimeClient().IsConnected();
+bool RealtimeNetworkManager::Connected() const {
+    return _client->IsConnected();
 }
 
-Platform::RealtimePlayerHandle RealtimeNetworkManager::Player() {
-    return Platform::RealtimeClient().LocalPlayer();
+Platform::RealtimePlayerHandle RealtimeNetworkManager::Player() const {
+    return _client->LocalPlayer();
 }
 
-std::vector<Platform::RealtimeRoomInfo> RealtimeNetworkManager::Rooms() {
-    return Platform::RealtimeClient().RoomList();
+std::vector<Platform::RealtimeRoomInfo> RealtimeNetworkManager::Rooms() const {
+    return _client->RoomList();
 }
 
 void RealtimeNetworkManager::Awake() {
-    Singleton<RealtimeNetworkManager>::Awake();
+    sceneObject().DontDestroyOnLoad();
 }
 
 void RealtimeNetworkManager::OnEnable() {
-    if (!IsInstance()) return;
-    _listening = std::make_shared<Listening>();
+    _listening = std::make_shared<Listening>(_client);
     auto& subscription = _listening->subscription;
     using Client = Platform::IRealtimeClient;
-    subscription.Add(&Client::Connected, [] { OnConnected(); });
-    subscription.Add(&Client::Disconnected,
-                     [](Platform::RealtimeDisconnectCause cause) { OnDisconnected(cause); });
-    subscription.Add(&Client::JoinedLobby, [] { OnJoinedLobby(); });
-    subscription.Add(&Client::LeftLobby, [] { LeftLobby.Invoke(); });
+    auto self = SelfAs<RealtimeNetworkManager>();
+    subscription.Add(&Client::Connected, [self] {
+        if (self) self->OnConnected();
+    });
+    subscription.Add(&Client::Disconnected, [self](Platform::RealtimeDisconnectCause cause) {
+        if (self) self->OnDisconnected(cause);
+    });
+    subscription.Add(&Client::JoinedLobby, [self] {
+        if (self) self->OnJoinedLobby();
+    });
+    subscription.Add(&Client::LeftLobby, [self] {
+        if (self) self->LeftLobby.Invoke();
+    });
     subscription.Add(&Client::FriendListUpdated,
-                     [](const std::vector<Platform::RealtimeFriendInfo>& friends) {
-                         OnFriendListUpdated(friends);
+                     [self](const std::vector<Platform::RealtimeFriendInfo>& friends) {
+                         if (self) self->OnFriendListUpdated(friends);
                      });
 
-    auto self = SelfAs<RealtimeNetworkManager>();
+    // The login's credentials go to this manager's client as soon as they come.
+    Auth::AuthManager::ApplyRealtimeCredentials(*_client);
+    _credentialsToken = Auth::AuthManager::RealtimeCredentialsChanged.Add([self] {
+        if (self) Auth::AuthManager::ApplyRealtimeCredentials(self->Client());
+    });
     if (Auth::AuthManager::Player()) ReactToLogin();
     _loggedInToken = Auth::AuthManager::LoggedIn.Add([self] {
         if (self) self->ReactToLogin();
     });
-    _loggedOutToken = Auth::AuthManager::LoggedOut.Add([] {
-        Disconnect();
-        SetInitialized(false);
+    _loggedOutToken = Auth::AuthManager::LoggedOut.Add([self] {
+        if (!self) return;
+        self->Disconnect();
+        self->SetInitialized(false);
     });
 }
 
@@ -66,7 +84,8 @@ void RealtimeNetworkManager::OnDisable() {
     _listening.reset();
     Auth::AuthManager::LoggedIn.Remove(_loggedInToken);
     Auth::AuthManager::LoggedOut.Remove(_loggedOutToken);
-    _loggedInToken = _loggedOutToken = 0;
+    Auth::AuthManager::RealtimeCredentialsChanged.Remove(_credentialsToken);
+    _loggedInToken = _loggedOutToken = _credentialsToken = 0;
 }
 
 void RealtimeNetworkManager::ReactToLogin() {
@@ -84,31 +103,35 @@ void RealtimeNetworkManager::Init() {
     // Offline there are no credentials: the service would refuse the connection anyway.
     if (Auth::AuthManager::CurrentOrLastLoginMethod() == Auth::LoginMethod::Offline) return;
     _initialized = true;
-    _state = Platform::RealtimeClient().IsConnected() ? ConnectionState::Connected
-                                                      : ConnectionState::Connecting;
+    _state = _client->IsConnected() ? ConnectionState::Connected : ConnectionState::Connecting;
     Connect();
 }
 
 void RealtimeNetworkManager::ResetReconnection() {
     _reconnectDelay = RECONNECT_FIRST_DELAY;
     _state = ConnectionState::Offline;
-    if (auto self = Instance()) self->CancelInvoke(RECONNECT_INVOKE);
+    CancelInvoke(RECONNECT_INVOKE);
 }
 
 void RealtimeNetworkManager::ScheduleReconnect() {
-    auto self = Instance();
-    if (!self || !_initialized) return;
+    if (!_initialized) return;
     _state = ConnectionState::Down;
-    if (self->IsInvoking(RECONNECT_INVOKE)) return;
+    if (IsInvoking(RECONNECT_INVOKE)) return;
     const float delay = _scheduledDelay = _reconnectDelay;
     _reconnectDelay = std::min(RECONNECT_MAX_DELAY, _reconnectDelay * 2);
     Platform::Log("Realtime: connecting again in " + std::to_string(int(delay)) + " s");
-    self->Invoke(RECONNECT_INVOKE, [] { Reconnect(); }, delay);
+    auto self = SelfAs<RealtimeNetworkManager>();
+    Invoke(
+        RECONNECT_INVOKE,
+        [self] {
+            if (self) self->Reconnect();
+        },
+        delay);
 }
 
 void RealtimeNetworkManager::Reconnect() {
     if (!_initialized || !Auth::AuthManager::Player()) return;
-    if (Platform::RealtimeClient().IsConnected() || _state == ConnectionState::Connecting) return;
+    if (_client->IsConnected() || _state == ConnectionState::Connecting) return;
     _state = ConnectionState::Connecting;
     Connect();
 }
@@ -119,8 +142,8 @@ void RealtimeNetworkManager::ReconnectNow() {
         if (Auth::AuthManager::Player()) Init();
         return;
     }
-    if (Platform::RealtimeClient().IsConnected() || _state == ConnectionState::Connecting) return;
-    if (auto self = Instance()) self->CancelInvoke(RECONNECT_INVOKE);
+    if (_client->IsConnected() || _state == ConnectionState::Connecting) return;
+    CancelInvoke(RECONNECT_INVOKE);
     _reconnectDelay = RECONNECT_FIRST_DELAY;
     Reconnect();
 }
@@ -129,7 +152,7 @@ void RealtimeNetworkManager::Connect(ErrorTask connectionCompleteOrFailed,
                                      ErrorTask joinedLobbyOrFailed) {
     _connectOrFailedCallback = std::move(connectionCompleteOrFailed);
     _joinedLobbyOrFailedCallback = std::move(joinedLobbyOrFailed);
-    auto& client = Platform::RealtimeClient();
+    auto& client = *_client;
     if (const Model::PlayerPtr& account = Auth::AuthManager::Player())
         client.SetLocalNickName(account->Name());
     if (!client.IsConnected()) client.Connect(GAME_VERSION);
@@ -137,13 +160,13 @@ void RealtimeNetworkManager::Connect(ErrorTask connectionCompleteOrFailed,
 
 void RealtimeNetworkManager::Disconnect() {
     _state = ConnectionState::Offline;
-    Platform::RealtimeClient().Disconnect();
+    _client->Disconnect();
 }
 
 void RealtimeNetworkManager::GetFriendList(const std::vector<std::string>& friendBackendIds,
                                            FriendsTask completed) {
     _findFriendsCallback = std::move(completed);
-    if (!Platform::RealtimeClient().FindFriends(friendBackendIds) && _findFriendsCallback) {
+    if (!_client->FindFriends(friendBackendIds) && _findFriendsCallback) {
         // Not connected: no answer would ever come.
         auto task = std::exchange(_findFriendsCallback, nullptr);
         task->Invoke({}, ErrorOpt("The realtime service is not connected"));
@@ -157,8 +180,8 @@ void RealtimeNetworkManager::OnConnected() {
     Platform::Log("Connected to the realtime service as " +
                   (local ? local->NickName : std::string("?")));
     if (const Model::PlayerPtr& account = Auth::AuthManager::Player()) {
-        ::ExtensionFunctions::SetBackendId(local, account->Id());
-        ::ExtensionFunctions::SetAvatarUrl(local, account->AvatarUrl());
+        ::ExtensionFunctions::SetBackendId(*_client, local, account->Id());
+        ::ExtensionFunctions::SetAvatarUrl(*_client, local, account->AvatarUrl());
     }
     if (auto task = std::exchange(_connectOrFailedCallback, nullptr)) task->Invoke(std::nullopt);
     ConnectedToRealtime.Invoke();

@@ -1,22 +1,24 @@
 #pragma once
 // Keeps the app connected to the realtime room service once the player has logged in.
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/engine/component.h"
+#include "platform/engine/handle.h"
 #include "platform/realtime/realtime_client.h"
 #include "shell/event.h"
-#include "shell/singleton.h"
 #include "shell/task_action.h"
 
 namespace Game {
 
-// One persistent instance. CONNECT_DELAY seconds after a login it connects to the service
-// (the login has handed over the credentials by then) with GAME_VERSION, and once
-// connected publishes the account's id and avatar address as the local participant's
-// BackendId and "Avatar". A log-out disconnects. Its state is class-level, so matchmaking,
-// the room lists and the match reach it without the instance. Main thread only.
+// One persistent instance, which the app makes with its realtime client and hands to the
+// scenes (OnlineServices). CONNECT_DELAY seconds after a login it connects to the service
+// with GAME_VERSION and the login's credentials, and once connected publishes the account's
+// id and avatar address as the local participant's BackendId and "Avatar". A log-out
+// disconnects. Main thread only.
 //
 // The connect step runs once per login: a log-out disconnects and makes the next login
 // connect again (online play needs the connection).
@@ -25,7 +27,7 @@ namespace Game {
 // cannot be reached) is made again: RECONNECT_FIRST_DELAY seconds later, then twice as long
 // after each failed attempt up to RECONNECT_MAX_DELAY, until it holds or the player logs
 // out. ReconnectNow (the online button, the search screen) tries at once.
-class RealtimeNetworkManager : public Singleton<RealtimeNetworkManager> {
+class RealtimeNetworkManager : public Engine::Component {
 public:
     static constexpr const char* GAME_VERSION = "1.0";
     static constexpr float CONNECT_DELAY = 2;
@@ -48,55 +50,57 @@ public:
     using ErrorTask = TaskActionPtr<ErrorOpt>;
     using FriendsTask = TaskActionPtr<std::vector<Platform::RealtimeFriendInfo>, ErrorOpt>;
 
-    // A new persistent object "RealtimeNetworkManager" (the registered one when it exists).
-    static Engine::Handle<RealtimeNetworkManager> Create();
+    // Null `client` stands for one that never connects.
+    explicit RealtimeNetworkManager(std::shared_ptr<Platform::IRealtimeClient> client);
 
-    static bool Connected();
+    // A new persistent object "RealtimeNetworkManager" driving `client`.
+    static Engine::Handle<RealtimeNetworkManager> Create(
+        std::shared_ptr<Platform::IRealtimeClient> client);
+
+    Platform::IRealtimeClient& Client() const { return *_client; }
+    const std::shared_ptr<Platform::IRealtimeClient>& SharedClient() const { return _client; }
+
+    bool Connected() const;
     // The local participant; empty before the first connection.
-    static Platform::RealtimePlayerHandle Player();
+    Platform::RealtimePlayerHandle Player() const;
     // The lobby's current room list.
-    static std::vector<Platform::RealtimeRoomInfo> Rooms();
-    static std::vector<Platform::RealtimeRoomInfo> GetAllRoomInfos() { return Rooms(); }
+    std::vector<Platform::RealtimeRoomInfo> Rooms() const;
     // The last friend lookup's answer; empty before the first one.
-    static const std::vector<Platform::RealtimeFriendInfo>& Friends() { return _friends; }
+    const std::vector<Platform::RealtimeFriendInfo>& Friends() const { return _friends; }
 
-    static bool Initialized() { return _initialized; }
-    static void SetInitialized(bool value) {
+    bool Initialized() const { return _initialized; }
+    void SetInitialized(bool value) {
         _initialized = value;
         if (!value) ResetReconnection();
     }
 
-    static ConnectionState State() { return _state; }
+    ConnectionState State() const { return _state; }
     // The wait before the reconnection attempt now scheduled; 0 when none is.
-    static float ReconnectDelay() {
-        auto self = Instance();
-        return self && self->IsInvoking(RECONNECT_INVOKE) ? _scheduledDelay : 0;
-    }
+    float ReconnectDelay() const { return IsInvoking(RECONNECT_INVOKE) ? _scheduledDelay : 0; }
     // After a login that wants the connection (not offline): connects at once when it is
     // down, with the backoff started afresh. Nothing when connected or already connecting.
-    static void ReconnectNow();
+    void ReconnectNow();
     // Set when a search screen had to give up because the service was out of reach; the
     // main menu takes it once to say so.
-    static void SetUnreachableNotice() { _unreachableNotice = true; }
-    static bool TakeUnreachableNotice() { return std::exchange(_unreachableNotice, false); }
+    void SetUnreachableNotice() { _unreachableNotice = true; }
+    bool TakeUnreachableNotice() { return std::exchange(_unreachableNotice, false); }
 
     // Connects once (until the next log-out).
-    static void Init();
+    void Init();
     void InitLater() { Init(); }
     // Keeps the tasks for this connection's answers, sets the nickname to the account's
     // name, and connects unless the client is connected already.
-    static void Connect(ErrorTask connectionCompleteOrFailed = nullptr,
-                        ErrorTask joinedLobbyOrFailed = nullptr);
-    static void Disconnect();
+    void Connect(ErrorTask connectionCompleteOrFailed = nullptr,
+                 ErrorTask joinedLobbyOrFailed = nullptr);
+    void Disconnect();
     // Which of these account ids are online; a second lookup before the answer replaces
     // the first one's task.
-    static void GetFriendList(const std::vector<std::string>& friendBackendIds,
-                              FriendsTask completed);
+    void GetFriendList(const std::vector<std::string>& friendBackendIds, FriendsTask completed);
 
-    static inline Event<> JoinedLobby;
-    static inline Event<> ConnectedToRealtime;
-    static inline Event<> DisconnectedFromRealtime;
-    static inline Event<> LeftLobby;
+    Event<> JoinedLobby;
+    Event<> ConnectedToRealtime;
+    Event<> DisconnectedFromRealtime;
+    Event<> LeftLobby;
 
 protected:
     void Awake() override;
@@ -105,28 +109,30 @@ protected:
 
 private:
     void ReactToLogin();
-    static void OnConnected();
-    static void OnDisconnected(Platform::RealtimeDisconnectCause cause);
-    static void OnJoinedLobby();
-    static void OnFriendListUpdated(const std::vector<Platform::RealtimeFriendInfo>& friends);
-    static void ScheduleReconnect();
-    static void Reconnect();
-    static void ResetReconnection();
+    void OnConnected();
+    void OnDisconnected(Platform::RealtimeDisconnectCause cause);
+    void OnJoinedLobby();
+    void OnFriendListUpdated(const std::vector<Platform::RealtimeFriendInfo>& friends);
+    void ScheduleReconnect();
+    void Reconnect();
+    void ResetReconnection();
 
+    std::shared_ptr<Platform::IRealtimeClient> _client;
     struct Listening;
     std::shared_ptr<Listening> _listening;
     EventToken _loggedInToken = 0;
     EventToken _loggedOutToken = 0;
+    EventToken _credentialsToken = 0;
 
-    static inline bool _initialized = false;
-    static inline ConnectionState _state = ConnectionState::Offline;
-    static inline float _reconnectDelay = RECONNECT_FIRST_DELAY;  // for the next schedule
-    static inline float _scheduledDelay = 0;
-    static inline bool _unreachableNotice = false;
-    static inline ErrorTask _connectOrFailedCallback;
-    static inline ErrorTask _joinedLobbyOrFailedCallback;
-    static inline FriendsTask _findFriendsCallback;
-    static inline std::vector<Platform::RealtimeFriendInfo> _friends;
+    bool _initialized = false;
+    ConnectionState _state = ConnectionState::Offline;
+    float _reconnectDelay = RECONNECT_FIRST_DELAY;  // for the next schedule
+    float _scheduledDelay = 0;
+    bool _unreachableNotice = false;
+    ErrorTask _connectOrFailedCallback;
+    ErrorTask _joinedLobbyOrFailedCallback;
+    FriendsTask _findFriendsCallback;
+    std::vector<Platform::RealtimeFriendInfo> _friends;
 };
 
 }  // namespace Game

@@ -60,7 +60,7 @@ void RealtimePlayerSelectionManager::OnDestroy() {
 
 void RealtimePlayerSelectionManager::OnEnable() {
     auto self = SelfAs<RealtimePlayerSelectionManager>();
-    _subscription = std::make_unique<RealtimeSubscription>();
+    _subscription = std::make_unique<RealtimeSubscription>(_online.realtime);
     using Client = Platform::IRealtimeClient;
     _subscription->Add(
         &Client::EventReceived,
@@ -102,7 +102,7 @@ void RealtimePlayerSelectionManager::OnEnable() {
                        });
     _subscription->Add(&Client::Disconnected, [self](Platform::RealtimeDisconnectCause) {
         // Lost before the match started: the search could only end against the computer.
-        if (self && !self->_gameStarting) GiveUpUnreachable();
+        if (self && !self->_gameStarting) GiveUpUnreachable(self->_online.network);
     });
     _subscription->Add(&Client::PlayerLeftRoom, [](const Platform::RealtimePlayerHandle& player) {
         Platform::Log("Player left the room: " + std::to_string(player ? player->ActorNumber : 0));
@@ -111,7 +111,7 @@ void RealtimePlayerSelectionManager::OnEnable() {
 
 void RealtimePlayerSelectionManager::OnDisable() {
     _subscription.reset();
-    if (!_gameStarting && Platform::RealtimeClient().InRoom()) LeaveRoom();
+    if (!_gameStarting && _online.realtime->InRoom()) LeaveRoom();
 }
 
 void RealtimePlayerSelectionManager::Start() {
@@ -119,15 +119,15 @@ void RealtimePlayerSelectionManager::Start() {
 }
 
 Engine::Routine RealtimePlayerSelectionManager::Run() {
-    if (!Platform::RealtimeClient().IsConnected()) {
-        RealtimeNetworkManager::ReconnectNow();
+    if (!_online.realtime->IsConnected()) {
+        if (_online.network) _online.network->ReconnectNow();
         const double until = Engine::Time::time() + CONNECT_WAIT_SECONDS;
-        auto back = Engine::Until([until] {
-            return Platform::RealtimeClient().IsConnected() || Engine::Time::time() >= until;
+        auto back = Engine::Until([client = _online.realtime, until] {
+            return client->IsConnected() || Engine::Time::time() >= until;
         });
         co_await back;
-        if (!Platform::RealtimeClient().IsConnected()) {
-            GiveUpUnreachable();
+        if (!_online.realtime->IsConnected()) {
+            GiveUpUnreachable(_online.network);
             co_return;
         }
     }
@@ -143,8 +143,8 @@ Engine::Routine RealtimePlayerSelectionManager::Run() {
     _isPrivateRoom = data.IsPrivateRoom;
     if (data.OnCreatedRoom) CreatedRoom.Add(data.OnCreatedRoom);
 
-    auto ready = Engine::Until([] {
-        auto& c = Platform::RealtimeClient();
+    auto ready = Engine::Until([client = _online.realtime] {
+        auto& c = *client;
         return c.InLobby() || c.InRoom();
     });
     co_await ready;
@@ -160,11 +160,11 @@ Engine::Routine RealtimePlayerSelectionManager::Run() {
 // --- Rooms ----------------------------------------------------------------------------------
 
 Platform::RealtimeRoomHandle RealtimePlayerSelectionManager::Room() const {
-    return Platform::RealtimeClient().CurrentRoom();
+    return _online.realtime->CurrentRoom();
 }
 
 Platform::RealtimePlayerHandle RealtimePlayerSelectionManager::Player() const {
-    return Platform::RealtimeClient().LocalPlayer();
+    return _online.realtime->LocalPlayer();
 }
 
 int RealtimePlayerSelectionManager::LocalActor() const {
@@ -181,16 +181,15 @@ Platform::RealtimeProperties RealtimePlayerSelectionManager::RoomProperties() co
 void RealtimePlayerSelectionManager::Join() {
     Platform::Log("Join Random Room");
     // The room that a failed search would create, made in the same step on the service.
-    Platform::RealtimeClient().JoinRandomOrCreateRoom(RoomProperties(), MAX_PLAYERS,
-                                                      NewRoomOptions(true));
+    _online.realtime->JoinRandomOrCreateRoom(RoomProperties(), MAX_PLAYERS, NewRoomOptions(true));
 }
 
 void RealtimePlayerSelectionManager::Join(const std::string& roomName) {
-    Platform::RealtimeClient().JoinRoom(roomName);
+    _online.realtime->JoinRoom(roomName);
 }
 
 void RealtimePlayerSelectionManager::CreateRoom(bool visible) {
-    Platform::RealtimeClient().CreateRoom("", NewRoomOptions(visible));
+    _online.realtime->CreateRoom("", NewRoomOptions(visible));
 }
 
 Platform::RealtimeRoomOptions RealtimePlayerSelectionManager::NewRoomOptions(bool visible) const {
@@ -204,14 +203,15 @@ Platform::RealtimeRoomOptions RealtimePlayerSelectionManager::NewRoomOptions(boo
 }
 
 void RealtimePlayerSelectionManager::LeaveRoom() {
-    Platform::RealtimeClient().LeaveRoom();
+    _online.realtime->LeaveRoom();
 }
 
 void RealtimePlayerSelectionManager::Terminate() {
-    if (Platform::RealtimeClient().InRoom()) LeaveRoom();
+    if (_online.realtime->InRoom()) LeaveRoom();
 }
 
-void RealtimePlayerSelectionManager::GiveUpUnreachable() {
+void RealtimePlayerSelectionManager::GiveUpUnreachable(
+    const Engine::Handle<RealtimeNetworkManager>& network) {
     if (Engine::SceneManager::ActiveScene() != ToString(Scene::PlayerSelection)) return;
     // One scene change per frame: the manager and the panel may both give up in the same one.
     static std::pair<unsigned long long, long> givenUpAt{0, -1};  // runtime, frame
@@ -220,13 +220,13 @@ void RealtimePlayerSelectionManager::GiveUpUnreachable() {
     if (givenUpAt == now) return;
     givenUpAt = now;
     Platform::LogWarning(UNREACHABLE_WARNING);
-    RealtimeNetworkManager::SetUnreachableNotice();
+    if (network) network->SetUnreachableNotice();
     GameManager::LoadScene(Scene::MainMenu);
 }
 
 void RealtimePlayerSelectionManager::OnPlayerEnteredRoom(
     const Platform::RealtimePlayerHandle& player) {
-    auto& client = Platform::RealtimeClient();
+    auto& client = *_online.realtime;
     const auto room = Room();
     const int count = room ? room->PlayerCount() : 0;
     const bool master = client.IsMasterClient();
@@ -243,7 +243,7 @@ void RealtimePlayerSelectionManager::OnPlayerEnteredRoom(
 
 void RealtimePlayerSelectionManager::Raise(std::int32_t code,
                                            const Platform::RealtimeEventContent& content) {
-    Platform::RealtimeClient().RaiseEvent(static_cast<std::uint8_t>(code), content);
+    _online.realtime->RaiseEvent(static_cast<std::uint8_t>(code), content);
     OnEvent(static_cast<std::uint8_t>(code), content, LocalActor());
 }
 
@@ -304,7 +304,7 @@ void RealtimePlayerSelectionManager::HandleMatchDone() {
 
 void RealtimePlayerSelectionManager::HandleGameReady(int sender) {
     Platform::Log("ReceivedGameReadyEvent");
-    if (!Platform::RealtimeClient().IsMasterClient()) return;
+    if (!_online.realtime->IsMasterClient()) return;
     _readyPlayers.push_back(sender);
     const auto room = Room();
     if (_readyPlayers.size() != 2 || !room || room->PlayerCount() != MAX_PLAYERS) return;
@@ -328,7 +328,7 @@ void RealtimePlayerSelectionManager::HandleGameStart(
     const int local = LocalActor();
     const auto drawn = static_cast<::UnitType>(data->_unitType);
     _drawnColour = local == data->_realtimeId ? drawn : Opposite(drawn);
-    if (!ExpectsMatchStart() || Platform::RealtimeClient().CurrentMatchStart()) {
+    if (!ExpectsMatchStart() || _online.realtime->CurrentMatchStart()) {
         OpenMatch();
         return;
     }
@@ -400,11 +400,11 @@ void RealtimePlayerSelectionManager::OpenMatch() {
     GameStartUpData start;
     start.IsNetworkMode = true;
     start.MyUnitType =
-        ColourForThisDevice(_drawnColour, Platform::RealtimeClient().CurrentMatchStart(), local);
+        ColourForThisDevice(_drawnColour, _online.realtime->CurrentMatchStart(), local);
     start.VsPlayer = false;
     start.GameRoomGroupInfo = _gameRoomGroupInfo;
     start.Rule = nullptr;
-    start.GameProgress = std::make_shared<::GameProgress>();
+    start.GameProgress = std::make_shared<::GameProgress>(_online.realtime);
     if (room)
         for (const auto& player : room->Players)
             if (player && player->ActorNumber != local) {

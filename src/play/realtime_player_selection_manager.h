@@ -11,6 +11,7 @@
 #include "game_data/economy/game_room_group_info.h"
 #include "platform/engine/component.h"
 #include "platform/realtime/realtime_client.h"
+#include "play/online_services.h"
 #include "play/realtime_subscription.h"
 #include "shell/event.h"
 #include "shell/flow/game_start_up_data.h"
@@ -66,6 +67,11 @@ public:
         static std::optional<GameStartEventData> FromJson(const std::string& text);
     };
 
+    explicit RealtimePlayerSelectionManager(OnlineServices online) : _online(std::move(online)) {
+        if (!_online.realtime)
+            _online.realtime = std::make_shared<Platform::DisconnectedRealtimeClient>();
+    }
+
     static Engine::Handle<RealtimePlayerSelectionManager> Instance();
     static inline Event<const GameStartUpData&> ReceivedGameStart;
 
@@ -86,8 +92,8 @@ public:
     // Leaves the room when in one.
     void Terminate();
     // A search that could only end against the computer, because the service is out of
-    // reach, is not made: back to the main menu, which says why. Once per scene.
-    static void GiveUpUnreachable();
+    // reach, is not made: back to the main menu, which `network` tells why. Once per scene.
+    static void GiveUpUnreachable(const Engine::Handle<RealtimeNetworkManager>& network);
 
     // This device's colour: the server's (matchStarted) where it names this actor, else the
     // drawn one; a disagreement is logged.
@@ -122,6 +128,7 @@ private:
     void Raise(std::int32_t code, const Platform::RealtimeEventContent& content);
     int LocalActor() const;
 
+    OnlineServices _online;
     std::shared_ptr<const IGameRoomGroupInfo> _gameRoomGroupInfo;
     std::vector<int> _readyPlayers;
     bool _isPrivateRoom = false;

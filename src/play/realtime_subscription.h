@@ -1,5 +1,5 @@
 #pragma once
-// Listeners on the process-wide realtime client's notifications, removed together.
+// Listeners on a realtime client's notifications, removed together.
 #include <functional>
 #include <memory>
 #include <utility>
@@ -9,13 +9,12 @@
 
 namespace Game {
 
-// Binds to the client it is given (by default the one current when it is made). Components
-// make one when they are enabled and drop it when disabled. It holds the client weakly: once
-// the client is gone (tests replace it between runs) there is nothing left to remove from,
-// and a later client made at the same address is never mistaken for it.
+// Binds to the client it is given. Components make one when they are enabled and drop it
+// when disabled. It holds the client weakly: once the client is gone (tests replace it
+// between runs) there is nothing left to remove from, and a later client made at the same
+// address is never mistaken for it.
 class RealtimeSubscription {
 public:
-    RealtimeSubscription() : RealtimeSubscription(Platform::SharedRealtimeClient()) {}
     explicit RealtimeSubscription(const std::shared_ptr<Platform::IRealtimeClient>& client)
         : _client(client) {}
     ~RealtimeSubscription() { Clear(); }

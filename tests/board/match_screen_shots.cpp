@@ -75,7 +75,8 @@ bool Shoot(const Shot& shot, const std::string& file) {
         }
         if (shot.onlineRematch) {
             match.handler->StopTheGame();
-            Handle<MultiPlayer::GameOverPanel> online = MultiPlayer::BuildMultiPlayerGameOverPanel(screen.canvas);
+            Handle<MultiPlayer::GameOverPanel> online =
+                MultiPlayer::BuildMultiPlayerGameOverPanel(screen.canvas, nullptr);
             online->SetMViewModel({true, false, ""});
             online->OnOpponentWantsRematch();
             online->Show(true, nullptr);

@@ -60,8 +60,12 @@ struct Plan {
 
 class Autopilot : public Engine::Component {
 public:
-    Autopilot(Plan plan, Engine::Backend& backend)
-        : _plan(std::move(plan)), _backend(backend), _log(_plan.logPath) {}
+    Autopilot(Plan plan, Engine::Backend& backend,
+              std::shared_ptr<Platform::IRealtimeClient> realtime)
+        : _plan(std::move(plan)),
+          _backend(backend),
+          _realtime(std::move(realtime)),
+          _log(_plan.logPath) {}
 
 protected:
     void Update() override {
@@ -125,8 +129,7 @@ private:
             if (_quitAt < 0) _quitAt = Engine::Time::time() + 1;  // back in the menu: done
             return;
         }
-        if (_onlineTapped || !Auth::AuthManager::Player() || !RealtimeNetworkManager::Connected())
-            return;
+        if (_onlineTapped || !Auth::AuthManager::Player() || !_realtime->IsConnected()) return;
         if (Engine::Time::time() < _plan.onlineAfter) return;
         auto manager = MainMenu::UIManager::Instance();
         auto panel = manager ? manager->MainMenuPanel() : Handle<MainMenu::MainMenuPanel>();
@@ -216,8 +219,8 @@ private:
             }
             if (moveNumber == _plan.stallAt) return;  // let the clock run out
             if (firstMatch && moveNumber == _plan.dropAt && !_dropped) {
-                if (auto* socket = dynamic_cast<Platform::WebSocketRealtimeClient*>(
-                        &Platform::RealtimeClient())) {
+                if (auto* socket =
+                        dynamic_cast<Platform::WebSocketRealtimeClient*>(_realtime.get())) {
                     socket->BreakConnectionForTest();
                     Write("dropped");
                 }
@@ -274,8 +277,7 @@ private:
     }
 
     void Quit() {
-        if (auto* socket =
-                dynamic_cast<Platform::WebSocketRealtimeClient*>(&Platform::RealtimeClient()))
+        if (auto* socket = dynamic_cast<Platform::WebSocketRealtimeClient*>(_realtime.get()))
             Write("resumed " + std::to_string(socket->ResumeCount()));
         Write("quit");
         Engine::Runtime::Current().Quit();
@@ -295,6 +297,7 @@ public:
 private:
     Plan _plan;
     Engine::Backend& _backend;
+    std::shared_ptr<Platform::IRealtimeClient> _realtime;
     std::ofstream _log;
     std::chrono::steady_clock::time_point _lastFrame{};
     bool _guestTapped = false;
@@ -388,13 +391,14 @@ protected:
         std::string first = DraughtsApp::RegisterScenes(context);
         auto object = Engine::SceneObject::Create("Autopilot");
         object->DontDestroyOnLoad();
-        auto pilot = object->AddComponent<Autopilot>(_plan, context.backend);
+        auto pilot = object->AddComponent<Autopilot>(_plan, context.backend, Realtime());
         ILevelManager::GameOver.Add([pilot](bool win) {
             if (pilot) pilot->OnResult(win);
         });
-        RealtimeNetworkManager::ConnectedToRealtime.Add([pilot] {
-            if (pilot) pilot->Note("connected");
-        });
+        if (auto network = Network())
+            network->ConnectedToRealtime.Add([pilot] {
+                if (pilot) pilot->Note("connected");
+            });
         return first;
     }
 

@@ -58,7 +58,9 @@ protected:
 
         Engine::SceneManager::Register("LevelTestScene", [] {});
         Engine::SceneManager::Register("MainMenu", [this] { ++mainMenuLoads; });
-        RegisterMainScene();
+        // The client the online fixtures set; none for a local match.
+        Engine::SceneManager::Register(ToString(Scene::MainScene),
+                                       [this] { BuildMainSceneParts(matchRealtime); });
         Engine::SceneManager::LoadScene("LevelTestScene");
         Frames(1);
         Shared::UI::CreatePersistentManagers();
@@ -141,6 +143,7 @@ protected:
     Handle<LevelManager> level;
     Handle<IGameHandler> handler;
     int mainMenuLoads = 0;
+    std::shared_ptr<Platform::IRealtimeClient> matchRealtime;  // the online match's client
 };
 
 }  // namespace LevelTests

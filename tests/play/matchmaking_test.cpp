@@ -14,7 +14,8 @@ class MatchmakingTest : public OnlineTest {
 protected:
     void SetUp() override {
         OnlineTest::SetUp();
-        RegisterPlayerSelectionScene();
+        network = RealtimeNetworkManager::Create(me);
+        RegisterPlayerSelectionScene({me, network});
         GameManager::SetSelectedRule(*::Rules::Default().Find("international"));
         group =
             std::make_shared<GameRoomGroupGroupInfo>(ResourceManager::GameRoomGroupInfos().front());
@@ -35,6 +36,7 @@ protected:
         Frames(10);
     }
 
+    Handle<RealtimeNetworkManager> network;
     Platform::RealtimeProperties Filter(const std::string& rule) const {
         return {{CommonProperties::GAME_ROOM_KEY, group->Id()}, {CommonProperties::RULE_KEY, rule}};
     }
@@ -183,7 +185,7 @@ TEST_F(MatchmakingTest, TheExitButtonAndTheBackKeyLeaveTheRoomForTheMenu) {
 // Without the service nobody can be found: no search is made that could only end against
 // the computer. A connection back within the wait lets the search go on.
 TEST_F(MatchmakingTest, ASearchWithoutTheServiceGoesBackToTheMenuInsteadOfAComputerMatch) {
-    RealtimeNetworkManager::TakeUnreachableNotice();
+    network->TakeUnreachableNotice();
     hub->SetDown(true);
     me->LoseConnection();
     Frames(2);
@@ -191,7 +193,7 @@ TEST_F(MatchmakingTest, ASearchWithoutTheServiceGoesBackToTheMenuInsteadOfACompu
     Seconds(RPSM::CONNECT_WAIT_SECONDS + 0.5f);
     EXPECT_FALSE(me->InRoom());
     EXPECT_EQ(mainMenuLoads, 1);
-    EXPECT_TRUE(RealtimeNetworkManager::TakeUnreachableNotice()) << "the menu is told why";
+    EXPECT_TRUE(network->TakeUnreachableNotice()) << "the menu is told why";
     Seconds(PlayerSelectionPanel::FALLBACK_SECONDS);
     EXPECT_TRUE(matchRecords.empty()) << "no match against the computer";
 }
@@ -206,7 +208,7 @@ TEST_F(MatchmakingTest, AConnectionLostDuringTheSearchEndsItWithoutAComputerMatc
     Seconds(PlayerSelectionPanel::FALLBACK_SECONDS + 1);
     EXPECT_TRUE(matchRecords.empty());
     EXPECT_EQ(mainMenuLoads, 1) << "left once";
-    RealtimeNetworkManager::TakeUnreachableNotice();
+    network->TakeUnreachableNotice();
 }
 
 TEST_F(MatchmakingTest, ASearchOpenedWhileTheConnectionIsBackWithinTheWaitGoesOn) {

@@ -1,8 +1,8 @@
 #pragma once
 // The level tests' headless runtime, with a guest account logged in on the in-process
-// backend and two participants of one in-process realtime hub: "me" is the process's client,
-// the device under test; "peer" is the other device, driven by the test itself, which raises
-// what the other device's game would raise and records everything it receives.
+// backend and two participants of one in-process realtime hub: "me" is the client of the
+// device under test, which its scenes are given; "peer" is the other device, driven by the test
+// itself, which raises what the other device's game would raise and records everything it receives.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -43,7 +43,7 @@ protected:
         hub = Platform::InProcessRealtimeHub::Make(HubSettings());
         me = hub->NewClient();
         peer = hub->NewClient();
-        Platform::SetRealtimeClient(me);
+        matchRealtime = me;
 
         // A guest account; its login hands the realtime credentials to "me".
         bool done = false;
@@ -52,6 +52,7 @@ protected:
         for (int i = 0; i < 200 && !done; ++i) Frames(1);
         ASSERT_TRUE(done && Auth::AuthManager::Player()) << "no guest login";
         account = Auth::AuthManager::Player();
+        Auth::AuthManager::ApplyRealtimeCredentials(*me);
 
         Platform::RealtimeAuthValues peerAuth;
         peerAuth.UserId = "peer-account";
@@ -71,8 +72,7 @@ protected:
 
     void TearDown() override {
         LevelTest::TearDown();
-        RealtimeNetworkManager::SetInitialized(false);  // a test may have connected through it
-        Platform::SetRealtimeClient(nullptr);
+        matchRealtime.reset();
         peer.reset();
         me.reset();
         hub.reset();
@@ -114,7 +114,7 @@ protected:
         data.IsNetworkMode = true;
         data.MyUnitType = mine;
         data.GameRoomGroupInfo = std::make_shared<GameRoomGroupGroupInfo>(groups.front());
-        data.GameProgress = std::make_shared<::GameProgress>();
+        data.GameProgress = std::make_shared<::GameProgress>(me);
         data.OpponentPlayerData =
             GameStartUpData::PlayerData::FromRealtimePlayer(me->CurrentRoom()->Player(PeerActor()));
         GameManager::StartTheGame(data);

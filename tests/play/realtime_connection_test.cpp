@@ -12,26 +12,26 @@ protected:
         OnlineTest::SetUp();
         me->Disconnect();
         Frames(2);
-        RealtimeNetworkManager::SetInitialized(false);
     }
-    void TearDown() override {
-        RealtimeNetworkManager::SetInitialized(false);
-        OnlineTest::TearDown();
-    }
+    // The manager as the app makes it, driving "me".
+    void MakeManager() { network = RealtimeNetworkManager::Create(me); }
+
+    Handle<RealtimeNetworkManager> network;
 };
 
 TEST_F(RealtimeConnectionTest, ConnectsTwoSecondsAfterTheLoginOnceAndPublishesIdAndAvatar) {
     int connected = 0;
-    const EventToken token = RealtimeNetworkManager::ConnectedToRealtime.Add([&] { ++connected; });
+    me->SetAuthValues({});  // the manager hands it the login's credentials
     // Enabled with an account logged in: the login reaction runs at once.
-    RealtimeNetworkManager::Create();
+    MakeManager();
+    network->ConnectedToRealtime.Add([&] { ++connected; });
     Auth::AuthManager::LoggedIn.Invoke();  // a second reaction; only one connects
     Seconds(1.9);
     EXPECT_FALSE(me->IsConnected());
     Seconds(0.4);
     EXPECT_TRUE(me->IsConnected());
     EXPECT_EQ(connected, 1);
-    const auto local = RealtimeNetworkManager::Player();
+    const auto local = network->Player();
     ASSERT_TRUE(local);
     EXPECT_EQ(local->NickName, account->Name());
     EXPECT_EQ(::ExtensionFunctions::GetBackendId(local), account->Id());
@@ -44,11 +44,10 @@ TEST_F(RealtimeConnectionTest, ConnectsTwoSecondsAfterTheLoginOnceAndPublishesId
     EXPECT_EQ(::ExtensionFunctions::GetBackendId(seen), account->Id());
     EXPECT_EQ(GameStartUpData::PlayerData::FromRealtimePlayer(seen).AvatarUrl,
               account->AvatarUrl());
-    RealtimeNetworkManager::ConnectedToRealtime.Remove(token);
 }
 
 TEST_F(RealtimeConnectionTest, ALogOutDisconnectsAndTheNextLoginConnectsAgain) {
-    RealtimeNetworkManager::Create();
+    MakeManager();
     Seconds(2.5);
     ASSERT_TRUE(me->IsConnected());
     const Model::PlayerPtr player = Auth::AuthManager::Player();
@@ -61,11 +60,11 @@ TEST_F(RealtimeConnectionTest, ALogOutDisconnectsAndTheNextLoginConnectsAgain) {
 }
 
 TEST_F(RealtimeConnectionTest, AConnectionFailureReachesTheTaskByItsCause) {
+    std::optional<std::string> failure;
+    MakeManager();                      // it hears the service's answer
     Platform::RealtimeAuthValues none;  // no token: refused
     me->SetAuthValues(none);
-    std::optional<std::string> failure;
-    RealtimeNetworkManager::Create();  // it hears the service's answer
-    RealtimeNetworkManager::Connect(MakeTask<RealtimeNetworkManager::ErrorOpt>(
+    network->Connect(MakeTask<RealtimeNetworkManager::ErrorOpt>(
         [&](RealtimeNetworkManager::ErrorOpt error) { failure = error.value_or("none"); }));
     Frames(3);
     ASSERT_TRUE(failure);
@@ -76,44 +75,43 @@ TEST_F(RealtimeConnectionTest, AConnectionFailureReachesTheTaskByItsCause) {
 // 30 s between attempts while the service is out of reach, at once when asked.
 TEST_F(RealtimeConnectionTest, ALostConnectionIsMadeAgainWithGrowingDelays) {
     using State = RealtimeNetworkManager::ConnectionState;
-    RealtimeNetworkManager::Create();
+    MakeManager();
     Seconds(2.5);
     ASSERT_TRUE(me->IsConnected());
-    ASSERT_EQ(RealtimeNetworkManager::State(), State::Connected);
+    ASSERT_EQ(network->State(), State::Connected);
 
     // A short outage: back after the first delay.
     me->LoseConnection();
     Frames(2);
-    EXPECT_EQ(RealtimeNetworkManager::State(), State::Down);
+    EXPECT_EQ(network->State(), State::Down);
     Seconds(RealtimeNetworkManager::RECONNECT_FIRST_DELAY + 0.2f);
     EXPECT_TRUE(me->IsConnected());
-    EXPECT_EQ(RealtimeNetworkManager::State(), State::Connected);
-    EXPECT_EQ(RealtimeNetworkManager::ReconnectDelay(), 0) << "nothing left scheduled";
+    EXPECT_EQ(network->State(), State::Connected);
+    EXPECT_EQ(network->ReconnectDelay(), 0) << "nothing left scheduled";
 
     // A long one: attempts at +1, +3, +7, +15 s fail, each wait twice the last (a
     // connection that held in between started the backoff afresh).
     hub->SetDown(true);
     me->LoseConnection();
     Frames(2);
-    EXPECT_FLOAT_EQ(RealtimeNetworkManager::ReconnectDelay(), 1);
+    EXPECT_FLOAT_EQ(network->ReconnectDelay(), 1);
     Seconds(15.5);
     EXPECT_FALSE(me->IsConnected());
-    EXPECT_FLOAT_EQ(RealtimeNetworkManager::ReconnectDelay(), 16);
+    EXPECT_FLOAT_EQ(network->ReconnectDelay(), 16);
     Seconds(120);
-    EXPECT_FLOAT_EQ(RealtimeNetworkManager::ReconnectDelay(),
-                    RealtimeNetworkManager::RECONNECT_MAX_DELAY);
-    EXPECT_EQ(RealtimeNetworkManager::State(), State::Down);
+    EXPECT_FLOAT_EQ(network->ReconnectDelay(), RealtimeNetworkManager::RECONNECT_MAX_DELAY);
+    EXPECT_EQ(network->State(), State::Down);
 
     // Back up: the next tap on online play need not wait for the backoff.
     hub->SetDown(false);
-    RealtimeNetworkManager::ReconnectNow();
+    network->ReconnectNow();
     Frames(2);
     EXPECT_TRUE(me->IsConnected());
-    EXPECT_EQ(RealtimeNetworkManager::State(), State::Connected);
+    EXPECT_EQ(network->State(), State::Connected);
 }
 
 TEST_F(RealtimeConnectionTest, ALogOutStopsTheReconnecting) {
-    RealtimeNetworkManager::Create();
+    MakeManager();
     Seconds(2.5);
     ASSERT_TRUE(me->IsConnected());
     hub->SetDown(true);
@@ -123,7 +121,7 @@ TEST_F(RealtimeConnectionTest, ALogOutStopsTheReconnecting) {
     hub->SetDown(false);
     Seconds(40);
     EXPECT_FALSE(me->IsConnected());
-    EXPECT_EQ(RealtimeNetworkManager::State(), RealtimeNetworkManager::ConnectionState::Offline);
+    EXPECT_EQ(network->State(), RealtimeNetworkManager::ConnectionState::Offline);
 }
 
 TEST(ParticipantPropertiesTest, AMissingPropertyIsEmptyAndOnlyTheLocalParticipantCanBeSet) {
@@ -132,7 +130,8 @@ TEST(ParticipantPropertiesTest, AMissingPropertyIsEmptyAndOnlyTheLocalParticipan
     EXPECT_EQ(::ExtensionFunctions::GetBackendId(remote), "");
     EXPECT_EQ(::ExtensionFunctions::GetAvatarUrl(nullptr), "");
     Platform::SetLogToStderr(false);
-    EXPECT_FALSE(::ExtensionFunctions::SetBackendId(remote, "x"));
+    Platform::DisconnectedRealtimeClient client;
+    EXPECT_FALSE(::ExtensionFunctions::SetBackendId(client, remote, "x"));
     Platform::SetLogToStderr(true);
 }
 

@@ -1,4 +1,4 @@
-// A subscription belongs to the client it was made on, not to whichever client is current.
+// A subscription's listeners go with it, and one whose client is gone does no harm.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,23 +11,16 @@ namespace {
 using Platform::DisconnectedRealtimeClient;
 using Platform::IRealtimeClient;
 
-struct CurrentClientReset {
-    ~CurrentClientReset() { Platform::SetRealtimeClient(nullptr); }
-};
-
-TEST(RealtimeSubscriptionTest, ItsListenersLeaveItsOwnClientWhenAnotherIsCurrentAndAreGoneWithTheClient) {
-    CurrentClientReset reset;
+TEST(RealtimeSubscriptionTest, ItsListenersLeaveItsClientWithItAndAreGoneWithTheClient) {
     auto first = std::make_shared<DisconnectedRealtimeClient>();
-    Platform::SetRealtimeClient(first);
+    auto second = std::make_shared<DisconnectedRealtimeClient>();
     int heard = 0;
     {
-        Game::RealtimeSubscription subscription;
+        Game::RealtimeSubscription subscription(first);
         subscription.Add(&IRealtimeClient::JoinedLobby, [&heard] { ++heard; });
         first->JoinedLobby.Invoke();
+        second->JoinedLobby.Invoke();  // another client's notice is not its own
         EXPECT_EQ(heard, 1);
-        // Another client becomes current while the subscription lives (a test's next run, a
-        // new connection object): the old one must still lose the listener at the end.
-        Platform::SetRealtimeClient(std::make_shared<DisconnectedRealtimeClient>());
     }
     first->JoinedLobby.Invoke();
     EXPECT_EQ(heard, 1) << "a listener outlived its subscription";

@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(RoomSelectionTest, TilesCountThePlayersOfTheSelectedRuleAndRefreshEveryThreeSeconds) {
-    parts = RoomSelection::BuildRoomSelectionSceneParts();
+    parts = RoomSelection::BuildRoomSelectionSceneParts(me);
     ASSERT_EQ(parts.panel->RoomTileUIList().size(), groups.size());
     EXPECT_EQ(CountText(0), "No Players!");
 
@@ -64,7 +64,7 @@ TEST_F(RoomSelectionTest, TilesCountThePlayersOfTheSelectedRuleAndRefreshEveryTh
 }
 
 TEST_F(RoomSelectionTest, TheCoinCheckLetsHalfTheStakeInAndOffersTheStoreOtherwise) {
-    parts = RoomSelection::BuildRoomSelectionSceneParts();
+    parts = RoomSelection::BuildRoomSelectionSceneParts(me);
     account->SetPlayerData({50});
     EXPECT_TRUE(parts.panel->CheckForNecessaryCoins(101 / 2));
     account->SetPlayerData({49});
@@ -91,7 +91,7 @@ TEST_F(RoomSelectionTest, ATappedTileOpensTheSearchForItsGroupWhenThePlayerCanPa
             if (scene == Scene::PlayerSelection)
                 searches.push_back(std::any_cast<PlayerSelectionStartUpData>(r));
         });
-    parts = RoomSelection::BuildRoomSelectionSceneParts();
+    parts = RoomSelection::BuildRoomSelectionSceneParts(me);
     account->SetPlayerData({groups[1].HalfBetAmount()});
     parts.panel->RoomTileUIList()[1]->OnClick();
     ASSERT_EQ(searches.size(), 1u);

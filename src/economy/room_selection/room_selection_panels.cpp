@@ -93,7 +93,9 @@ void RoomSelectionPanel::UpdatePlayerOfRooms() {
     const std::string ruleId = rule ? rule->Id() : std::string();
     // Players per group, counting only the rooms of the selected rule.
     std::map<std::string, std::int32_t> players;
-    for (const Platform::RealtimeRoomInfo& room : Platform::RealtimeClient().RoomList()) {
+    const std::vector<Platform::RealtimeRoomInfo> rooms =
+        _realtime ? _realtime->RoomList() : std::vector<Platform::RealtimeRoomInfo>();
+    for (const Platform::RealtimeRoomInfo& room : rooms) {
         auto group = room.CustomProperties.find("GameRoomGroupId");
         if (group == room.CustomProperties.end()) continue;
         auto board = room.CustomProperties.find("BoardSize");

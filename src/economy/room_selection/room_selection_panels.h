@@ -99,7 +99,13 @@ public:
     static constexpr float REFRESH_SECONDS = 3;
     static constexpr const char* REFRESH_INVOKE = "UpdatePlayerOfRooms";
 
-    using BaseRoomSelectionPanel::BaseRoomSelectionPanel;
+    // `realtime` gives the lobby's room list (null: every count stays 0).
+    RoomSelectionPanel(Engine::Handle<Engine::SceneObject> contentPanel,
+                       TileTemplate gameRoomGroupTileTemplate, bool showPlayerCount,
+                       std::shared_ptr<Platform::IRealtimeClient> realtime)
+        : BaseRoomSelectionPanel(std::move(contentPanel), std::move(gameRoomGroupTileTemplate),
+                                 showPlayerCount),
+          _realtime(std::move(realtime)) {}
 
     // Per tile: the players of the rooms of its group whose "BoardSize" is the selected rule.
     void UpdatePlayerOfRooms();
@@ -108,6 +114,9 @@ protected:
     void Awake() override;
     void RoomTileUIOnClicked(GameRoomGroupTileUI& sender,
                              const GameRoomGroupTileUI::ViewModel& viewModel) override;
+
+private:
+    std::shared_ptr<Platform::IRealtimeClient> _realtime;
 };
 
 // The scene's manager; it has no behaviour of its own.

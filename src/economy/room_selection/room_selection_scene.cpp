@@ -61,7 +61,8 @@ Handle<GameRoomGroupTileUI> MakeGameRoomGroupTile(Handle<SceneObject> parent) {
     return tile;
 }
 
-RoomSelectionSceneParts BuildRoomSelectionSceneParts() {
+RoomSelectionSceneParts BuildRoomSelectionSceneParts(
+    const std::shared_ptr<Platform::IRealtimeClient>& realtime) {
     Shared::UI::CreatePersistentManagers();
     ResourceManager::Create();  // the room groups, also when the run starts here
     RoomSelectionSceneParts parts;
@@ -79,8 +80,8 @@ RoomSelectionSceneParts BuildRoomSelectionSceneParts() {
 
     Handle<SceneObject> panelObject =
         CreateUiObject("RoomSelectionPanel", canvas, {0, 0, 720, 1280});
-    parts.panel =
-        panelObject->AddComponent<RoomSelectionPanel>(content, MakeGameRoomGroupTile, true);
+    parts.panel = panelObject->AddComponent<RoomSelectionPanel>(content, MakeGameRoomGroupTile,
+                                                                true, realtime);
     list->Rebuild();
     // The dialog's "Yes" opens the coin store over this screen.
     CoinsItemsPanel::Create(canvas);
@@ -88,12 +89,9 @@ RoomSelectionSceneParts BuildRoomSelectionSceneParts() {
     return parts;
 }
 
-void BuildRoomSelectionScene() {
-    BuildRoomSelectionSceneParts();
-}
-
-void RegisterRoomSelectionScene() {
-    SceneManager::Register(ToString(Scene::RoomSelectionScene), BuildRoomSelectionScene);
+void RegisterRoomSelectionScene(std::shared_ptr<Platform::IRealtimeClient> realtime) {
+    SceneManager::Register(ToString(Scene::RoomSelectionScene),
+                           [realtime] { BuildRoomSelectionSceneParts(realtime); });
 }
 
 }  // namespace RoomSelection

@@ -1,8 +1,11 @@
 #pragma once
 // The room-selection screen, built in code: what a scene editor would author for
 // "RoomSelectionScene", and the tile template both room panels use.
+#include <memory>
 #include "economy/room_selection/room_selection_panels.h"
+
 #include "platform/engine/handle.h"
+#include "platform/realtime/realtime_client.h"
 
 namespace Engine {
 class Button;
@@ -23,9 +26,10 @@ Engine::Handle<GameRoomGroupTileUI> MakeGameRoomGroupTile(
 
 // The screen: a title, one tile per room group with live player counts, the coin store for
 // the dialog's "Yes", and a back button to the main menu.
-RoomSelectionSceneParts BuildRoomSelectionSceneParts();
-void BuildRoomSelectionScene();
-// Registers BuildRoomSelectionScene as "RoomSelectionScene" with Engine::SceneManager.
-void RegisterRoomSelectionScene();
+// `realtime` gives the player counts.
+RoomSelectionSceneParts BuildRoomSelectionSceneParts(
+    const std::shared_ptr<Platform::IRealtimeClient>& realtime);
+// Registers the screen as "RoomSelectionScene" with Engine::SceneManager.
+void RegisterRoomSelectionScene(std::shared_ptr<Platform::IRealtimeClient> realtime);
 
 }  // namespace RoomSelection

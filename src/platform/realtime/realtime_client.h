@@ -3,7 +3,7 @@
 // authentication), the local participant with its nickname and custom properties, the lobby's
 // room list, rooms (join random with expected properties, create, join by name, leave, the
 // open flag, participants, the master client), raised events with a one-byte code, and a
-// friends lookup. Game code reaches the process-wide client through RealtimeClient().
+// friends lookup. The app makes one client and hands it to the objects that use it.
 //
 // Main thread only: every operation is called on the main thread, and every notification
 // below fires on the main thread (an implementation with a worker thread posts them through
@@ -290,10 +290,5 @@ private:
     std::string _nickName;
     RealtimeAuthValues _authValues;
 };
-
-// The process-wide client. Setting null restores the disconnected default.
-void SetRealtimeClient(std::shared_ptr<IRealtimeClient> client);
-IRealtimeClient& RealtimeClient();
-std::shared_ptr<IRealtimeClient> SharedRealtimeClient();
 
 }  // namespace Platform

@@ -56,7 +56,7 @@ void MainMenuPanel::Awake() {
 
 void MainMenuPanel::Start() {
     // Back from a search that the service's absence ended: say why.
-    if (Game::RealtimeNetworkManager::TakeUnreachableNotice())
+    if (_online.network && _online.network->TakeUnreachableNotice())
         ShowOfflineNotice(OfflinePanel::Reason::ServiceUnreachable);
     // Routines need an enabled host, which the panel is from its first frame.
     if (CurrentCoins() > REVIEW_COINS_THRESHOLD) _review = StartRoutine(requireRate());
@@ -142,7 +142,7 @@ Engine::Routine MainMenuPanel::StartGame() {
     const bool local = gameType != GameType::Online;
     // A tap on online play is the latest moment to make a lost connection again; the
     // loading screen and the advert give it time.
-    if (!local) Game::RealtimeNetworkManager::ReconnectNow();
+    if (!local && _online.network) _online.network->ReconnectNow();
     co_await Engine::Seconds(local ? LOCAL_LOADING_SECONDS : LOADING_SECONDS);
     if (auto ads = AdsManager::Instance()) ads->ShowFullScreenAd();
     co_await Engine::Seconds(local ? LOCAL_ADVERT_SECONDS : ADVERT_SECONDS);
@@ -169,16 +169,15 @@ Engine::Routine MainMenuPanel::StartGame() {
                 co_return;
             }
             // A search without the service could only end against the computer.
-            if (!Game::RealtimeNetworkManager::Connected()) {
+            if (!_online.realtime->IsConnected()) {
                 if (_loadingScreen) _loadingScreen->SetActive(true);
                 const double until = Engine::Time::time() + ONLINE_CONNECT_WAIT_SECONDS;
-                auto connected = Engine::Until([until] {
-                    return Game::RealtimeNetworkManager::Connected() ||
-                           Engine::Time::time() >= until;
+                auto connected = Engine::Until([client = _online.realtime, until] {
+                    return client->IsConnected() || Engine::Time::time() >= until;
                 });
                 co_await connected;
                 if (_loadingScreen) _loadingScreen->SetActive(false);
-                if (!Game::RealtimeNetworkManager::Connected()) {
+                if (!_online.realtime->IsConnected()) {
                     Platform::LogWarning("Online play: the realtime service cannot be reached");
                     ShowOfflineNotice(OfflinePanel::Reason::ServiceUnreachable);
                     co_return;

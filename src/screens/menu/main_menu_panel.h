@@ -14,6 +14,7 @@
 #include "platform/engine/handle.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/scene_object.h"
+#include "play/online_services.h"
 #include "screens/menu/rule_tile_ui.h"
 #include "screens/menu/small_panels.h"
 #include "screens/show_hidable.h"
@@ -41,10 +42,14 @@ public:
         std::function<Engine::Handle<RuleTileUI>(Engine::Handle<Engine::SceneObject> content)>;
 
     MainMenuPanel(RuleTileFactory ruleTileUITemplate, Engine::Handle<Engine::SceneObject> content,
-                  Engine::Handle<Engine::SceneObject> loadingScreen)
+                  Engine::Handle<Engine::SceneObject> loadingScreen, Game::OnlineServices online)
         : _ruleTileUITemplate(std::move(ruleTileUITemplate)),
           _content(std::move(content)),
-          _loadingScreen(std::move(loadingScreen)) {}
+          _loadingScreen(std::move(loadingScreen)),
+          _online(std::move(online)) {
+        if (!_online.realtime)
+            _online.realtime = std::make_shared<Platform::DisconnectedRealtimeClient>();
+    }
 
     GameType gameType = GameType::Online;
 
@@ -105,6 +110,7 @@ private:
     RuleTileFactory _ruleTileUITemplate;
     Engine::Handle<Engine::SceneObject> _content;
     Engine::Handle<Engine::SceneObject> _loadingScreen;
+    Game::OnlineServices _online;
     std::vector<Engine::Handle<RuleTileUI>> _tiles;
     std::vector<EventToken> _tileTokens;
     Engine::RoutineHandle _startGame;

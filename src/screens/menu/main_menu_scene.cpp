@@ -259,14 +259,15 @@ struct ModeButtons {
 };
 
 // The three modes, with the level chip on "Vs Computer".
-ModeButtons BuildModeButtons(Handle<SceneObject> canvas, ButtonMap& buttons) {
+ModeButtons BuildModeButtons(Handle<SceneObject> canvas, ButtonMap& buttons,
+                             const Game::OnlineServices& online) {
     ModeButtons modes;
     Handle<SceneObject> column = CreateUiObject("Modes", canvas, {0, 790, 720, 340});
     modes.online =
         ModeButton(column, "Online", 0, "Play Online", OnlineStatusLine::CONNECTED_LINE, true);
     if (Handle<SceneObject> line = modes.online->SceneObjectHandle()->FindChild("Subtitle"))
         modes.online->SceneObjectHandle()->AddComponent<OnlineStatusLine>(
-            line->GetComponent<Text>());
+            line->GetComponent<Text>(), online);
     modes.vsComputer = ModeButton(column, "VsComputer", 118, "Vs Computer",
                                   "Sharpen your game against the AI", false);
     modes.vsPlayer =
@@ -382,7 +383,7 @@ void ShowSelectedRuleName(const RulesCard& rules, Handle<MainMenuPanel> panel) {
 
 }  // namespace
 
-MainMenuSceneParts BuildMainMenuSceneParts() {
+MainMenuSceneParts BuildMainMenuSceneParts(const Game::OnlineServices& online) {
     EnsurePersistentManagers();
     MainMenuSceneParts parts;
     ButtonMap& buttons = parts.buttons;
@@ -392,13 +393,13 @@ MainMenuSceneParts BuildMainMenuSceneParts() {
     canvas->AddComponent<Image>()->color = Palette::Table;
     Handle<TopBarAdapter> topBar = BuildHeader(canvas, buttons);
     const RulesCard rules = BuildRulesCard(canvas);
-    const ModeButtons modes = BuildModeButtons(canvas, buttons);
+    const ModeButtons modes = BuildModeButtons(canvas, buttons, online);
     BuildIconRow(canvas, buttons);
     SidePanels side = BuildSidePanels(canvas, buttons);
     Handle<SceneObject> loading = BuildLoadingScreen(canvas);  // above them all
 
     Handle<MainMenuPanel> panel =
-        canvas->AddComponent<MainMenuPanel>(MakeRuleTile, rules.content, loading);
+        canvas->AddComponent<MainMenuPanel>(MakeRuleTile, rules.content, loading, online);
     parts.panel = panel;
     canvas->AddComponent<BackKey>(canvas);
     canvas->AddComponent<ServerBackOffer>(loading);
@@ -412,15 +413,15 @@ MainMenuSceneParts BuildMainMenuSceneParts() {
     return parts;
 }
 
-void BuildMainMenuScene() {
-    BuildMainMenuSceneParts();
+void BuildMainMenuScene(const Game::OnlineServices& online) {
+    BuildMainMenuSceneParts(online);
     TellOfRefundedStakes();
 }
 
-void RegisterMainMenuScenes() {
-    SceneManager::Register(ToString(Scene::MainMenu), BuildMainMenuScene);
-    Game::RegisterPlayerSelectionScene();
-    RoomSelection::RegisterRoomSelectionScene();
+void RegisterMainMenuScenes(const Game::OnlineServices& online) {
+    SceneManager::Register(ToString(Scene::MainMenu), [online] { BuildMainMenuScene(online); });
+    Game::RegisterPlayerSelectionScene(online);
+    RoomSelection::RegisterRoomSelectionScene(online.realtime);
 }
 
 }  // namespace MainMenu

@@ -6,17 +6,18 @@
 
 namespace MainMenu {
 
-std::string OnlineStatusLine::CurrentLine() {
+std::string OnlineStatusLine::CurrentLine() const {
     if (Auth::AuthManager::CurrentOrLastLoginMethod() == Auth::LoginMethod::Offline)
         return OFFLINE_PLAYER_LINE;
     using State = Game::RealtimeNetworkManager::ConnectionState;
-    if (Game::RealtimeNetworkManager::Connected()) return CONNECTED_LINE;
-    switch (Game::RealtimeNetworkManager::State()) {
+    if (_online.realtime && _online.realtime->IsConnected()) return CONNECTED_LINE;
+    const Game::RealtimeNetworkManager* network = _online.network.Get();
+    switch (network ? network->State() : State::Offline) {
         case State::Connecting:
             return CONNECTING_LINE;
         case State::Offline:
             // Logged in, the connection's start delay still running.
-            if (Auth::AuthManager::Player() && !Game::RealtimeNetworkManager::Initialized())
+            if (Auth::AuthManager::Player() && !(network && network->Initialized()))
                 return CONNECTING_LINE;
             return UNREACHABLE_LINE;
         case State::Connected:

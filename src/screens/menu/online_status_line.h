@@ -8,6 +8,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/handle.h"
+#include "play/online_services.h"
 
 namespace Engine {
 class Text;
@@ -22,10 +23,11 @@ public:
     static constexpr const char* UNREACHABLE_LINE = "Offline: server unreachable";
     static constexpr const char* OFFLINE_PLAYER_LINE = "Offline: log in to play online";
 
-    explicit OnlineStatusLine(Engine::Handle<Engine::Text> line) : _line(std::move(line)) {}
+    OnlineStatusLine(Engine::Handle<Engine::Text> line, Game::OnlineServices online)
+        : _line(std::move(line)), _online(std::move(online)) {}
 
     // The line for the login and the connection as they are now.
-    static std::string CurrentLine();
+    std::string CurrentLine() const;
 
 protected:
     void Start() override { Update(); }
@@ -33,6 +35,7 @@ protected:
 
 private:
     Engine::Handle<Engine::Text> _line;
+    Game::OnlineServices _online;
 };
 
 }  // namespace MainMenu

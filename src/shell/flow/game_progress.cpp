@@ -7,8 +7,8 @@
 void GameProgress::SetIsTerminated(bool value) {
     if (value == _isTerminated) return;
     if (!value) throw std::runtime_error("Terminate Cannot be undo");
-    auto& realtime = Platform::RealtimeClient();
-    if (realtime.InRoom()) realtime.LeaveRoom();
+    if (const auto realtime = _realtime.lock(); realtime && realtime->InRoom())
+        realtime->LeaveRoom();
     _isTerminated = true;
     Terminated.Invoke(*this);
 }

@@ -166,7 +166,9 @@ protected:
         backend = std::make_shared<ScriptedBackend>(service);
         Platform::SetGameBackend(backend);
         realtime = std::make_shared<Platform::DisconnectedRealtimeClient>();
-        Platform::SetRealtimeClient(realtime);
+        // As the app's realtime manager does: the login's credentials go to its client.
+        credentials = Auth::AuthManager::RealtimeCredentialsChanged.Add(
+            [this] { Auth::AuthManager::ApplyRealtimeCredentials(*realtime); });
         banners = std::make_shared<Platform::FakeBannerAdNetwork>();
         videos = std::make_shared<Platform::FakeRewardedVideoNetwork>();
         Platform::SetBannerAdNetwork(banners);
@@ -202,7 +204,7 @@ protected:
         while (Platform::MainThread().Drain() > 0) {
         }
         Platform::SetGameBackend(nullptr);
-        Platform::SetRealtimeClient(nullptr);
+        Auth::AuthManager::RealtimeCredentialsChanged.Remove(credentials);
         Platform::SetReachability(nullptr);
         Platform::SetBannerAdNetwork(nullptr);
         Platform::SetRewardedVideoNetwork(nullptr);
@@ -261,6 +263,7 @@ protected:
     std::shared_ptr<Platform::InProcessBackend> service;
     std::shared_ptr<ScriptedBackend> backend;
     std::shared_ptr<Platform::DisconnectedRealtimeClient> realtime;
+    EventToken credentials = 0;
     std::shared_ptr<Platform::FakeBannerAdNetwork> banners;
     std::shared_ptr<Platform::FakeRewardedVideoNetwork> videos;
     Engine::HeadlessBackend* headless = nullptr;

@@ -4,7 +4,7 @@
 // reachability that can be switched off, and stub scenes for the places the menu leaves for
 // (the match, the login, the opponent search) that record what was loaded with which record.
 // The current player is a guest with coins chosen per test; the realtime service is an
-// in-process hub that the test can take down, and the process's client is connected to it.
+// in-process hub that the test can take down, and the menu's client is connected to it.
 #include <gtest/gtest.h>
 
 #include <any>
@@ -26,11 +26,12 @@
 #include "platform/services/reachability.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/rect_transform.h"
+#include "play/online_services.h"
 #include "play/realtime_network_manager.h"
+#include "screens/menu/main_menu_scene.h"
 #include "shell/flow/game_manager.h"
 #include "support/fake_ad_networks.h"
 #include "support/fake_review_service.h"
-#include "screens/menu/main_menu_scene.h"
 
 namespace MenuTests {
 
@@ -71,15 +72,17 @@ protected:
         auth.UserId = "guest-1";
         auth.Parameters = {{"username", "guest-1"}, {"token", "guest-token"}};
         realtime->SetAuthValues(auth);
-        Platform::SetRealtimeClient(realtime);
+        online.realtime = realtime;
         realtime->Connect(Game::RealtimeNetworkManager::GAME_VERSION);
         Frames(1);
 
         for (Scene scene : {Scene::MainScene, Scene::AuthScene, Scene::PlayerSelection})
             Engine::SceneManager::Register(ToString(scene), [] {});
-        MainMenu::RegisterMainMenuScenes();
-        Engine::SceneManager::Register(ToString(Scene::MainMenu),
-                                       [this] { parts = MainMenu::BuildMainMenuSceneParts(); });
+        MainMenu::RegisterMainMenuScenes(online);
+        // The menu sees a manager a test adds to `online` later.
+        Engine::SceneManager::Register(ToString(Scene::MainMenu), [this] {
+            parts = MainMenu::BuildMainMenuSceneParts(online);
+        });
         loadToken = GameManager::BeforeSceneLoaded.Add([this](Scene scene, const std::any& data) {
             loads.push_back({scene, data});
         });
@@ -91,8 +94,7 @@ protected:
         runtime.reset();
         for (int i = 0; i < 10 && Platform::MainThread().Drain() > 0; ++i) {
         }
-        Game::RealtimeNetworkManager::SetInitialized(false);
-        Platform::SetRealtimeClient(nullptr);
+        online = {};
         realtime.reset();
         hub.reset();
         GameManager::SetGameProgress(nullptr);
@@ -166,6 +168,7 @@ protected:
     std::shared_ptr<SwitchReachability> reachability;
     std::shared_ptr<Platform::InProcessRealtimeHub> hub;
     std::shared_ptr<Platform::InProcessRealtimeClient> realtime;
+    Game::OnlineServices online;  // what the menu is given
     Engine::HeadlessBackend* backend = nullptr;
     std::unique_ptr<Engine::Runtime> runtime;
     MainMenu::MainMenuSceneParts parts;

@@ -31,10 +31,10 @@ bool Shoot(const std::string& file, std::int32_t coins,
     Engine::HeadlessBackend& headless = *backend;
     Engine::Runtime runtime(std::move(backend));
     Shared::UI::RegisterGameScenes();
-    MainMenu::RegisterMainMenuScenes();
+    MainMenu::RegisterMainMenuScenes({});  // no server: the screens as they are offline
     MainMenu::MainMenuSceneParts parts;
     Engine::SceneManager::Register("MainMenu",
-                                   [&parts] { parts = MainMenu::BuildMainMenuSceneParts(); });
+                                   [&parts] { parts = MainMenu::BuildMainMenuSceneParts({}); });
 
     auto player = std::make_shared<Model::Player>();
     player->SetName("Guest 4821");

@@ -137,7 +137,7 @@ TEST_F(StartGameTest, OnlineInOfflineModeShowsTheOfflineNoticeAndNeverTheSearch)
 TEST_F(StartGameTest, OnlineWhileTheServiceIsDownSaysSoAndSearchesOnlyOnceItIsBack) {
     using MainMenu::OnlineStatusLine;
     LogIn(1000);
-    Game::RealtimeNetworkManager::Create();
+    online.network = Game::RealtimeNetworkManager::Create(realtime);
     OpenMenu();
     RunFor(2.5f);  // the connection step after the login
     auto subtitle = parts.buttons.at("Online")->SceneObjectHandle()->FindChild("Subtitle");
@@ -170,13 +170,14 @@ TEST_F(StartGameTest, OnlineWhileTheServiceIsDownSaysSoAndSearchesOnlyOnceItIsBa
 
 TEST_F(StartGameTest, TheMenuSaysWhyASearchEndedWithoutTheService) {
     LogIn(1000);
-    Game::RealtimeNetworkManager::SetUnreachableNotice();
+    online.network = Game::RealtimeNetworkManager::Create(realtime);
+    online.network->SetUnreachableNotice();
     OpenMenu();
     RunFor(0.4f);
     ASSERT_TRUE(parts.manager->OfflinePanel()->Showing());
     EXPECT_EQ(parts.manager->OfflinePanel()->CurrentReason(),
               MainMenu::OfflinePanel::Reason::ServiceUnreachable);
-    EXPECT_FALSE(Game::RealtimeNetworkManager::TakeUnreachableNotice()) << "said once";
+    EXPECT_FALSE(online.network->TakeUnreachableNotice()) << "said once";
 }
 
 // A game started with no server answering: once the server can be reached, the offline
@@ -251,7 +252,7 @@ TEST_F(StartGameTest, TapsWhileAGameIsStartingReachNoOtherMode) {
 
 TEST_F(StartGameTest, TheSearchSceneLeadsBackToTheMenuThroughItsExitButton) {
     Engine::SceneManager::Register(ToString(Scene::PlayerSelection),
-                                   Game::BuildPlayerSelectionScene);
+                                   [this] { Game::BuildPlayerSelectionSceneParts(online); });
     LogIn(1000);
     OpenMenu();
     parts.panel->OnClickOnlineButton();

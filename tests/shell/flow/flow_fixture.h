@@ -43,7 +43,6 @@ protected:
         Platform::SetLogToStderr(false);
         Platform::SetPreferences(nullptr);
         realtime = std::make_shared<FakeRealtimeClient>();
-        Platform::SetRealtimeClient(realtime);
         auto backend = std::make_unique<FixedClockBackend>();
         clock = backend.get();
         runtime = std::make_unique<Engine::Runtime>(std::move(backend));
@@ -54,7 +53,6 @@ protected:
         GameManager::BeforeSceneLoaded.Clear();
         GameManager::AfterSceneLoaded.Clear();
         GameManager::SceneUnLoaded.Clear();
-        Platform::SetRealtimeClient(nullptr);
         Platform::SetPreferences(nullptr);
         Platform::SetLogToStderr(true);
     }

@@ -29,7 +29,7 @@ protected:
 
 TEST_F(GameProgressTest, TerminateWorksOnceAndLeavesTheRoomFirst) {
     realtime->inRoom = true;
-    GameProgress progress;
+    GameProgress progress(realtime);
     Watch(progress);
 
     EXPECT_TRUE(progress.Terminate());
@@ -43,11 +43,18 @@ TEST_F(GameProgressTest, TerminateWorksOnceAndLeavesTheRoomFirst) {
 }
 
 TEST_F(GameProgressTest, OutsideARoomNothingIsLeft) {
-    GameProgress progress;
+    GameProgress progress(realtime);
     Watch(progress);
     progress.SetIsTerminated(true);
     EXPECT_EQ(realtime->leaveCalls, 0);
     EXPECT_EQ(events, (std::vector<std::string>{"terminated fired, flag=yes"}));
+}
+
+TEST_F(GameProgressTest, AnOfflineMatchLeavesNoRoomEvenWhenTheClientIsInOne) {
+    realtime->inRoom = true;
+    GameProgress progress;  // no client given
+    progress.SetIsTerminated(true);
+    EXPECT_EQ(realtime->leaveCalls, 0);
 }
 
 TEST_F(GameProgressTest, TerminationCannotBeUndone) {

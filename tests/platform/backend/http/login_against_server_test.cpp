@@ -130,7 +130,9 @@ protected:
         backend = std::make_shared<RecordingBackend>(http);
         Platform::SetGameBackend(backend);
         realtime = std::make_shared<Platform::DisconnectedRealtimeClient>();
-        Platform::SetRealtimeClient(realtime);
+        // As the app's realtime manager does: the login's credentials go to its client.
+        credentials = AuthManager::RealtimeCredentialsChanged.Add(
+            [this] { AuthManager::ApplyRealtimeCredentials(*realtime); });
         AuthManager::SetDeviceIdSource([] { return std::string(kDevice); });
 
         auto owned = std::make_unique<Engine::HeadlessBackend>(kStep);
@@ -158,7 +160,7 @@ protected:
         Platform::SetGameBackend(nullptr);
         backend.reset();
         http.reset();
-        Platform::SetRealtimeClient(nullptr);
+        AuthManager::RealtimeCredentialsChanged.Remove(credentials);
         Platform::SetReachability(nullptr);
         Platform::SetPreferences(nullptr);
         server.reset();
@@ -199,6 +201,7 @@ protected:
     std::shared_ptr<Platform::HttpBackendClient> http;
     std::shared_ptr<RecordingBackend> backend;
     std::shared_ptr<Platform::DisconnectedRealtimeClient> realtime;
+    EventToken credentials = 0;
     std::unique_ptr<Engine::Runtime> runtime;
     Lines events;
     EventToken loggedIn = 0;
