@@ -22,6 +22,45 @@
 using namespace Engine;
 namespace Style = Shared::UI::Style;
 
+namespace {
+
+// The heads of the rank, player and value columns; the value's head changes with the tab.
+Handle<Text> AddColumnHeads(Handle<SceneObject> card, const Rect& body, float headH) {
+    Handle<Text> rankHead = Style::AddLabel(card, "RankHead", {body.x + 12, body.y, 60, headH}, "#",
+                                            FontSize::Small, true, Style::MutedInk);
+    rankHead->wrap = false;
+    Handle<Text> playerHead = Style::AddLabel(card, "PlayerHead", {body.x + 180, body.y, 240, headH},
+                                              "PLAYER", FontSize::Small, true, Style::MutedInk);
+    playerHead->alignment = TextAlign::Left;
+    Handle<Text> valueHead =
+        Style::AddLabel(card, "XpHead", {body.x + body.w - 190, body.y, 170, headH},
+                        LeadersBoardPanel::EXPERIENCE_HEAD, FontSize::Small, true, Style::MutedInk);
+    valueHead->alignment = TextAlign::Right;
+    return valueHead;
+}
+
+// Page buttons on either side of Close: a list of 100 rows needs a way down on a screen
+// that only knows taps. page: how far one tap scrolls.
+void AddPageButtons(const Shared::UI::SidePanelFrame& frame, const Rect& body, float page,
+                    Handle<Engine::ScrollView> scroll) {
+    const Rect foot = frame.closeButton->sceneObject().GetComponent<RectTransform>()->RectInParent();
+    Handle<Button> up = Style::AddButton(frame.card, "PageUp",
+                                         {body.x, foot.y, Style::BUTTON_HEIGHT, Style::BUTTON_HEIGHT},
+                                         "\u25B2", false);
+    Handle<Button> down = Style::AddButton(frame.card, "PageDown",
+                                           {body.x + body.w - Style::BUTTON_HEIGHT, foot.y,
+                                            Style::BUTTON_HEIGHT, Style::BUTTON_HEIGHT},
+                                           "\u25BC", false);
+    up->onClick.AddListener([scroll, page] {
+        if (scroll) scroll->ScrollBy(-page);
+    });
+    down->onClick.AddListener([scroll, page] {
+        if (scroll) scroll->ScrollBy(page);
+    });
+}
+
+}  // namespace
+
 Handle<LeadersBoardPanel> LeadersBoardPanel::Create(Handle<SceneObject> parent) {
     auto frame =
         Shared::UI::BuildSidePanelFrame(parent, "LeadersBoardPanel", "Leaderboard", {640, 1000});
@@ -36,18 +75,7 @@ Handle<LeadersBoardPanel> LeadersBoardPanel::Create(Handle<SceneObject> parent) 
     body.y += tabH + 12;
     body.h -= tabH + 12;
     const float headH = 40;
-    Handle<Text> rankHead =
-        Style::AddLabel(frame.card, "RankHead", {body.x + 12, body.y, 60, headH}, "#",
-                        FontSize::Small, true, Style::MutedInk);
-    rankHead->wrap = false;
-    Handle<Text> playerHead =
-        Style::AddLabel(frame.card, "PlayerHead", {body.x + 180, body.y, 240, headH}, "PLAYER",
-                        FontSize::Small, true, Style::MutedInk);
-    playerHead->alignment = TextAlign::Left;
-    Handle<Text> xpHead =
-        Style::AddLabel(frame.card, "XpHead", {body.x + body.w - 190, body.y, 170, headH},
-                        EXPERIENCE_HEAD, FontSize::Small, true, Style::MutedInk);
-    xpHead->alignment = TextAlign::Right;
+    Handle<Text> xpHead = AddColumnHeads(frame.card, body, headH);
 
     const Rect listRect{body.x, body.y + headH + 8, body.w, body.h - headH - 8};
     Handle<SceneObject> scrollObject = CreateUiObject("ScrollBar", frame.card, listRect);
@@ -91,24 +119,7 @@ Handle<LeadersBoardPanel> LeadersBoardPanel::Create(Handle<SceneObject> parent) 
         if (panel) panel->ShowBoard(Board::Rating);
     });
 
-    // Page buttons on either side of Close: a list of 100 rows needs a way down on a
-    // screen that only knows taps.
-    const Rect foot =
-        frame.closeButton->sceneObject().GetComponent<RectTransform>()->RectInParent();
-    const float page = listRect.h - LeaderTileUI::HEIGHT;  // keep one row in view across pages
-    Handle<Button> up = Style::AddButton(
-        frame.card, "PageUp", {body.x, foot.y, Style::BUTTON_HEIGHT, Style::BUTTON_HEIGHT},
-        "\u25B2", false);
-    Handle<Button> down = Style::AddButton(frame.card, "PageDown",
-                                           {body.x + body.w - Style::BUTTON_HEIGHT, foot.y,
-                                            Style::BUTTON_HEIGHT, Style::BUTTON_HEIGHT},
-                                           "\u25BC", false);
-    up->onClick.AddListener([scroll, page] {
-        if (scroll) scroll->ScrollBy(-page);
-    });
-    down->onClick.AddListener([scroll, page] {
-        if (scroll) scroll->ScrollBy(page);
-    });
+    AddPageButtons(frame, body, listRect.h - LeaderTileUI::HEIGHT, scroll);  // a row stays in view
     return panel;
 }
 
