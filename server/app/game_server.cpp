@@ -83,9 +83,9 @@ std::shared_ptr<AccountRules::WalletService> OpenWallet(
         std::move(store), AccountRules::WalletSettings{},
         [rules = &Rules::Default()](const std::string& id) { return rules->Find(id); });
     // The matches a stopped server could not finish: their stakes go back before anyone can
-    // play again, each refund in the ledger of both players. On a shared PostgreSQL the open
-    // holds may be other nodes' live matches, so only the one-machine file refunds at start.
-    if (options.PostgresUri.empty()) {
+    // play again, each refund in the ledger of both players. A node of a cluster (Redis) may
+    // share the store with other nodes' live matches, so only a lone node refunds at start.
+    if (options.RedisUri.empty()) {
         auto refunded = wallet->RefundOpenHolds("server_restart");
         if (!refunded.empty())
             std::fprintf(stderr, "draughts-server: refunded the stakes of %zu unfinished matches\n",

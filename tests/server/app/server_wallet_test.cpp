@@ -9,6 +9,8 @@
 
 #include "account_rules/wallet_service.h"
 #include "rules/rules.h"
+#include "both_stores.h"
+#include "server/storage/postgres_account_store.h"
 #include "server/storage/sqlite_account_store.h"
 #include "server_fixture.h"
 #include "support/server/decisive_game.h"
@@ -315,21 +317,33 @@ TEST_F(ServerWalletTest, TheMigrationMakesEveryAccountsCoinsItsBalance) {
     }
 }
 
-TEST_F(ServerWalletTest, AStartRefundsTheStakesOfMatchesAStoppedServerLeftOpen) {
+// A restart of a lone node refunds on either store (with Redis, the open holds may be other
+// nodes' live matches, so a node of a cluster leaves them).
+class ServerRestartRefundTest : public BothStores {
+protected:
+    std::int64_t Balance(const Login& who) {
+        return Call(http::verb::get, "/v1/wallet", nullptr, who.Ticket).Body["balance"].get<std::int64_t>();
+    }
+    std::shared_ptr<AccountRules::AccountStore> OpenStore() const {
+        if (!postgresUri.empty()) return std::make_shared<Server::PostgresAccountStore>(postgresUri, 2);
+        return std::make_shared<Server::SqliteAccountStore>(DatabasePath());
+    }
+};
+
+TEST_P(ServerRestartRefundTest, AStartRefundsTheStakesOfMatchesAStoppedServerLeftOpen) {
     Login a = LogIn("device-a");
     Login b = LogIn("device-b");
     server->Stop();
     {
-        auto store = std::make_shared<Server::SqliteAccountStore>(DatabasePath());
-        AccountRules::WalletService wallet(store, {}, nullptr);
+        AccountRules::WalletService wallet(OpenStore(), {}, nullptr);
         ASSERT_TRUE(wallet.HoldStakes("room-7", a.AccountId, b.AccountId, 400).Ok());
         ASSERT_TRUE(wallet.HoldStakes("room-8", a.AccountId, b.AccountId, 100).Ok());
         ASSERT_TRUE(wallet.Settle("room-8", b.AccountId, "time_up").Ok());
     }
-    server = std::make_unique<ServerProcess>(data.Path());
+    server = std::make_unique<ServerProcess>(data.Path(), serverOptions);
     a = LogIn("device-a");
     b = LogIn("device-b");
-    json walletA = Wallet(a);
+    json walletA = Call(http::verb::get, "/v1/wallet", nullptr, a.Ticket).Body;
     EXPECT_EQ(walletA["balance"], 950);
     EXPECT_EQ(walletA["entries"][0]["cause"], "stake_refund");
     EXPECT_EQ(walletA["entries"][0]["reference"], "room-7");
@@ -337,8 +351,11 @@ TEST_F(ServerWalletTest, AStartRefundsTheStakesOfMatchesAStoppedServerLeftOpen) 
     EXPECT_EQ(Balance(b), 1050);
     // Once: the next start finds nothing open.
     server->Stop();
-    server = std::make_unique<ServerProcess>(data.Path());
+    server = std::make_unique<ServerProcess>(data.Path(), serverOptions);
     EXPECT_EQ(Balance(LogIn("device-a")), 950);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServerRestartRefundTest, ::testing::Values("Sqlite", "Postgres"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
