@@ -237,8 +237,8 @@ void Engine::LearnCut(const Move& move, int depth, int ply, std::span<const Move
 
 int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
     // The counts are the path's, not the position's: where one can end within the search's
-    // horizon, the table's score (maybe from a path with other counts) is not taken, and
-    // this node's is stored so that it never cuts.
+    // horizon, the table is keyed by the position and the plies the count has left, so a
+    // score from a path with other counts is never taken (while the same count still cuts).
     const int countLeft = PliesToCountDraw(ply);
     if (ply > 0 && (countLeft <= 0 || Repeated(p.hash))) return 0;
     if (ply > 0 && _endgame != nullptr && Count(p.Occupied()) <= _endgame->MaxPieces()) {
@@ -249,9 +249,9 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
     Tick();
 
     const bool countsMatter = countLeft <= depth + 1;
-    const Entry* entry = _table.Probe(p.hash);
-    if (int stored = 0; !countsMatter && TableCut(entry, depth, alpha, beta, ply, stored))
-        return stored;
+    const std::uint64_t key = countsMatter ? p.hash ^ (0x9E3779B97F4A7C15ull * std::uint64_t(countLeft + 1)) : p.hash;
+    const Entry* entry = _table.Probe(key);
+    if (int stored = 0; TableCut(entry, depth, alpha, beta, ply, stored)) return stored;
 
     // Each ply has its own list; the children use the next ones.
     MoveList& moves = _lists[static_cast<std::size_t>(ply)];
@@ -291,7 +291,7 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
     // The root's answer is kept apart: its table entry may be overwritten deeper down.
     if (ply == 0) _rootBest = *bestMove;
 
-    _table.Store(p.hash, countsMatter ? 0 : depth, ToTable(best, ply),
+    _table.Store(key, depth, ToTable(best, ply),
                  best >= beta      ? Table::kLower
                  : best <= alphaIn ? Table::kUpper
                                    : Table::kExact,
