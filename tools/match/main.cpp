@@ -177,15 +177,65 @@ int Serve(const std::vector<std::string>& args) {
     return EngineMatch::Serve(variant, settings, stdin, stdout);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && args[0] == "--serve") return Serve(args);
+// What the command line asks for.
+struct Arguments {
     std::string ruleId, openingsPath, textA = "nodes=20000", textB = "nodes=20000";
     EngineMatch::MatchOptions options;
     int every = 10, makeOpenings = 0, plies = 0;
     std::uint32_t seed = 1;
+};
+
+// One option and its value into the arguments; an exit code when the value is refused.
+std::optional<int> ReadOption(const std::string& arg, const std::string& value, Arguments& in) {
+    EngineMatch::MatchOptions& options = in.options;
+    if (arg == "--engine-a") {
+        in.textA = value;
+    } else if (arg == "--engine-b") {
+        in.textB = value;
+    } else if (arg == "--openings") {
+        in.openingsPath = value;
+    } else if (arg == "--pairs") {
+        if (!Parse(value, options.pairs) || options.pairs < 1) return Usage("--pairs: expected a positive number");
+    } else if (arg == "--threads") {
+        if (!Parse(value, options.threads) || options.threads < 1 || options.threads > 64)
+            return Usage("--threads: expected a number from 1 to 64");
+    } else if (arg == "--every") {
+        if (!Parse(value, in.every) || in.every < 1) return Usage("--every: expected a positive number");
+    } else if (arg == "--sprt") {
+        const std::size_t comma = value.find(',');
+        try {
+            if (comma == std::string::npos) throw 0;
+            options.elo0 = std::stod(value.substr(0, comma));
+            options.elo1 = std::stod(value.substr(comma + 1));
+            if (!(options.elo1 > options.elo0)) throw 0;
+        } catch (...) {
+            return Usage("--sprt: expected ELO0,ELO1 with ELO0 below ELO1");
+        }
+        options.sprt = true;
+    } else if (arg == "--alpha" || arg == "--beta") {
+        double& target = arg == "--alpha" ? options.bounds.alpha : options.bounds.beta;
+        try {
+            target = std::stod(value);
+            if (!(target > 0 && target < 0.5)) throw 0;
+        } catch (...) {
+            return Usage(arg + ": expected a probability between 0 and 0.5");
+        }
+    } else if (arg == "--model") {
+        if (value == "pentanomial") options.model = EngineMatch::Model::Pentanomial;
+        else if (value == "trinomial") options.model = EngineMatch::Model::Trinomial;
+        else return Usage("--model: expected pentanomial or trinomial");
+    } else if (arg == "--make-openings") {
+        if (!Parse(value, in.makeOpenings) || in.makeOpenings < 1) return Usage("--make-openings: expected a count");
+    } else if (arg == "--plies") {
+        if (!Parse(value, in.plies) || in.plies < 0 || in.plies > 40) return Usage("--plies: expected 0 to 40");
+    } else if (arg == "--seed") {
+        if (!Parse(value, in.seed)) return Usage("--seed: expected a number");
+    }
+    return std::nullopt;
+}
+
+// The whole command line into the arguments; an exit code when the program ends here.
+std::optional<int> ReadArguments(const std::vector<std::string>& args, Arguments& in) {
     static const std::set<std::string> kValued = {"--engine-a", "--engine-b", "--openings", "--pairs",
                                                   "--threads", "--every", "--sprt", "--alpha",
                                                   "--beta", "--model", "--make-openings", "--plies",
@@ -194,111 +244,89 @@ int main(int argc, char** argv) {
         const std::string& arg = args[i];
         if (const std::optional<int> done = Command().Standard(arg)) return *done;
         if (arg.rfind('-', 0) != 0) {
-            if (!ruleId.empty()) return Usage("expected one rule id");
-            ruleId = arg;
+            if (!in.ruleId.empty()) return Usage("expected one rule id");
+            in.ruleId = arg;
             continue;
         }
         if (kValued.count(arg) == 0) return Command().UnknownOption(arg);
         if (i + 1 >= args.size()) return Usage(arg + " needs a value");
-        const std::string& value = args[++i];
-        if (arg == "--engine-a") {
-            textA = value;
-        } else if (arg == "--engine-b") {
-            textB = value;
-        } else if (arg == "--openings") {
-            openingsPath = value;
-        } else if (arg == "--pairs") {
-            if (!Parse(value, options.pairs) || options.pairs < 1) return Usage("--pairs: expected a positive number");
-        } else if (arg == "--threads") {
-            if (!Parse(value, options.threads) || options.threads < 1 || options.threads > 64)
-                return Usage("--threads: expected a number from 1 to 64");
-        } else if (arg == "--every") {
-            if (!Parse(value, every) || every < 1) return Usage("--every: expected a positive number");
-        } else if (arg == "--sprt") {
-            const std::size_t comma = value.find(',');
-            try {
-                if (comma == std::string::npos) throw 0;
-                options.elo0 = std::stod(value.substr(0, comma));
-                options.elo1 = std::stod(value.substr(comma + 1));
-                if (!(options.elo1 > options.elo0)) throw 0;
-            } catch (...) {
-                return Usage("--sprt: expected ELO0,ELO1 with ELO0 below ELO1");
-            }
-            options.sprt = true;
-        } else if (arg == "--alpha" || arg == "--beta") {
-            double& target = arg == "--alpha" ? options.bounds.alpha : options.bounds.beta;
-            try {
-                target = std::stod(value);
-                if (!(target > 0 && target < 0.5)) throw 0;
-            } catch (...) {
-                return Usage(arg + ": expected a probability between 0 and 0.5");
-            }
-        } else if (arg == "--model") {
-            if (value == "pentanomial") options.model = EngineMatch::Model::Pentanomial;
-            else if (value == "trinomial") options.model = EngineMatch::Model::Trinomial;
-            else return Usage("--model: expected pentanomial or trinomial");
-        } else if (arg == "--make-openings") {
-            if (!Parse(value, makeOpenings) || makeOpenings < 1) return Usage("--make-openings: expected a count");
-        } else if (arg == "--plies") {
-            if (!Parse(value, plies) || plies < 0 || plies > 40) return Usage("--plies: expected 0 to 40");
-        } else if (arg == "--seed") {
-            if (!Parse(value, seed)) return Usage("--seed: expected a number");
-        }
+        if (const std::optional<int> refused = ReadOption(arg, args[++i], in)) return refused;
     }
-    if (ruleId.empty()) return Usage("expected a rule id");
+    if (in.ruleId.empty()) return Usage("expected a rule id");
+    return std::nullopt;
+}
+
+void PrintHeader(const Arguments& in, const Side& a, const Side& b) {
+    const EngineMatch::MatchOptions& options = in.options;
+    std::printf("match %s: A '%s' against B '%s', %zu openings from %s, up to %d pairs, %d threads",
+                in.ruleId.c_str(), a.text.c_str(), b.text.c_str(), options.openings.size(),
+                in.openingsPath.c_str(), options.pairs, options.threads);
+    if (options.sprt) {
+        std::printf(", SPRT elo0 %g elo1 %g alpha %g beta %g (%s)", options.elo0, options.elo1,
+                    options.bounds.alpha, options.bounds.beta,
+                    options.model == EngineMatch::Model::Pentanomial ? "pentanomial" : "trinomial");
+    }
+    std::printf("\n");
+    if (static_cast<std::size_t>(options.pairs) > options.openings.size()) {
+        std::printf("note: more pairs than openings; settings bound by nodes or depth replay the same games\n");
+    }
+    std::fflush(stdout);
+}
+
+// The closing lines; the exit code (1 when a game had a problem).
+int PrintSummary(const EngineMatch::MatchOptions& options, const EngineMatch::MatchResult& result) {
+    std::printf("final %s\n", Line(result.tally, options, result.llr).c_str());
+    std::printf("endings:");
+    for (int e = 0; e < 5; ++e) {
+        std::printf(" %s %d", EngineMatch::EndingText(static_cast<EngineMatch::Ending>(e)).c_str(),
+                    result.endings[static_cast<std::size_t>(e)]);
+    }
+    auto average = [&](int player) {
+        return result.moves[player] == 0 ? 0.0 : result.thinking[player] / static_cast<double>(result.moves[player]);
+    };
+    std::printf("\nseconds a move: A %.4f (longest %.3f), B %.4f (longest %.3f)\n", average(0),
+                result.longestMove[0], average(1), result.longestMove[1]);
+    if (options.sprt) std::printf("result %s\n", EngineMatch::VerdictText(result.verdict).c_str());
+    for (const std::string& problem : result.problems) std::fprintf(stderr, "draughts-match: %s\n", problem.c_str());
+    return result.problems.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "--serve") return Serve(args);
+    Arguments in;
+    if (const std::optional<int> done = ReadArguments(args, in)) return *done;
+    EngineMatch::MatchOptions& options = in.options;
 
     try {
-        const Rule* rule = Rules::Default().Find(ruleId);
-        if (rule == nullptr) return Usage("unknown rule id '" + ruleId + "'");
+        const Rule* rule = Rules::Default().Find(in.ruleId);
+        if (rule == nullptr) return Usage("unknown rule id '" + in.ruleId + "'");
         const Search::Variant variant(*rule);
-        if (makeOpenings > 0) return MakeOpenings(variant, makeOpenings, plies > 0 ? plies : 6, seed);
+        if (in.makeOpenings > 0) return MakeOpenings(variant, in.makeOpenings, in.plies > 0 ? in.plies : 6, in.seed);
 
-        if (openingsPath.empty()) {
-            openingsPath = (Paths::AssetsDirectory() / "openings" / (Family(variant) + ".txt")).string();
+        if (in.openingsPath.empty()) {
+            in.openingsPath = (Paths::AssetsDirectory() / "openings" / (Family(variant) + ".txt")).string();
         }
-        options.openings = EngineMatch::ReadOpenings(variant, openingsPath);
+        options.openings = EngineMatch::ReadOpenings(variant, in.openingsPath);
         Side a, b;
         try {
-            a = ParseSide(textA);
-            b = ParseSide(textB);
+            a = ParseSide(in.textA);
+            b = ParseSide(in.textB);
         } catch (const std::invalid_argument& e) {
             return Usage(e.what());
         }
         options.makeA = Maker(variant, a);
         options.makeB = Maker(variant, b);
-        std::printf("match %s: A '%s' against B '%s', %zu openings from %s, up to %d pairs, %d threads",
-                    ruleId.c_str(), a.text.c_str(), b.text.c_str(), options.openings.size(),
-                    openingsPath.c_str(), options.pairs, options.threads);
-        if (options.sprt) {
-            std::printf(", SPRT elo0 %g elo1 %g alpha %g beta %g (%s)", options.elo0, options.elo1,
-                        options.bounds.alpha, options.bounds.beta,
-                        options.model == EngineMatch::Model::Pentanomial ? "pentanomial" : "trinomial");
-        }
-        std::printf("\n");
-        if (static_cast<std::size_t>(options.pairs) > options.openings.size()) {
-            std::printf("note: more pairs than openings; settings bound by nodes or depth replay the same games\n");
-        }
-        std::fflush(stdout);
+        PrintHeader(in, a, b);
         const EngineMatch::MatchResult result =
             EngineMatch::RunMatch(variant, options, [&](const EngineMatch::PairReport& pair) {
-                if (pair.tally.Pairs() % static_cast<std::uint64_t>(every) != 0) return;
+                if (pair.tally.Pairs() % static_cast<std::uint64_t>(in.every) != 0) return;
                 std::printf("%s\n", Line(pair.tally, options, pair.llr).c_str());
                 std::fflush(stdout);
             });
-        std::printf("final %s\n", Line(result.tally, options, result.llr).c_str());
-        std::printf("endings:");
-        for (int e = 0; e < 5; ++e) {
-            std::printf(" %s %d", EngineMatch::EndingText(static_cast<EngineMatch::Ending>(e)).c_str(),
-                        result.endings[static_cast<std::size_t>(e)]);
-        }
-        auto average = [&](int player) {
-            return result.moves[player] == 0 ? 0.0 : result.thinking[player] / static_cast<double>(result.moves[player]);
-        };
-        std::printf("\nseconds a move: A %.4f (longest %.3f), B %.4f (longest %.3f)\n", average(0),
-                    result.longestMove[0], average(1), result.longestMove[1]);
-        if (options.sprt) std::printf("result %s\n", EngineMatch::VerdictText(result.verdict).c_str());
-        for (const std::string& problem : result.problems) std::fprintf(stderr, "draughts-match: %s\n", problem.c_str());
-        return result.problems.empty() ? 0 : 1;
+        return PrintSummary(options, result);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "draughts-match: %s\n", e.what());
         return 1;
