@@ -13,6 +13,14 @@ Evaluation::Evaluation(const Variant& v)
         const VecInt c = v.Coordinate(s);
         _advance[Black][static_cast<std::size_t>(s)] = c.y;
         _advance[White][static_cast<std::size_t>(s)] = n - 1 - c.y;
+        for (Search::Side side : {Black, White}) {
+            const int rows = _advance[side][static_cast<std::size_t>(s)];
+            const int score = rows * 3 + (rows * rows) / 4;
+            for (int k = 0; k < kAdvanceBits; ++k) {
+                if ((score >> k) & 1) _advanceBits[side][static_cast<std::size_t>(k)] |= Bit(s);
+            }
+            if (n - 1 - rows <= 4) _nearCrowning[side] |= Bit(s);
+        }
         if (c.y == 0) _backRank[Black] |= Bit(s);
         if (c.y == n - 1) _backRank[White] |= Bit(s);
         const int lo = n / 2 - 2, hi = (n - 1) / 2 + 2;
@@ -44,13 +52,14 @@ int Evaluation::Side(const Position& p, Search::Side side) const {
     const int n = _v.BoardSize();
     int score = 100 * Count(men) + _kingValue * Count(kings);
     const bool enemyHasMen = (enemy & ~p.kings) != 0;
-    for (Bits set = men; set != 0;) {
+    const auto& advance = _advanceBits[side];
+    for (int k = 0; k < kAdvanceBits; ++k)
+        score += Count(men & advance[static_cast<std::size_t>(k)]) << k;
+    for (Bits set = men & _nearCrowning[side]; set != 0;) {
         const int s = PopLowest(set);
-        const int rows = _advance[side][static_cast<std::size_t>(s)];
-        score += rows * 3 + (rows * rows) / 4;
         // A runaway: nothing of the enemy stands in the cone up to the far row.
-        const int left = n - 1 - rows;
-        if (left <= 4 && (_cone[side][static_cast<std::size_t>(s)] & enemy) == 0) {
+        if ((_cone[side][static_cast<std::size_t>(s)] & enemy) == 0) {
+            const int left = n - 1 - _advance[side][static_cast<std::size_t>(s)];
             score += (_kingValue - 100) * (6 - left) / 8;
         }
     }

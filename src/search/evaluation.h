@@ -31,6 +31,11 @@ private:
     int _kingValue;
     int _startPieces;
     std::array<std::array<int, kMaxSquares>, 2> _advance{};  // rows gained, per side
+    // A man's advancement score, bit k of it on the squares of _advanceBits[side][k]: the sum
+    // over the men is then a few population counts instead of a loop.
+    static constexpr int kAdvanceBits = 6;
+    std::array<std::array<Bits, kAdvanceBits>, 2> _advanceBits{};
+    std::array<Bits, 2> _nearCrowning{};  // where a runaway can stand, per side
     std::array<Bits, 2> _backRank{};
     Bits _centre = 0;
     Bits _edge = 0;
