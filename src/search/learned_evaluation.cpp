@@ -90,17 +90,22 @@ RegionLayout::RegionLayout(const Variant& v) : _fitsInWord(v.FitsInWord()) {
     }
     ReadRows(v);
     const int half = n / 2;
+    _rowSquares = half;
+    if (half < 4 || half > 6) throw std::logic_error("a board the regions do not know");
     for (std::size_t r = 0; r < _squares.size(); ++r) {
         const auto& squares = _squares[r];
         const int y = v.Coordinate(squares[0]).y;
+        const int x = static_cast<int>(r) % (n - 3);
         const int low = squares[0] - _rowStart[static_cast<std::size_t>(y)];
         const int high = squares[2] - _rowStart[static_cast<std::size_t>(y + 1)];
-        if (squares[1] != squares[0] + 1 || squares[3] != squares[2] + 1 || low < 0 || high < 0 ||
-            low + 1 >= half || high + 1 >= half) {
-            throw std::logic_error("a region's squares are not neighbours in their rows");
+        if (r == 1) _firstLowLeads = low == 1;
+        const bool leads = (y % 2 == 0) == _firstLowLeads;
+        const int wantLow = (x + (x % 2 == 1 && leads ? 1 : 0)) / 2;
+        const int wantHigh = (x + (x % 2 == 1 && !leads ? 1 : 0)) / 2;
+        if (squares[1] != squares[0] + 1 || squares[3] != squares[2] + 1 ||
+            static_cast<int>(r) / (n - 3) != y || low != wantLow || high != wantHigh) {
+            throw std::logic_error("a region's squares are not where the reading expects them");
         }
-        _where.push_back({static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(low),
-                          static_cast<std::uint8_t>(high)});
     }
     _turned.resize(_squares.size());
     for (const auto& [corner, r] : index) {

@@ -49,19 +49,41 @@ public:
 
 private:
     void ReadRows(const Variant& v);
-    // Each row's men as one base-3 number, then each region as two pairs of digits of its two
-    // rows: a few loads a region.
     template <class Word, class F>
     void Each(Word black, Word white, F& f) const {
-        std::array<std::uint16_t, 12> rows;
-        for (std::size_t y = 0; y < _rowStart.size(); ++y) {
+        switch (_rowSquares * 2 + (_firstLowLeads ? 1 : 0)) {
+            case 8: return EachOf<4, false>(black, white, f);
+            case 9: return EachOf<4, true>(black, white, f);
+            case 10: return EachOf<5, false>(black, white, f);
+            case 11: return EachOf<5, true>(black, white, f);
+            case 12: return EachOf<6, false>(black, white, f);
+            default: return EachOf<6, true>(black, white, f);
+        }
+    }
+    // Each row's men as one base-3 number, then each region as two pairs of digits of its two
+    // rows. Along two rows the regions take the pairs in a zigzag, (j, j) then (j + 1, j) or
+    // (j, j + 1), the one and the other in turn from row to row; with the row's length and
+    // the first row's turn fixed, the loops unroll and no region's place is read from memory.
+    template <int Half, bool FirstLowLeads, class Word, class F>
+    void EachOf(Word black, Word white, F& f) const {
+        constexpr std::size_t n = 2 * Half;
+        std::array<const std::uint8_t*, n> rows;
+        for (std::size_t y = 0; y < n; ++y) {
             const auto b = static_cast<unsigned>(black >> _rowStart[y]) & _rowMask;
             const auto w = static_cast<unsigned>(white >> _rowStart[y]) & _rowMask;
-            rows[y] = static_cast<std::uint16_t>(_ternary[b] + 2 * _ternary[w]);
+            rows[y] = &_pair[(_ternary[b] + 2u * _ternary[w]) * 8u];
         }
-        for (std::size_t r = 0; r < _where.size(); ++r) {
-            const auto [y, low, high] = _where[r];
-            f(static_cast<int>(r), _pair[rows[y] * 8u + low] + 9 * _pair[rows[y + 1u] * 8u + high]);
+        int r = 0;
+        for (std::size_t y = 0; y + 1 < n; ++y) {
+            const std::uint8_t* low = rows[y];
+            const std::uint8_t* high = rows[y + 1];
+            const bool lowLeads = (y % 2 == 0) == FirstLowLeads;
+            for (int j = 0; j + 1 < Half; ++j) {
+                f(r++, low[j] + 9 * high[j]);
+                if (j + 2 < Half) {
+                    f(r++, lowLeads ? low[j + 1] + 9 * high[j] : low[j] + 9 * high[j + 1]);
+                }
+            }
         }
     }
 
@@ -70,7 +92,8 @@ private:
     unsigned _rowMask = 0;
     std::array<std::uint16_t, 64> _ternary{};  // a row's squares as base-3 digits of 1
     std::vector<std::uint8_t> _pair;  // digits j and j + 1 of a row's number, at 8 * row + j
-    std::vector<std::array<std::uint8_t, 3>> _where;  // row, first square in it and in the next
+    int _rowSquares = 0;
+    bool _firstLowLeads = false;  // along rows 0 and 1, row 0's pair moves on first
     std::vector<std::array<std::uint8_t, kRegionSquares>> _squares;
     std::vector<int> _turned;
     std::array<std::uint8_t, kRegionStates> _mirrored{};
