@@ -254,8 +254,7 @@ LearnedEvaluation::LearnedEvaluation(const Variant& v,
     : _v(v),
       _hand(v),
       _layout(v),
-      _w(std::move(weights)),
-      _startPieces(Count(StartPosition(v).Occupied())) {
+      _w(std::move(weights)) {
     if (!_w || _w->boardSize != v.BoardSize() || _w->regionCount != _layout.Count()) {
         throw std::invalid_argument("the weights are not for this board");
     }
@@ -264,6 +263,11 @@ LearnedEvaluation::LearnedEvaluation(const Variant& v,
         const int s = PopLowest(squares);
         const VecInt c = v.Coordinate(s);
         if (c.x == c.y || c.x + c.y == n - 1) _mainDiagonal |= Bit(s);
+    }
+    const int startPieces = Count(StartPosition(v).Occupied());
+    for (std::size_t pieces = 0; pieces < _share.size(); ++pieces) {
+        const int share = 256 * static_cast<int>(pieces) / startPieces;
+        _share[pieces] = static_cast<std::int16_t>(std::min(256, share));
     }
     // Each region's own value less that of its mirror image, both phases side by side: one
     // load a region.
@@ -281,10 +285,6 @@ LearnedEvaluation::LearnedEvaluation(const Variant& v,
             }
         }
     }
-}
-
-int LearnedEvaluation::OpeningShare(int pieces) const {
-    return std::min(256, 256 * pieces / _startPieces);
 }
 
 bool LearnedEvaluation::HandSetEnding(const Position& p) const {

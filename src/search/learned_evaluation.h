@@ -156,7 +156,7 @@ public:
     };
     Terms TermsOf(const Position& position) const;
     // The opening's share of the blend, in 1/256, from the pieces on the board.
-    int OpeningShare(int pieces) const;
+    int OpeningShare(int pieces) const { return _share[static_cast<std::size_t>(pieces)]; }
     // Endings of kings alone, and those the hand-set evaluation calls drawn (a lone king
     // against few pieces where kings fly), keep its score: the regions see only men, and the
     // engine's short games say little about converting such endings.
@@ -168,7 +168,7 @@ private:
     RegionLayout _layout;
     std::shared_ptr<const LearnedWeights> _w;
     std::vector<std::array<std::int16_t, 2>> _regions;  // by region and state, both phases
-    int _startPieces;
+    std::array<std::int16_t, kMaxSquares + 1> _share{};  // by pieces on the board: no division
     Bits _mainDiagonal = 0;
 };
 
