@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace Search {
 
@@ -16,6 +17,8 @@ Evaluation::Evaluation(const Variant& v)
         for (Search::Side side : {Black, White}) {
             const int rows = _advance[side][static_cast<std::size_t>(s)];
             const int score = rows * 3 + (rows * rows) / 4;
+            if (score >> kAdvanceBits != 0)
+                throw std::logic_error("a board too long for the advancement's bits");
             for (int k = 0; k < kAdvanceBits; ++k) {
                 if ((score >> k) & 1) _advanceBits[side][static_cast<std::size_t>(k)] |= Bit(s);
             }
