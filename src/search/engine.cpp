@@ -401,11 +401,12 @@ bool Engine::OutOfTime(int depth, int& steady, const Move& best, Move& previous)
     _iterationEnd = now;
     _iterationLength = length;
     const bool changed = depth > 1 && steady == 0;
-    // One that cannot end in time is not started; when the best move has just changed, one
-    // that may end a little late is (a part of it may still find a better move).
-    if (now + growth * length > (changed ? 1.25 : 1.0) * _limits.moveSeconds) return true;
-    // Later when the best move keeps changing, sooner when it has held for a while.
-    const double share = changed ? 0.8 : steady >= 3 ? 0.25 : 0.5;
+    // The hard limit cuts an iteration short, and what it has searched still counts: a first
+    // move that beats the last choice is played. So one is started when its first move, about
+    // half of it, can be searched in time, more readily when the best move has just changed.
+    if (now + growth * length > (changed ? 2.5 : 2.0) * _limits.moveSeconds) return true;
+    // Later when the best move keeps changing (never by this share), sooner when it has held.
+    const double share = changed ? 1.0 : steady >= 3 ? 0.4 : 0.7;
     return now >= share * _limits.moveSeconds;
 }
 

@@ -30,9 +30,10 @@ struct Limits {
     std::uint64_t maxNodes = 0;  // 0: no limit
     double maxSeconds = 0;       // 0: no limit; a cap, so the answer stays deterministic below it
     // The time the move should take (0: none), the hard limit unless maxSeconds is set: an
-    // iteration starts only before half of it has gone, before a quarter once the best move
-    // has held for three iterations, before four fifths when it has just changed. The
-    // answer then depends on the clock.
+    // iteration starts only before 70% of it has gone, before 40% once the best move has held
+    // for three iterations, at any time when it has just changed; and only when its first
+    // move can be searched within the limit (the iteration predicted to end within twice it,
+    // 2.5 times when the best move has just changed). The answer then depends on the clock.
     double moveSeconds = 0;
     // Imprecision: each first move's score gets a random offset in [-noise, noise], drawn
     // from seed, so weaker levels make human-looking mistakes; it shrinks in proportion to

@@ -105,9 +105,10 @@ TEST(Engine, StopsAtOnceWhenToldFromAnotherThread) {
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
 }
 
-TEST(Engine, AMoveTimeIsKeptAndAnIterationThatCannotEndInTimeIsNotStarted) {
-    // The soft limits end most searches between iterations, the hard one the rest: never
-    // past the time asked (the clock is read every 1024 nodes), and in all well under it.
+TEST(Engine, AMoveTimeIsKeptAndTheSoftLimitsEndIterationsOnceTheBestMoveHolds) {
+    // Never past the time asked (the clock is read every 1024 nodes); and no iteration
+    // started after 70% of it was gone, or 40% once the best move had held for three
+    // iterations (after it has just changed, any time will do).
     struct Case {
         const char* rule;
         const char* fen;  // empty: the start
@@ -117,19 +118,35 @@ TEST(Engine, AMoveTimeIsKeptAndAnIterationThatCannotEndInTimeIsNotStarted) {
         {"english", ""},
         {"international", "B:W1,2,3,4,5,6,7,8,9,10,14,15,16,19,23,25:B26,30,33,34,35,36,37,40,41,42,43,46,47,48,49,50"},
         {"english", "B:W1,2,3,5,7,11,13,15,19:B17,21,22,24,25,26,28,30,32"},
+        // The best move holds from the third iteration on.
+        {"english", "B:W1,2,3,11,12,13,15,16:B5,18,21,22,25,26,28,31,32"},
     };
-    double total = 0;
+    constexpr double kAsked = 0.2;
     for (const Case& c : cases) {
         const Search::Variant& v = VariantOf(c.rule);
         const Search::Position p = *c.fen ? Search::FromFen(v, c.fen) : Search::StartPosition(v);
         Search::Engine engine(v, 18);
         Search::Limits limits;
-        limits.moveSeconds = 0.2;
-        const Search::Result result = engine.Think(p, limits);
+        limits.moveSeconds = kAsked;
+        std::vector<Search::Iteration> iterations;
+        const auto record = [&](const Search::Iteration& it) { iterations.push_back(it); };
+        const Search::Result result = engine.Think(p, limits, std::vector<std::uint64_t>{}, record);
         ASSERT_TRUE(result.hasMove);
-        EXPECT_LE(result.seconds, 0.2 * 1.1) << c.rule << " " << c.fen;
+        EXPECT_LE(result.seconds, kAsked * 1.1) << c.rule << " " << c.fen;
         EXPECT_GE(result.last.depth, 4) << c.rule << " " << c.fen;
-        total += result.seconds;
+        // An iteration that began after the last one recorded (and was cut short) searched
+        // nodes of its own.
+        const bool cutShort = result.last.nodes > iterations.back().nodes;
+        const std::size_t followed = iterations.size() - (cutShort ? 0 : 1);
+        int steady = 0;
+        for (std::size_t i = 0; i < followed; ++i) {
+            const bool held = i > 0 && iterations[i].pv.front() == iterations[i - 1].pv.front();
+            steady = held ? steady + 1 : 0;
+            if (i > 0 && steady == 0) continue;
+            const double share = steady >= 3 ? 0.4 : 0.7;
+            EXPECT_LT(iterations[i].seconds, share * kAsked)
+                << c.rule << " " << c.fen << ": depth " << iterations[i].depth + 1
+                << " started late";
+        }
     }
-    EXPECT_LT(total, 0.2 * 4 * 0.9);
 }
