@@ -110,6 +110,81 @@ const char* const MIGRATIONS[] = {
         FROM wallets ORDER BY account_seq;
     DELETE FROM user_data WHERE key = 'Coins';
     )sql",
+    // 3: a store's purchase token pays once for all accounts, not once per account (tokens
+    // paid before move here; one paid on several accounts stays with the oldest account);
+    // and the two calls made most, a device login and a user-data merge, as functions: one
+    // round trip each, where every statement inside still sees what committed before it.
+    R"sql(
+    CREATE TABLE purchase_tokens (
+        token TEXT PRIMARY KEY,
+        account_seq BIGINT NOT NULL REFERENCES accounts(seq),
+        product_id INTEGER NOT NULL
+    );
+    INSERT INTO purchase_tokens (token, account_seq, product_id)
+        SELECT DISTINCT ON (key) key, account_seq,
+               CASE WHEN value ~ '^[0-9]{1,9}$' THEN value::INTEGER ELSE 0 END
+        FROM wallet_texts WHERE kind = 'purchase_token' ORDER BY key, account_seq;
+    DELETE FROM wallet_texts WHERE kind = 'purchase_token';
+
+    -- The account's id and whether this login made it; no row when there is no account.
+    CREATE FUNCTION draughts_login_device(new_id TEXT, device TEXT, now_ms BIGINT,
+            may_create BOOLEAN, ranked JSONB, coins BIGINT, welcome TEXT, ticket_hash TEXT,
+            expires_ms BIGINT)
+        RETURNS TABLE (account_id TEXT, created BOOLEAN) LANGUAGE plpgsql AS $$
+    DECLARE
+        account BIGINT;
+        id_found TEXT;
+    BEGIN
+        IF may_create THEN
+            -- Two first logins of one device at once: one inserts, the other waits for it
+            -- and then finds its row below.
+            INSERT INTO accounts (id, device_id, last_login_ms) VALUES (new_id, device, now_ms)
+                ON CONFLICT (device_id) DO NOTHING RETURNING seq INTO account;
+            IF account IS NOT NULL THEN
+                INSERT INTO statistics (account_seq, name, value, written)
+                    SELECT account, name, 0, false FROM jsonb_array_elements_text(ranked) name;
+                INSERT INTO wallets (account_seq, balance) VALUES (account, coins);
+                IF coins > 0 THEN
+                    INSERT INTO ledger (account_seq, change, balance_after, cause, reference,
+                                        time_ms)
+                        VALUES (account, coins, coins, welcome, '', now_ms);
+                END IF;
+                INSERT INTO sessions VALUES (ticket_hash, account, expires_ms);
+                RETURN QUERY SELECT new_id, true;
+                RETURN;
+            END IF;
+        END IF;
+        UPDATE accounts SET last_login_ms = now_ms WHERE device_id = device
+            RETURNING seq, id INTO account, id_found;
+        IF account IS NULL THEN
+            RETURN;
+        END IF;
+        INSERT INTO sessions VALUES (ticket_hash, account, expires_ms);
+        RETURN QUERY SELECT id_found, false;
+    END $$;
+
+    -- False, and nothing written, for an unknown account or a merge that would pass the cap.
+    -- The account row is locked first, so two merges at once cannot both pass the cap.
+    CREATE FUNCTION draughts_merge_user_data(account_id TEXT, pairs JSONB, max_keys BIGINT)
+        RETURNS BOOLEAN LANGUAGE plpgsql AS $$
+    DECLARE
+        account BIGINT;
+        kept BIGINT;
+    BEGIN
+        SELECT seq INTO account FROM accounts WHERE id = account_id FOR UPDATE;
+        IF account IS NULL THEN
+            RETURN false;
+        END IF;
+        SELECT COUNT(*) INTO kept FROM user_data u WHERE u.account_seq = account AND NOT (pairs ? u.key);
+        IF kept + (SELECT COUNT(*) FROM jsonb_object_keys(pairs)) > max_keys THEN
+            RETURN false;
+        END IF;
+        INSERT INTO user_data (account_seq, key, value)
+            SELECT account, p.key, p.value FROM jsonb_each_text(pairs) p
+            ON CONFLICT (account_seq, key) DO UPDATE SET value = excluded.value;
+        RETURN true;
+    END $$;
+    )sql",
 };
 static_assert(std::size(MIGRATIONS) == PostgresAccountStore::SCHEMA_VERSION);
 
@@ -246,7 +321,7 @@ public:
         if (after > MAX_BALANCE)
             throw WalletRefusal{{BackendErrorCode::InvalidRequest,
                                  "The balance would pass the highest balance an account holds"}};
-        _db.Run(
+        _db.Queue(
             "WITH moved AS (UPDATE wallets SET balance = $3 WHERE account_seq = $1) "
             "INSERT INTO ledger (account_seq, change, balance_after, cause, reference, "
             "time_ms) VALUES ($1, $2, $3, $4, $5, $6)",
@@ -268,10 +343,19 @@ public:
 
     void Put(const std::string& accountId, std::string_view kind, std::string_view key,
              std::string_view value) override {
-        _db.Run(
+        _db.Queue(
             "INSERT INTO wallet_texts (account_seq, kind, key, value) VALUES ($1, $2, $3, $4) "
             "ON CONFLICT (account_seq, kind, key) DO UPDATE SET value = excluded.value",
             {KnownSeq(accountId), kind, key, value});
+    }
+
+    bool RecordPurchaseToken(const std::string& accountId, std::string_view token,
+                             std::int32_t productId) override {
+        // A token another transaction is recording waits for its end: paid once either way.
+        return !_db.Run("INSERT INTO purchase_tokens (token, account_seq, product_id) "
+                        "VALUES ($1, $2, $3) ON CONFLICT (token) DO NOTHING RETURNING 1",
+                        {token, KnownSeq(accountId), productId})
+                    .Empty();
     }
 
     std::optional<StakeHold> FindHold(const std::string& matchId) override {
@@ -288,7 +372,7 @@ public:
         std::optional<std::int64_t> b, winner;
         if (!hold.AccountB.empty()) b = KnownSeq(hold.AccountB);
         if (!hold.Winner.empty()) winner = KnownSeq(hold.Winner);
-        _db.Run(
+        _db.Queue(
             "INSERT INTO stake_holds (match_id, account_a, account_b, rule_id, stake, state, "
             "winner, reason, opened_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) "
             "ON CONFLICT (match_id) DO UPDATE SET state = excluded.state, "
@@ -314,7 +398,7 @@ public:
                       std::int32_t delta) override {
         const auto& wallet = Touch(accountId);
         if (!wallet) return;
-        _db.Run(
+        _db.Queue(
             "INSERT INTO statistics (account_seq, name, value, written) "
             "VALUES ($1, $2, $3, true) ON CONFLICT (account_seq, name) DO UPDATE SET "
             "value = GREATEST(-2147483648, LEAST(2147483647, statistics.value + $3)), "
@@ -450,25 +534,25 @@ auto PostgresAccountStore::InTransaction(Work work) {
     for (int attempt = 1;; ++attempt) {
         auto connection = Borrow();
         try {
-            connection->Execute("BEGIN");
+            // BEGIN goes with the first statement, and the writes still queued at the end go
+            // with COMMIT: two round trips fewer than on their own.
+            connection->Begin();
             if constexpr (std::is_void_v<decltype(work(*connection))>) {
                 work(*connection);
-                connection->Execute("COMMIT");
+                connection->Commit();
                 GiveBack(std::move(connection));
                 return;
             } else {
                 auto result = work(*connection);
-                connection->Execute("COMMIT");
+                connection->Commit();
                 GiveBack(std::move(connection));
                 return result;
             }
         } catch (const PostgresError& error) {
             const bool lost = !connection->Healthy();
-            if (!lost) {
-                try {
-                    connection->Execute("ROLLBACK");
-                } catch (...) {
-                }
+            try {
+                connection->Rollback();
+            } catch (...) {
             }
             GiveBack(std::move(connection));
             if (lost) throw StoreUnavailable(error.what());
@@ -477,11 +561,9 @@ auto PostgresAccountStore::InTransaction(Work work) {
             // side wakes up to take it, and the same deadlock comes round again.
             std::this_thread::sleep_for(RetryPause(attempt));
         } catch (...) {
-            if (connection->Healthy()) {
-                try {
-                    connection->Execute("ROLLBACK");
-                } catch (...) {
-                }
+            try {
+                connection->Rollback();
+            } catch (...) {
             }
             GiveBack(std::move(connection));
             throw;
@@ -509,41 +591,16 @@ std::optional<DeviceLoginOutcome> PostgresAccountStore::LoginDevice(const NewAcc
                                                                     bool create,
                                                                     const NewSession& session,
                                                                     Clock::time_point now) {
-    return InTransaction([&](PostgresConnection& db) -> std::optional<DeviceLoginOutcome> {
-        DeviceLoginOutcome result;
-        std::int64_t seq = 0;
-        if (create) {
-            // Two first logins of one device at once: one inserts, the other finds its row.
-            auto inserted = db.Run(
-                "INSERT INTO accounts (id, device_id, last_login_ms) VALUES ($1, $2, $3) "
-                "ON CONFLICT (device_id) DO NOTHING RETURNING seq",
-                {fresh.Id, fresh.DeviceId, ToMs(now)});
-            if (!inserted.Empty()) {
-                seq = inserted.Integer(0, 0);
-                for (const auto& statistic : fresh.RankedStatistics)
-                    db.Run("INSERT INTO statistics (account_seq, name, value, written) "
-                           "VALUES ($1, $2, 0, false)",
-                           {seq, statistic});
-                db.Run("INSERT INTO wallets (account_seq, balance) VALUES ($1, $2)",
-                       {seq, fresh.StartingCoins});
-                if (fresh.StartingCoins > 0)
-                    db.Run("INSERT INTO ledger (account_seq, change, balance_after, cause, "
-                           "reference, time_ms) VALUES ($1, $2, $2, $3, '', $4)",
-                           {seq, fresh.StartingCoins, LedgerCause::Welcome, ToMs(now)});
-                result = {fresh.Id, true};
-            }
-        }
-        if (!result.NewlyCreated) {
-            auto found = db.Run(
-                "UPDATE accounts SET last_login_ms = $2 WHERE device_id = $1 RETURNING seq, id",
-                {fresh.DeviceId, ToMs(now)});
-            if (found.Empty()) return std::nullopt;
-            seq = found.Integer(0, 0);
-            result = {found.Text(0, 1), false};
-        }
-        db.Run("INSERT INTO sessions (ticket_hash, account_seq, expires_ms) VALUES ($1, $2, $3)",
-               {session.TicketHash, seq, ToMs(session.ExpiresAt)});
-        return result;
+    const std::string ranked = nlohmann::json(fresh.RankedStatistics).dump();
+    return InStatement([&](PostgresConnection& db) -> std::optional<DeviceLoginOutcome> {
+        auto rows = db.Run(
+            "SELECT account_id, created FROM draughts_login_device($1, $2, $3, $4, $5, $6, $7, "
+            "$8, $9)",
+            {fresh.Id, fresh.DeviceId, ToMs(now), create ? "true" : "false", ranked,
+             fresh.StartingCoins, LedgerCause::Welcome, session.TicketHash,
+             ToMs(session.ExpiresAt)});
+        if (rows.Empty()) return std::nullopt;
+        return DeviceLoginOutcome{rows.Text(0, 0), rows.Text(0, 1) == "t"};
     });
 }
 
@@ -625,27 +682,12 @@ std::size_t PostgresAccountStore::AccountCount() {
 
 bool PostgresAccountStore::MergeUserData(const std::string& accountId, const UserDataMap& data,
                                          std::size_t maxKeys) {
-    // The pairs travel as one JSON parameter, so a merge is two statements whatever its size.
+    // The pairs travel as one JSON parameter, so a merge is one call whatever its size.
     const std::string pairs = nlohmann::json(data).dump();
-    return InTransaction([&](PostgresConnection& db) {
-        // The account row is locked first, so two merges at once cannot both pass the cap; the
-        // keys are counted after the lock, in a statement of their own, so the count sees
-        // what the merge before this one committed.
-        auto seq = SeqOf(db, accountId, true);
-        if (!seq) return false;
-        auto counts = db.Run(
-            "SELECT COUNT(*), COUNT(*) FILTER (WHERE key IN (SELECT jsonb_object_keys($2::jsonb))) "
-            "FROM user_data WHERE account_seq = $1",
-            {*seq, pairs});
-        const auto total = static_cast<std::size_t>(counts.Integer(0, 0) - counts.Integer(0, 1)) +
-                           data.size();
-        if (total > maxKeys) return false;
-        db.Run(
-            "INSERT INTO user_data (account_seq, key, value) SELECT $1, key, value "
-            "FROM jsonb_each_text($2::jsonb) "
-            "ON CONFLICT (account_seq, key) DO UPDATE SET value = excluded.value",
-            {*seq, pairs});
-        return true;
+    return InStatement([&](PostgresConnection& db) {
+        return db.Run("SELECT draughts_merge_user_data($1, $2, $3)",
+                      {accountId, pairs, static_cast<std::int64_t>(maxKeys)})
+                   .Text(0, 0) == "t";
     });
 }
 

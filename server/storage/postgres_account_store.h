@@ -27,7 +27,7 @@ public:
     PostgresAccountStore(const std::string& uri, std::size_t poolSize);
     ~PostgresAccountStore() override;
 
-    static constexpr int SCHEMA_VERSION = 2;
+    static constexpr int SCHEMA_VERSION = 3;
 
     std::optional<AccountRules::DeviceLoginOutcome> LoginDevice(
         const AccountRules::NewAccount& fresh, bool create,
