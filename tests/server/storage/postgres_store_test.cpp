@@ -266,10 +266,22 @@ TEST_F(PostgresStore, AnOutageFailsCallsWithAClearErrorAndTheStoreRecoversByItse
     EXPECT_THROW(nodeA->FindAccount("A"), StoreUnavailable);
     EXPECT_THROW(nodeA->SetDisplayName("A", "Ann"), StoreUnavailable);
     EXPECT_THROW(nodeA->MergeUserData("A", {{"Theme", "wood"}}, 10), StoreUnavailable);
+    EXPECT_THROW(nodeA->LoginDevice({"B", "dev-b", {}}, true, Session("hb"), Clock::now()),
+                 StoreUnavailable);
+    EXPECT_THROW(nodeA->Transact([](AccountRules::WalletTransaction& tx) {
+        tx.Move("A", 100, "test", "lost", Clock::now());
+    }),
+                 StoreUnavailable);
     ASSERT_TRUE(cluster.Start());
     // The pool replaced its dead connections: the same store serves again.
     nodeA->SetDisplayName("A", "Ann");
     EXPECT_EQ(nodeA->FindAccount("A")->DisplayName, "Ann");
+    EXPECT_FALSE(nodeA->FindAccountByDevice("dev-b"));
+    EXPECT_TRUE(nodeA->Ledger("A", 10).empty());
+    nodeA->Transact([](AccountRules::WalletTransaction& tx) {
+        tx.Move("A", 100, "test", "paid", Clock::now());
+    });
+    EXPECT_EQ(nodeA->Balance("A"), 100);
 }
 
 }  // namespace
