@@ -201,43 +201,43 @@ Clock::time_point FromMs(std::int64_t ms) {
         std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(ms)));
 }
 
-std::optional<std::int64_t> SeqOf(PostgresConnection& db, const std::string& accountId,
-                                  bool lock = false) {
-    auto rows = db.Run(lock ? "SELECT seq FROM accounts WHERE id = $1 FOR UPDATE"
-                            : "SELECT seq FROM accounts WHERE id = $1",
-                       {accountId});
+std::optional<std::int64_t> SeqOf(PostgresConnection& db, const std::string& accountId) {
+    auto rows = db.Run("SELECT seq FROM accounts WHERE id = $1", {accountId});
     if (rows.Empty()) return std::nullopt;
     return rows.Integer(0, 0);
 }
 
+// The account with its user data, written statistics, friends and balance, in one statement:
+// one snapshot, so no transaction around it.
 std::optional<StoredAccount> ReadAccount(PostgresConnection& db, bool byDevice,
                                          const std::string& key) {
-    auto rows = db.Run(byDevice ? "SELECT seq, id, device_id, display_name, avatar_url, "
-                                  "last_login_ms FROM accounts WHERE device_id = $1"
-                                : "SELECT seq, id, device_id, display_name, avatar_url, "
-                                  "last_login_ms FROM accounts WHERE id = $1",
-                       {key});
+    static const std::string columns =
+        "SELECT a.id, a.device_id, a.display_name, a.avatar_url, a.last_login_ms, "
+        "(SELECT COALESCE(jsonb_object_agg(u.key, u.value), '{}') FROM user_data u "
+        "WHERE u.account_seq = a.seq)::text, "
+        "(SELECT COALESCE(jsonb_object_agg(s.name, s.value), '{}') FROM statistics s "
+        "WHERE s.account_seq = a.seq AND s.written)::text, "
+        "(SELECT COALESCE(jsonb_agg(b.id ORDER BY f.friend_seq), '[]') FROM friends f "
+        "JOIN accounts b ON b.seq = f.friend_seq WHERE f.account_seq = a.seq)::text, "
+        "(SELECT w.balance FROM wallets w WHERE w.account_seq = a.seq) FROM accounts a ";
+    static const std::string byDeviceSql = columns + "WHERE a.device_id = $1";
+    static const std::string byIdSql = columns + "WHERE a.id = $1";
+    auto rows = db.Run(byDevice ? byDeviceSql : byIdSql, {key});
     if (rows.Empty()) return std::nullopt;
     StoredAccount account;
-    std::int64_t seq = rows.Integer(0, 0);
-    account.Id = rows.Text(0, 1);
-    account.DeviceId = rows.Text(0, 2);
-    account.DisplayName = rows.Text(0, 3);
-    account.AvatarUrl = rows.Text(0, 4);
-    account.LastLogin = FromMs(rows.Integer(0, 5));
-    auto data = db.Run("SELECT key, value FROM user_data WHERE account_seq = $1", {seq});
-    for (int i = 0; i < data.Rows(); ++i) account.UserData[data.Text(i, 0)] = data.Text(i, 1);
-    auto stats =
-        db.Run("SELECT name, value FROM statistics WHERE account_seq = $1 AND written", {seq});
-    for (int i = 0; i < stats.Rows(); ++i)
-        account.Statistics[stats.Text(i, 0)] = static_cast<std::int32_t>(stats.Integer(i, 1));
-    auto friends = db.Run(
-        "SELECT a.id FROM friends f JOIN accounts a ON a.seq = f.friend_seq "
-        "WHERE f.account_seq = $1 ORDER BY f.friend_seq",
-        {seq});
-    for (int i = 0; i < friends.Rows(); ++i) account.FriendIds.push_back(friends.Text(i, 0));
-    auto wallet = db.Run("SELECT balance FROM wallets WHERE account_seq = $1", {seq});
-    if (!wallet.Empty()) account.Coins = wallet.Integer(0, 0);
+    account.Id = rows.Text(0, 0);
+    account.DeviceId = rows.Text(0, 1);
+    account.DisplayName = rows.Text(0, 2);
+    account.AvatarUrl = rows.Text(0, 3);
+    account.LastLogin = FromMs(rows.Integer(0, 4));
+    const auto data = nlohmann::json::parse(rows.Text(0, 5));
+    for (const auto& [name, value] : data.items()) account.UserData[name] = value.get<std::string>();
+    const auto statistics = nlohmann::json::parse(rows.Text(0, 6));
+    for (const auto& [name, value] : statistics.items())
+        account.Statistics[name] = value.get<std::int32_t>();
+    for (const auto& id : nlohmann::json::parse(rows.Text(0, 7)))
+        account.FriendIds.push_back(id.get<std::string>());
+    if (!rows.IsNull(0, 8)) account.Coins = rows.Integer(0, 8);
     return account;
 }
 
@@ -620,18 +620,18 @@ void PostgresAccountStore::RemoveAllSessions() {
 }
 
 void PostgresAccountStore::RemoveSession(const std::string& ticketHash) {
-    InTransaction([&](PostgresConnection& db) {
-        db.Run("DELETE FROM realtime_tokens WHERE account_seq = "
-               "(SELECT account_seq FROM sessions WHERE ticket_hash = $1)",
+    InStatement([&](PostgresConnection& db) {
+        db.Run("WITH gone AS (DELETE FROM sessions WHERE ticket_hash = $1 RETURNING account_seq) "
+               "DELETE FROM realtime_tokens WHERE account_seq IN (SELECT account_seq FROM gone)",
                {ticketHash});
-        db.Run("DELETE FROM sessions WHERE ticket_hash = $1", {ticketHash});
     });
 }
 
 void PostgresAccountStore::RemoveExpiredSessions(Clock::time_point now) {
-    InTransaction([&](PostgresConnection& db) {
-        db.Run("DELETE FROM sessions WHERE expires_ms <= $1", {ToMs(now)});
-        db.Run("DELETE FROM realtime_tokens WHERE expires_ms <= $1", {ToMs(now)});
+    InStatement([&](PostgresConnection& db) {
+        db.Run("WITH gone AS (DELETE FROM sessions WHERE expires_ms <= $1) "
+               "DELETE FROM realtime_tokens WHERE expires_ms <= $1",
+               {ToMs(now)});
     });
 }
 
@@ -659,19 +659,12 @@ std::optional<RealtimeTokenRecord> PostgresAccountStore::FindRealtimeToken(
 }
 
 std::optional<StoredAccount> PostgresAccountStore::FindAccount(const std::string& accountId) {
-    // REPEATABLE READ: the account's rows are read from one snapshot.
-    return InTransaction([&](PostgresConnection& db) {
-        db.Execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
-        return ReadAccount(db, false, accountId);
-    });
+    return InStatement([&](PostgresConnection& db) { return ReadAccount(db, false, accountId); });
 }
 
 std::optional<StoredAccount> PostgresAccountStore::FindAccountByDevice(
     const std::string& deviceId) {
-    return InTransaction([&](PostgresConnection& db) {
-        db.Execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
-        return ReadAccount(db, true, deviceId);
-    });
+    return InStatement([&](PostgresConnection& db) { return ReadAccount(db, true, deviceId); });
 }
 
 std::size_t PostgresAccountStore::AccountCount() {
@@ -693,15 +686,16 @@ bool PostgresAccountStore::MergeUserData(const std::string& accountId, const Use
 
 void PostgresAccountStore::SetStatistics(const std::string& accountId,
                                          const std::vector<StatisticUpdate>& updates) {
-    InTransaction([&](PostgresConnection& db) {
-        auto seq = SeqOf(db, accountId, true);
-        if (!seq) return;
-        for (const auto& update : updates)
-            db.Run(
-                "INSERT INTO statistics (account_seq, name, value, written) "
-                "VALUES ($1, $2, $3, true) ON CONFLICT (account_seq, name) DO UPDATE SET "
-                "value = excluded.value, written = true",
-                {*seq, update.Name, std::int64_t(update.Value)});
+    // Applied in order: a name given twice keeps its last value.
+    nlohmann::json values = nlohmann::json::object();
+    for (const auto& update : updates) values[update.Name] = update.Value;
+    InStatement([&](PostgresConnection& db) {
+        db.Run(
+            "WITH owner AS (SELECT seq FROM accounts WHERE id = $1 FOR UPDATE) "
+            "INSERT INTO statistics (account_seq, name, value, written) "
+            "SELECT owner.seq, v.key, v.value::BIGINT, true FROM owner, jsonb_each_text($2) v "
+            "ON CONFLICT (account_seq, name) DO UPDATE SET value = excluded.value, written = true",
+            {accountId, values.dump()});
     });
 }
 
@@ -720,33 +714,27 @@ void PostgresAccountStore::SetAvatarUrl(const std::string& accountId, const std:
 std::vector<LeaderboardEntry> PostgresAccountStore::LeaderboardSlice(const std::string& statistic,
                                                                      std::int64_t start,
                                                                      std::size_t count) {
-    return InTransaction([&](PostgresConnection& db) {
-        db.Execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
-        std::vector<LeaderboardEntry> entries;
-        std::unordered_map<std::int64_t, std::size_t> indexOf;
+    // The page and each entry's written statistics in one statement: one snapshot.
+    return InStatement([&](PostgresConnection& db) {
         auto page = db.Run(
-            "SELECT s.value, a.id, a.display_name, a.avatar_url, a.seq FROM statistics s "
-            "JOIN accounts a ON a.seq = s.account_seq WHERE s.name = $1 "
-            "ORDER BY s.value DESC, s.account_seq LIMIT $2 OFFSET $3",
+            "WITH page AS (SELECT value, account_seq FROM statistics WHERE name = $1 "
+            "ORDER BY value DESC, account_seq LIMIT $2 OFFSET $3) "
+            "SELECT p.value, a.id, a.display_name, a.avatar_url, "
+            "(SELECT COALESCE(jsonb_object_agg(st.name, st.value), '{}') FROM statistics st "
+            "WHERE st.account_seq = p.account_seq AND st.written)::text "
+            "FROM page p JOIN accounts a ON a.seq = p.account_seq "
+            "ORDER BY p.value DESC, p.account_seq",
             {statistic, std::int64_t(count), start});
+        std::vector<LeaderboardEntry> entries;
         for (int i = 0; i < page.Rows(); ++i) {
             LeaderboardEntry entry;
             entry.Position = static_cast<std::int32_t>(start + i);
             entry.Value = static_cast<std::int32_t>(page.Integer(i, 0));
             entry.Profile = {page.Text(i, 1), page.Text(i, 2), page.Text(i, 3)};
-            indexOf[page.Integer(i, 4)] = entries.size();
+            const auto statistics = nlohmann::json::parse(page.Text(i, 4));
+            for (const auto& [name, value] : statistics.items())
+                entry.Statistics[name] = value.get<std::int32_t>();
             entries.push_back(std::move(entry));
-        }
-        auto written = db.Run(
-            "SELECT st.account_seq, st.name, st.value FROM (SELECT account_seq FROM statistics "
-            "WHERE name = $1 ORDER BY value DESC, account_seq LIMIT $2 OFFSET $3) page "
-            "JOIN statistics st ON st.account_seq = page.account_seq AND st.written",
-            {statistic, std::int64_t(count), start});
-        for (int i = 0; i < written.Rows(); ++i) {
-            auto it = indexOf.find(written.Integer(i, 0));
-            if (it != indexOf.end())
-                entries[it->second].Statistics[written.Text(i, 1)] =
-                    static_cast<std::int32_t>(written.Integer(i, 2));
         }
         return entries;
     });
@@ -754,37 +742,29 @@ std::vector<LeaderboardEntry> PostgresAccountStore::LeaderboardSlice(const std::
 
 std::optional<std::int64_t> PostgresAccountStore::LeaderboardPosition(
     const std::string& statistic, const std::string& accountId) {
-    return InTransaction([&](PostgresConnection& db) -> std::optional<std::int64_t> {
-        db.Execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
-        auto own = db.Run(
-            "SELECT s.account_seq, s.value FROM statistics s JOIN accounts a "
-            "ON a.seq = s.account_seq WHERE a.id = $1 AND s.name = $2",
-            {accountId, statistic});
-        if (own.Empty()) return std::nullopt;
-        std::int64_t seq = own.Integer(0, 0), value = own.Integer(0, 1);
+    return InStatement([&](PostgresConnection& db) -> std::optional<std::int64_t> {
         // Everyone with more, and the older ones level: two range counts on the rank index.
-        auto before = db.Run(
-            "SELECT (SELECT COUNT(*) FROM statistics WHERE name = $1 AND value > $2) + "
-            "(SELECT COUNT(*) FROM statistics WHERE name = $1 AND value = $2 AND account_seq < $3)",
-            {statistic, value, seq});
-        return before.Integer(0, 0);
+        auto rows = db.Run(
+            "SELECT (SELECT COUNT(*) FROM statistics WHERE name = $2 AND value > own.value) + "
+            "(SELECT COUNT(*) FROM statistics WHERE name = $2 AND value = own.value "
+            "AND account_seq < own.account_seq) FROM statistics own "
+            "JOIN accounts a ON a.seq = own.account_seq WHERE a.id = $1 AND own.name = $2",
+            {accountId, statistic});
+        if (rows.Empty()) return std::nullopt;
+        return rows.Integer(0, 0);
     });
 }
 
 bool PostgresAccountStore::MakeFriends(const std::string& accountId, const std::string& otherId) {
-    return InTransaction([&](PostgresConnection& db) {
+    return InStatement([&](PostgresConnection& db) {
         // Both rows locked in seq order, so two friendships made at once cannot deadlock.
         auto rows = db.Run(
-            "SELECT seq, id FROM accounts WHERE id = $1 OR id = $2 ORDER BY seq FOR UPDATE",
+            "WITH pair AS (SELECT seq FROM accounts WHERE id = $1 OR id = $2 ORDER BY seq "
+            "FOR UPDATE), made AS (INSERT INTO friends (account_seq, friend_seq) "
+            "SELECT one.seq, other.seq FROM pair one, pair other WHERE one.seq <> other.seq "
+            "ON CONFLICT DO NOTHING) SELECT COUNT(*) FROM pair",
             {accountId, otherId});
-        if (rows.Rows() != 2) return false;
-        std::int64_t one = rows.Integer(0, 0), other = rows.Integer(1, 0);
-        for (auto [from, to] : {std::pair{one, other}, std::pair{other, one}})
-            db.Run(
-                "INSERT INTO friends (account_seq, friend_seq) VALUES ($1, $2) "
-                "ON CONFLICT DO NOTHING",
-                {from, to});
-        return true;
+        return rows.Integer(0, 0) == 2;
     });
 }
 
