@@ -259,6 +259,34 @@ TEST_F(PostgresStore, ADatabaseFromANewerServerIsRefusedAndLeftAsItIs) {
     EXPECT_EQ(db.Run("SELECT version FROM schema_version").Integer(0, 0), 99);
 }
 
+// Queued writes go with the next statement in one pipeline: the first error among them is the
+// one thrown, the rest of the batch does not run, and the connection serves on afterwards.
+TEST_F(PostgresStore, AFailedStatementInAPipelineIsThrownAndTheConnectionServesOn) {
+    Server::PostgresConnection db(uri);
+    db.Execute("CREATE TABLE t (k INTEGER PRIMARY KEY)");
+    db.Begin();
+    db.Queue("INSERT INTO t VALUES ($1)", {1});
+    db.Queue("INSERT INTO t VALUES ($1)", {1});  // a duplicate key
+    db.Queue("INSERT INTO t VALUES ($1)", {2});
+    try {
+        db.Run("SELECT COUNT(*) FROM t");
+        FAIL() << "the duplicate key was not reported";
+    } catch (const Server::PostgresError& error) {
+        EXPECT_EQ(error.SqlState, "23505") << error.what();
+    }
+    EXPECT_TRUE(db.Healthy());
+    db.Rollback();
+    EXPECT_EQ(db.Run("SELECT COUNT(*) FROM t").Integer(0, 0), 0);
+
+    db.Begin();
+    db.Queue("INSERT INTO t VALUES ($1)", {3});
+    db.Queue("INSERT INTO t VALUES ($1)", {4});
+    db.Commit();
+    auto rows = db.Run("SELECT k FROM t ORDER BY k");
+    ASSERT_EQ(rows.Rows(), 2);
+    EXPECT_EQ(rows.Integer(1, 0), 4);
+}
+
 TEST_F(PostgresStore, AnOutageFailsCallsWithAClearErrorAndTheStoreRecoversByItself) {
     ASSERT_TRUE(nodeA->LoginDevice({"A", "dev", {}}, true, Session("h"), Clock::now()));
     auto& cluster = PostgresCluster::Shared();
