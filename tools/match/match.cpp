@@ -106,20 +106,10 @@ EngineSettings ParseSettings(const std::string& text) {
     return s;
 }
 
-// Read once per family and shared by every game's players: they only read them.
 std::shared_ptr<const Endgame::Database> SharedTables(const Search::Variant& variant) {
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const Endgame::Database>> loaded;
-    const std::lock_guard<std::mutex> lock(mutex);
-    auto& tables = loaded[Endgame::Family(variant)];
-    if (!tables) {
-        auto db = std::make_shared<Endgame::Database>(variant);
-        for (const std::string& problem : db->Load(Endgame::DefaultFolder(), 7)) {
-            std::fprintf(stderr, "draughts-match: endgame table left out: %s\n", problem.c_str());
-        }
-        tables = std::move(db);
-    }
-    return tables;
+    return Endgame::SharedDatabase(variant, [](const std::string& problem) {
+        std::fprintf(stderr, "draughts-match: endgame table left out: %s\n", problem.c_str());
+    });
 }
 
 EnginePlayer::EnginePlayer(const Search::Variant& variant, const EngineSettings& settings)

@@ -1,6 +1,8 @@
 #include "search/endgame/database.h"
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 #include "paths/install_paths.h"
@@ -91,6 +93,20 @@ bool Database::Probe(const Search::Position& position, int& score) const {
     if (!value) return false;
     score = Score(*value, Search::Count(position.Occupied()));
     return true;
+}
+
+std::shared_ptr<const Database> SharedDatabase(const Search::Variant& variant,
+                                               const std::function<void(const std::string&)>& warn) {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const Database>> loaded;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto& tables = loaded[Family(variant)];
+    if (!tables) {
+        auto db = std::make_shared<Database>(variant);
+        for (const std::string& problem : db->Load(DefaultFolder(), 7)) warn(problem);
+        tables = std::move(db);
+    }
+    return tables;
 }
 
 }  // namespace Endgame
