@@ -220,8 +220,10 @@ bool MoveTextReader::TakeMove(std::string token, int line) {
     }
     const std::size_t marks = token.find_last_not_of("!?");
     if (marks == std::string::npos) return true;  // the marks stood apart from their move
+    // A result with marks ("1-1!") is neither a result nor a move.
+    if (!IsMove(token.substr(0, marks + 1)) || IsResult(token.substr(0, marks + 1)))
+        throw PdnError(line, "not a move: " + token);
     token.erase(marks + 1);
-    if (!IsMove(token)) throw PdnError(line, "not a move: " + token);
     _game.moves.push_back(token);
     _game.moveLines.push_back(line);
     return true;

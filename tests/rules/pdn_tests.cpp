@@ -98,6 +98,7 @@ TEST(Pdn, MalformedTextOrAnIllegalMoveIsRefusedWithItsLine) {
         {"[GameType \"20\"]\n\n1. 32-28 {a comment\nthat never ends\n", 4},       // left open
         {"[GameType \"20\"]\n\n1. 32-28 (1. 33-29 19-23\n2. 28x19 *\n", 4},         // left open
         {"[GameType \"20\"]\n\n1. 32-28 19-23)\n2. 28x19 *\n", 3},                  // never opened
+        {"[GameType \"20\"]\n\n1. 32-28 19-23\n1-1! *\n", 4},                       // a result marked
     };
     for (const auto& [text, line] : cases) EXPECT_EQ(ErrorLine(text), line) << text;
     // A result glued to a move number is the result, so what is read writes back readable.
