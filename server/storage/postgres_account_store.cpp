@@ -231,7 +231,8 @@ std::optional<StoredAccount> ReadAccount(PostgresConnection& db, bool byDevice,
     account.AvatarUrl = rows.Text(0, 3);
     account.LastLogin = FromMs(rows.Integer(0, 4));
     const auto data = nlohmann::json::parse(rows.Text(0, 5));
-    for (const auto& [name, value] : data.items()) account.UserData[name] = value.get<std::string>();
+    for (const auto& [name, value] : data.items())
+        account.UserData[name] = value.get<std::string>();
     const auto statistics = nlohmann::json::parse(rows.Text(0, 6));
     for (const auto& [name, value] : statistics.items())
         account.Statistics[name] = value.get<std::int32_t>();

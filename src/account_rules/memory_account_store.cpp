@@ -242,7 +242,8 @@ public:
 
     bool RecordPurchaseToken(const std::string& accountId, std::string_view token,
                              std::int32_t) override {
-        if (!_store.Find(accountId)) throw WalletRefusal{{BackendErrorCode::NotFound, "Unknown account id"}};
+        if (!_store.Find(accountId))
+            throw WalletRefusal{{BackendErrorCode::NotFound, "Unknown account id"}};
         return _store._purchaseTokens.emplace(std::string(token), accountId).second;
     }
 
