@@ -2,8 +2,8 @@
 // cannot drift apart: device logins, the leaderboard order and positions, the user-data
 // merge and its cap, statistics in order, friends, the wallet's transactions and holds, a
 // purchase token paid once whichever accounts bring it; and for SQLite and PostgreSQL, a
-// reopened store and the tokens a database from before kept per account. PostgreSQL runs on a throw-away cluster; where
-// it cannot start, its cases skip.
+// reopened store and the tokens a database from before kept per account. PostgreSQL runs on
+// a throw-away cluster; where it cannot start, its cases skip.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
