@@ -382,7 +382,7 @@ void RealtimeService::TurnDone(RoomRules::ClientId client) {
     if (held == _held.end()) return;
     while (!held->second.empty()) {
         Turn next = std::move(held->second.front());
-        held->second.pop_front();
+        held->second.erase(held->second.begin());  // a few: RealtimeSession::MaxWaiting
         if (!TakeTurn(client, std::move(next))) return;
     }
     _held.erase(held);

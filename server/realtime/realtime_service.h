@@ -225,7 +225,8 @@ private:
     std::map<std::string, std::shared_ptr<RoomHost>> _hosts;  // refereed rooms by name
     std::map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _sessions;
     // Clients whose request is away at a room or the database, with their requests since.
-    std::map<RoomRules::ClientId, std::deque<Turn>> _held;
+    // (A vector: an empty deque allocates, and most refereed requests hold nothing back.)
+    std::map<RoomRules::ClientId, std::vector<Turn>> _held;
     RoomRules::ClientId _taking = 0;  // whose turn TakeTurn runs now
     bool _takenInline = false;        // that turn's done has run already
     // Connections still waiting for their first message: told too when the server stops.
