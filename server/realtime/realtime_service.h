@@ -26,6 +26,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -222,15 +223,15 @@ private:
 
     // The lobby strand's own.
     RoomRules::Lobby _lobby;
-    std::map<std::string, std::shared_ptr<RoomHost>> _hosts;  // refereed rooms by name
-    std::map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _sessions;
+    std::unordered_map<std::string, std::shared_ptr<RoomHost>> _hosts;  // refereed rooms by name
+    std::unordered_map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _sessions;
     // Clients whose request is away at a room or the database, with their requests since.
     // (A vector: an empty deque allocates, and most refereed requests hold nothing back.)
     std::map<RoomRules::ClientId, std::vector<Turn>> _held;
     RoomRules::ClientId _taking = 0;  // whose turn TakeTurn runs now
     bool _takenInline = false;        // that turn's done has run already
     // Connections still waiting for their first message: told too when the server stops.
-    std::map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _unnamed;
+    std::unordered_map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _unnamed;
 
     std::atomic<RoomRules::ClientId> _lastId{0};
     std::atomic<bool> _stopped{false};
