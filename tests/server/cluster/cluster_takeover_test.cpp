@@ -46,8 +46,9 @@ protected:
 
     // Black plays on node a, White on node b; the room is a's. After four plies node a goes
     // (`end` kills or stops it) with Black to move, Black resumes on b at once, and the match
-    // plays on there to its end.
-    void PlayThroughTheLossOfNodeA(const std::function<void()>& end) {
+    // plays on there to its end. `frozen`: from the loss to the first move accepted on b.
+    void PlayThroughTheLossOfNodeA(const std::function<void(RawClient& onA)>& end,
+                                   std::chrono::milliseconds& frozen) {
         Player black = SignIn(Port(0), "takeover-black"), white = SignIn(Port(1), "takeover-white");
         const std::int64_t blackBefore = Balance(Port(1), black), whiteBefore = Balance(Port(1), white);
         auto onA = std::make_unique<RawClient>(Port(0));
@@ -66,7 +67,7 @@ protected:
 
         const std::uint64_t seen = onA->LastSequence();
         const auto lost = std::chrono::steady_clock::now();
-        end();
+        end(*onA);
         onA.reset();
         RawClient again{Port(1)};
         again.Send(ResumeOf(black, token, seen));
@@ -83,10 +84,9 @@ protected:
 
         Play(again, onB, Quickest());
         if (HasFatalFailure()) return;
+        frozen = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lost);
         std::printf("frozen from the loss of node a to the first move on node b: %lld ms\n",
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               std::chrono::steady_clock::now() - lost)
-                                               .count()));
+                    static_cast<long long>(frozen.count()));
         while (match->Running()) {
             Play(again, onB, Quickest());
             if (HasFatalFailure()) return;
@@ -107,11 +107,24 @@ protected:
 };
 
 TEST_F(TakeoverTest, AMatchWhoseNodeIsKilledGoesOnOnTheOtherNodeAndIsPaidOnce) {
-    PlayThroughTheLossOfNodeA([&] { nodes[0]->Kill(); });
+    std::chrono::milliseconds frozen{0};
+    PlayThroughTheLossOfNodeA([&](RawClient&) { nodes[0]->Kill(); }, frozen);
 }
 
 TEST_F(TakeoverTest, ANodeStoppedOnPurposeHandsItsMatchOverAndTellsItsPlayersToResume) {
-    PlayThroughTheLossOfNodeA([&] { EXPECT_EQ(nodes[0]->Stop(), 0); });
+    std::chrono::milliseconds frozen{0};
+    PlayThroughTheLossOfNodeA(
+        [&](RawClient& onA) {
+            EXPECT_EQ(nodes[0]->Stop(), 0);
+            // Told to come back (1012, no refusal), not that its session is over.
+            ASSERT_TRUE(onA.WaitClosed());
+            EXPECT_EQ(onA.CloseCode(), 1012);
+            EXPECT_FALSE(onA.Expect("refused", std::chrono::milliseconds(0)));
+        },
+        frozen);
+    // Handed over: the other node did not wait for the stopped node's heartbeat to lapse
+    // (a second at the default beat).
+    EXPECT_LT(frozen, std::chrono::milliseconds(600));
 }
 
 }  // namespace
