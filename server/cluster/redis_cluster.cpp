@@ -38,6 +38,7 @@ RedisCluster::RedisCluster(std::string nodeId, Redis::RedisAddress address,
       _address(address),
       _commands(address, std::chrono::milliseconds(500)),
       _pipe(address, std::chrono::milliseconds(500)),
+      _records(address, std::chrono::milliseconds(500)),
       _beat(heartbeat),
       _takeover(_nodeId, _commands) {}
 
@@ -150,7 +151,7 @@ bool RedisCluster::SaveRoom(const RoomRecord& record, std::function<void(SaveOut
         stored.Requests[i] = record.Requests[i];
     }
     // A resume token outlives any match; an hour keeps a stale one from staying for ever.
-    return _pipe.Send(RoomTakeover::SaveRoomCommand(_nodeId, record.Room, stored, std::chrono::hours(1)),
+    return _records.Send(RoomTakeover::SaveRoomCommand(_nodeId, record.Room, stored, std::chrono::hours(1)),
                       [done = std::move(done)](const Redis::RedisReply* reply) {
                           if (!reply || reply->IsError()) return done(SaveOutcome::Failed);
                           done(reply->integer < 0 ? SaveOutcome::Fenced : SaveOutcome::Stored);
@@ -158,8 +159,9 @@ bool RedisCluster::SaveRoom(const RoomRecord& record, std::function<void(SaveOut
 }
 
 void RedisCluster::ForgetRoom(const std::string& room) {
-    _pipe.Send({"DEL", "draughts:snapshot:" + room});
-    _pipe.Send({"HDEL", ROOM_HOME, room});
+    // After the room's last record, on the same pipe.
+    _records.Send({"DEL", "draughts:snapshot:" + room});
+    _records.Send({"HDEL", ROOM_HOME, room});
 }
 
 void RedisCluster::OnTakeOver(std::function<void(RoomRecord)> adopt) { _adopt = std::move(adopt); }

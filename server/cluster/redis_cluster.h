@@ -73,6 +73,9 @@ private:
     Redis::RedisAddress _address;
     Redis::RedisConnection _commands;
     Redis::RedisPipe _pipe;
+    // The rooms' records on a pipe of their own: a move's relay to another node does not
+    // wait behind another room's record, nor a record behind the relays.
+    Redis::RedisPipe _records;
     std::unique_ptr<Redis::RedisSubscriber> _inbox;
     std::atomic<std::size_t> _players{0};
     std::chrono::milliseconds _beat;

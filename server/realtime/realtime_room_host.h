@@ -38,7 +38,7 @@ struct RoomHost {
 
     // In a cluster: the room's last view, and what was last saved of it.
     RoomView View;
-    std::string Saved;
+    std::string SavedMatch, SavedSeats;
     // The referee's answers, in order; each waits until the record that holds it is stored.
     struct Pending {
         MatchReferee::TableWork Work;

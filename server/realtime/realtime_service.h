@@ -204,9 +204,9 @@ private:
     // Lobby strand: the seats' tokens and requests (none without a cluster).
     std::optional<RoomView> ViewOf(const RoomHost& host) const;
     // Room strand: the room's record goes to Redis when it changed; the last answer in the
-    // outbox waits for it.
+    // outbox waits for it when the match changed.
     void SaveRecord(const std::shared_ptr<RoomHost>& host);
-    void Saved(const std::shared_ptr<RoomHost>& host, SaveOutcome outcome);
+    void Saved(const std::shared_ptr<RoomHost>& host, SaveOutcome outcome, bool held);
     // Lobby strand: another node took the room: its players here are sent off to resume there.
     void LoseRoom(const std::shared_ptr<RoomHost>& host);
     // Lobby strand: goes on with a room this node claimed.

@@ -90,35 +90,42 @@ void RealtimeService::SaveRecord(const std::shared_ptr<RoomHost>& host) {
     record.MatchId = snapshot->MatchId;
     record.Sequence = snapshot->Sequence;
     record.Options = host->View.Options;
-    std::string key = record.MatchId + "\n" + std::to_string(record.Sequence);
+    const std::string match = record.MatchId + "\n" + std::to_string(record.Sequence);
+    std::string seats;
     for (int i = 0; i < 2; ++i) {
         auto seat = host->View.Seats.find(snapshot->Seats[i].Actor);
         if (seat == host->View.Seats.end()) continue;
         record.Tokens[i] = seat->second.Token;
         record.Requests[i] = seat->second.Requests;
-        key.append("\n").append(record.Tokens[i]).append(" ").append(std::to_string(record.Requests[i]));
+        seats.append(record.Tokens[i]).append(" ").append(std::to_string(record.Requests[i])).append("\n");
     }
-    if (key == host->Saved) return;
+    // Only a change of the match holds its notices back; the seats' counts alone (a turn's
+    // other events) go along without waiting.
+    const bool hold = match != host->SavedMatch;
+    if (!hold && seats == host->SavedSeats) return;
     record.Snapshot = MatchRules::WriteSnapshot(*snapshot);
     std::weak_ptr<RealtimeService> weak = shared_from_this();
-    const bool queued = _cluster->SaveRoom(record, [weak, host](SaveOutcome outcome) {
+    const bool queued = _cluster->SaveRoom(record, [weak, host, hold](SaveOutcome outcome) {
         if (auto self = weak.lock())
-            net::post(host->Strand, [self, host, outcome] { self->Saved(host, outcome); });
+            net::post(host->Strand, [self, host, outcome, hold] { self->Saved(host, outcome, hold); });
     });
     // Redis down: the match plays on here without a record, as everything else does.
     if (!queued) return;
-    host->Saved = std::move(key);
-    host->Outbox.back().Ready = false;
+    host->SavedMatch = match;
+    host->SavedSeats = std::move(seats);
+    if (hold) host->Outbox.back().Ready = false;
 }
 
 // Room strand. The records are stored in the order they were queued (one pipe).
-void RealtimeService::Saved(const std::shared_ptr<RoomHost>& host, SaveOutcome outcome) {
-    for (RoomHost::Pending& pending : host->Outbox)
-        if (!pending.Ready) {
-            pending.Ready = true;
-            break;
-        }
-    if (outcome == SaveOutcome::Failed) host->Saved.clear();  // written again at the next change
+void RealtimeService::Saved(const std::shared_ptr<RoomHost>& host, SaveOutcome outcome, bool held) {
+    if (held)
+        for (RoomHost::Pending& pending : host->Outbox)
+            if (!pending.Ready) {
+                pending.Ready = true;
+                break;
+            }
+    // Written again at the next change.
+    if (outcome == SaveOutcome::Failed) host->SavedMatch.clear();
     if (outcome == SaveOutcome::Fenced && !host->Fenced) {
         host->Fenced = true;
         host->Clock.cancel();
