@@ -55,6 +55,13 @@ void RedisCluster::Start(std::function<void(std::string message)> inbox) {
     _inbox->Subscribe(InboxOf(_nodeId));
     _pipe.Send({"HSET", NODES, _nodeId, std::to_string(std::time(nullptr))});
     Beat();
+    // Back under its old id (a restart with --node-id, before the others took its rooms):
+    // the rooms it left are its own to go on with.
+    try {
+        for (const std::string& room : _takeover.OwnRooms()) ClaimAndAdopt({room, _nodeId});
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "cluster: the rooms left by this node's last run: %s\n", error.what());
+    }
     _heartbeat = std::thread([this] {
         std::unique_lock lock(_mutex);
         while (!_stopSignal.wait_for(lock, _beat, [&] { return _stopping; })) {
@@ -167,7 +174,7 @@ void RedisCluster::ForgetRoom(const std::string& room) {
 void RedisCluster::OnTakeOver(std::function<void(RoomRecord)> adopt) { _adopt = std::move(adopt); }
 
 bool RedisCluster::ClaimAndAdopt(const OrphanRoom& orphan) {
-    if (!_takeover.Claim(orphan)) return false;
+    if (orphan.Node != _nodeId && !_takeover.Claim(orphan)) return false;
     std::optional<StoredRoom> stored = _takeover.LoadRoom(orphan.Room);
     if (!stored) {
         // A room without a refereed match: nothing to go on with.

@@ -36,7 +36,9 @@ struct RoomHost {
     std::optional<MatchReferee::Clock::time_point> ArmedFor;
     MatchReferee::TableReferee Table;
 
-    // In a cluster: the room's last view, and what was last saved of it.
+    // In a cluster: the room's options as the lobby strand wrote them (its own), the room's
+    // last view and what was last saved of it (the room strand's).
+    std::string LobbyOptions;
     RoomView View;
     std::string SavedMatch, SavedSeats;
     // The referee's answers, in order; each waits until the record that holds it is stored.

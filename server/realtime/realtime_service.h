@@ -202,7 +202,7 @@ private:
 
     // --- Rooms of a node that is gone (realtime_takeover.cpp) ------------------------------
     // Lobby strand: the seats' tokens and requests (none without a cluster).
-    std::optional<RoomView> ViewOf(const RoomHost& host) const;
+    std::optional<RoomView> ViewOf(RoomHost& host) const;
     // Room strand: the room's record goes to Redis when it changed; the last answer in the
     // outbox waits for it when the match changed.
     void SaveRecord(const std::shared_ptr<RoomHost>& host);

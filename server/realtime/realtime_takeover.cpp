@@ -66,14 +66,12 @@ std::optional<ReadOptions> ReadOptionsText(const std::string& text) {
 
 }  // namespace
 
-std::optional<RoomView> RealtimeService::ViewOf(const RoomHost& host) const {
+std::optional<RoomView> RealtimeService::ViewOf(RoomHost& host) const {
     if (!_cluster) return std::nullopt;
     RoomView view;
-    if (host.View.Options.empty()) {
-        if (auto state = _lobby.Room(host.Room)) view.Options = OptionsText(*state);
-    } else {
-        view.Options = host.View.Options;
-    }
+    if (host.LobbyOptions.empty())
+        if (auto state = _lobby.Room(host.Room)) host.LobbyOptions = OptionsText(*state);
+    view.Options = host.LobbyOptions;
     for (const auto& [client, actor] : _lobby.Seats(host.Room)) {
         SeatRecord& seat = view.Seats[actor];
         seat.Requests = _lobby.RequestsOf(client);
@@ -190,11 +188,12 @@ void RealtimeService::AdoptRoom(const RoomRecord& record) {
     _homed.insert(record.Room);
     std::shared_ptr<RoomHost> host = HostOf(record.Room);
     if (!host) return drop("it is not a refereed room here");
-    host->View = *ViewOf(*host);
+    RoomView view = *ViewOf(*host);
     // Until a player resumes, its seat keeps the other node's token and count.
     for (int i = 0; i < 2; ++i)
-        if (!record.Tokens[i].empty()) host->View.Seats[snapshot->Seats[i].Actor] = {record.Tokens[i], record.Requests[i]};
-    net::post(host->Strand, [self = shared_from_this(), host, snapshot = std::move(*snapshot), now] {
+        if (!record.Tokens[i].empty()) view.Seats[snapshot->Seats[i].Actor] = {record.Tokens[i], record.Requests[i]};
+    net::post(host->Strand, [self = shared_from_this(), host, snapshot = *snapshot, view = std::move(view), now]() mutable {
+        host->View = std::move(view);
         MatchReferee::TableWork work;
         std::string error;
         if (!host->Table.Restore(snapshot, now, work, &error))
@@ -235,6 +234,7 @@ void RealtimeService::ResumeAcrossNodes(const std::shared_ptr<RealtimeSession>& 
 // The records are stored already (every change waits for its own); the heartbeat goes now,
 // so the other nodes claim the rooms at their next beat, and the players are told to resume.
 void RealtimeService::HandOverRooms() {
+    if (_hosts.empty()) return;
     _cluster->HandOver();
     for (const auto& [room, host] : _hosts)
         for (const auto& [client, actor] : _lobby.Seats(room)) {

@@ -156,6 +156,14 @@ void RoomTakeover::Home(const std::string& room) {
     _redis.Command({"HSET", ROOM_HOME, room, _nodeId});
 }
 
+std::vector<std::string> RoomTakeover::OwnRooms() {
+    const auto homes = _redis.Command({"HGETALL", ROOM_HOME});
+    std::vector<std::string> rooms;
+    for (std::size_t i = 0; i + 1 < homes.elements.size(); i += 2)
+        if (homes.elements[i + 1].text == _nodeId) rooms.push_back(homes.elements[i].text);
+    return rooms;
+}
+
 std::vector<OrphanRoom> RoomTakeover::Orphans() {
     const auto homes = _redis.Command({"HGETALL", ROOM_HOME});
     std::vector<OrphanRoom> rooms;

@@ -81,6 +81,8 @@ public:
 
     // This node is the room's home (a match started here).
     void Home(const std::string& room);
+    // The rooms whose home is this node (a node back under its old id left them).
+    std::vector<std::string> OwnRooms();
     // The rooms whose home node has no heartbeat.
     std::vector<OrphanRoom> Orphans();
     // Makes this node the room's home if `from` still is and has no heartbeat. True for

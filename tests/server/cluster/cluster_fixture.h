@@ -52,19 +52,34 @@ protected:
         if (!postgres.Available()) GTEST_SKIP() << postgres.Reason();
         database = postgres.NewDatabase();
         ASSERT_FALSE(database.empty());
-        for (const char* id : {"a", "b"})
-            nodes.push_back(std::make_unique<ServerProcess>(
-                folders[nodes.size()].Path(),
-                std::vector<std::string>{"--db", database, "--redis", redis.Uri(), "--node-id", id,
-                                         "--realtime-rate", "100000", "--turn-seconds", "10"}));
+        for (const char* id : {"a", "b"}) nodes.push_back(StartNode(id, folders[nodes.size()]));
+    }
+    std::unique_ptr<ServerProcess> StartNode(const std::string& id, const TempFolder& folder) {
+        return std::make_unique<ServerProcess>(
+            folder.Path(), std::vector<std::string>{"--db", database, "--redis", redis.Uri(), "--node-id", id,
+                                                    "--realtime-rate", "100000", "--turn-seconds", "10"});
     }
     unsigned short Port(int node) const { return nodes[node]->Port(); }
+    // A room opened by a search is offered to the other nodes through the node's pipe: the
+    // next search may only find it once Redis has it (not at all while Redis is down).
+    void WaitOffered() {
+        const char* count =
+            "local n = 0 for _, k in ipairs(redis.call('KEYS', 'draughts:waiting:*')) do "
+            "n = n + redis.call('LLEN', k) end return n";
+        try {
+            Redis::RedisConnection probe(*Redis::RedisAddress::Parse(redis.Uri(), nullptr));
+            for (int wait = 0; wait < 100 && probe.Command({"EVAL", count, "0"}).integer == 0; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } catch (const std::exception&) {
+        }
+    }
 
     // Each player searches on its own node, `first` before `second`; both get their seats,
     // the first (the room's master) draws Black for itself and starts the match.
     void StartMatch(RawClient& first, RawClient& second) {
         first.Send(Search("bench", "american"));
         ASSERT_TRUE(first.Expect("joinedRoom"));
+        WaitOffered();
         second.Send(Search("bench", "american"));
         auto joined = second.Expect("joinedRoom");
         ASSERT_TRUE(joined);

@@ -107,6 +107,7 @@ TEST_F(ClusterTest, TheGamesOwnClientComesBackToItsMatchOnTheOtherNodeWithoutSee
     room.PropertiesListedInLobby = {"GameRoomGroupId", "BoardSize"};
     game->JoinRandomOrCreateRoom(room.CustomProperties, 2, room);
     ASSERT_TRUE(PumpUntil([&] { return game->InRoom(); }));
+    WaitOffered();
     RawClient onB{Port(1)};
     onB.Enter(white.Realtime);
     onB.Send(Search("bench", "american"));

@@ -46,6 +46,7 @@ TEST_F(ClusterTest, LeavingARoomOnAnotherNodeBringsThePlayerBackToItsOwnNodesSea
     alsoOnB.Enter(third.Realtime);
     onA.Send(Search("bench", "international"));
     ASSERT_TRUE(onA.Expect("joinedRoom"));
+    WaitOffered();
     onB.Send(Search("bench", "international"));
     ASSERT_TRUE(onB.Expect("joinedRoom"));
     onB.Send({{"op", "leaveRoom"}});

@@ -127,4 +127,38 @@ TEST_F(TakeoverTest, ANodeStoppedOnPurposeHandsItsMatchOverAndTellsItsPlayersToR
     EXPECT_LT(frozen, std::chrono::milliseconds(600));
 }
 
+// A node alone in its cluster, killed and started again under its own id before anyone took
+// its room: it goes on with the room itself, both players resume there, and the stake is
+// still paid once.
+TEST_F(TakeoverTest, ANodeBackUnderItsOwnIdGoesOnWithTheMatchItLeft) {
+    EXPECT_EQ(nodes[1]->Stop(), 0);
+    Player black = SignIn(Port(0), "again-black"), white = SignIn(Port(0), "again-white");
+    std::string tokens[2];
+    std::uint64_t seen[2];
+    {
+        RawClient first{Port(0)}, second{Port(0)};
+        tokens[0] = first.Enter(black.Realtime);
+        tokens[1] = second.Enter(white.Realtime);
+        StartMatch(first, second);
+        if (HasFatalFailure()) return;
+        for (int ply = 0; ply < 3; ++ply) Play(first, second, Quickest());
+        if (HasFatalFailure()) return;
+        seen[0] = first.LastSequence();
+        seen[1] = second.LastSequence();
+        nodes[0]->Kill();
+    }
+    nodes[0] = StartNode("a", folders[0]);
+    RawClient first{Port(0)}, second{Port(0)};
+    first.Send(ResumeOf(black, tokens[0], seen[0]));
+    second.Send(ResumeOf(white, tokens[1], seen[1]));
+    ASSERT_TRUE(first.Expect("resumed"));
+    ASSERT_TRUE(second.Expect("resumed"));
+    while (match->Running()) {
+        Play(first, second, Quickest());
+        if (HasFatalFailure()) return;
+    }
+    ASSERT_TRUE(first.Expect("matchResult"));
+    EXPECT_EQ(LedgerOf(matchId), (std::map<std::string, int>{{"match_stake", 2}, {"match_win", 1}}));
+}
+
 }  // namespace
