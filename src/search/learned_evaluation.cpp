@@ -221,9 +221,16 @@ void SetWeightsWarning(std::function<void(const std::string&)> warn) {
     weightsWarning = std::move(warn);
 }
 
-std::shared_ptr<const LearnedWeights> FamilyWeights(int boardSize) {
+std::filesystem::path WeightsPath(const Variant& v) {
+    std::filesystem::path own = Paths::AssetsDirectory() / "eval" / (v.Rule().Id() + ".weights");
+    std::error_code error;
+    return std::filesystem::exists(own, error) ? own : WeightsPath(v.BoardSize());
+}
+
+namespace {
+
+std::shared_ptr<const LearnedWeights> WeightsAt(const std::filesystem::path& path, int boardSize) {
     static std::map<std::filesystem::path, std::shared_ptr<const LearnedWeights>> read;
-    const std::filesystem::path path = WeightsPath(boardSize);
     const std::lock_guard lock(weightsMutex);
     if (auto found = read.find(path); found != read.end()) return found->second;
     std::shared_ptr<const LearnedWeights> weights;
@@ -242,6 +249,16 @@ std::shared_ptr<const LearnedWeights> FamilyWeights(int boardSize) {
     }
     read[path] = weights;
     return weights;
+}
+
+}  // namespace
+
+std::shared_ptr<const LearnedWeights> FamilyWeights(int boardSize) {
+    return WeightsAt(WeightsPath(boardSize), boardSize);
+}
+
+std::shared_ptr<const LearnedWeights> VariantWeights(const Variant& v) {
+    return WeightsAt(WeightsPath(v), v.BoardSize());
 }
 
 LearnedEvaluation::LearnedEvaluation(const Variant& v,
@@ -338,7 +355,7 @@ Evaluator::Evaluator(const Variant& v, EvaluationChoice choice,
     : _hand(v) {
     if (choice == EvaluationChoice::HandSet) return;
     if (choice == EvaluationChoice::Default && !weights && !LearnedByDefault(v)) return;
-    if (!weights) weights = FamilyWeights(v.BoardSize());
+    if (!weights) weights = VariantWeights(v);
     if (weights) _learned.emplace(v, std::move(weights));
 }
 
