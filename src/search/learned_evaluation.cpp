@@ -200,9 +200,10 @@ LearnedWeights ReadWeights(const std::filesystem::path& path) {
 
 bool LearnedByDefault(const Variant& v) {
     // The rules whose matches against the hand-set evaluation it won (American plays as
-    // English). Italian lost with the 8x8 weights; 12x12 has weights but no match yet.
+    // English). Italian and Portuguese lost with the 8x8 weights and won with their own.
     static const std::set<std::string> proven = {"international", "english", "american",
-                                                 "brazilian", "czech"};
+                                                 "brazilian",     "czech",   "italian",
+                                                 "portuguese"};
     return proven.count(v.Rule().Id()) != 0;
 }
 

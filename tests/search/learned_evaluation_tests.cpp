@@ -296,8 +296,9 @@ TEST(WeightsFile, AGoodFileIsLoadedForItsBoardSize) {
     EXPECT_FALSE(Search::Evaluator(v, Search::EvaluationChoice::HandSet).Learned());
     // By default, only where the weights won their match.
     const std::map<std::string, bool> byDefault = {
-        {"international", true}, {"english", true}, {"american", true}, {"italian", false},
-        {"brazilian", true},     {"czech", true},   {"canadian", false}};
+        {"international", true}, {"english", true},    {"american", true},
+        {"italian", true},       {"portuguese", true}, {"brazilian", true},
+        {"czech", true},         {"canadian", false}};
     for (const auto& [id, learned] : byDefault) {
         EXPECT_EQ(Search::LearnedByDefault(VariantOf(id)), learned) << id;
         EXPECT_EQ(Search::Evaluator(VariantOf(id)).Learned(), learned) << id;
