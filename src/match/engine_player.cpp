@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
-#include <mutex>
 #include <thread>
 
 #include "match/board_conversions.h"
@@ -56,22 +54,12 @@ Search::Limits LevelLimits(ComputerLevel level) {
 
 namespace {
 
-// The endgame tables of a variant's family, read once per program from the tables folder
-// (on a search thread: a large set takes a moment). Missing tables are no fault: the
-// levels then search those endings; a damaged one is left out with a warning.
+// The endgame tables of a variant's family, read on a search thread (a large set takes a
+// moment); a damaged one is left out with a warning.
 std::shared_ptr<const Endgame::Database> SharedTables(const Search::Variant& variant) {
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const Endgame::Database>> loaded;
-    const std::lock_guard<std::mutex> lock(mutex);
-    auto& tables = loaded[Endgame::Family(variant)];
-    if (!tables) {
-        auto db = std::make_shared<Endgame::Database>(variant);
-        for (const std::string& problem : db->Load(Endgame::DefaultFolder(), 7)) {
-            Platform::LogWarning("Endgame table left out: " + problem);
-        }
-        tables = std::move(db);
-    }
-    return tables;
+    return Endgame::SharedDatabase(variant, [](const std::string& problem) {
+        Platform::LogWarning("Endgame table left out: " + problem);
+    });
 }
 
 }  // namespace

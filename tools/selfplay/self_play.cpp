@@ -178,6 +178,50 @@ bool Thinking(const GameState& state) {
     return false;
 }
 
+// Runs the loaded game's frames until it ends, is stopped at the move limit or runs too long.
+void PlayOut(Engine::Runtime& runtime, const GameState& state, double maxSeconds) {
+    runtime.Step();  // the scene is built at the end of this frame
+    const double started = Engine::Time::time();
+    while (!state.over && !state.stopped && Engine::Time::time() - started < maxSeconds) {
+        // The virtual clock must not run on while a search thinks in real time: the turn
+        // clock would run out under it.
+        while (Thinking(state) && Platform::MainThread().Empty())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        runtime.Step();
+    }
+}
+
+GameRecord RecordOf(int number, ::UnitType computerSide, const GameState& state) {
+    GameRecord game;
+    game.number = number;
+    game.computerSide = computerSide;
+    game.moves = state.moves;
+    game.reason = state.reason;
+    if (state.over) {
+        game.outcome = Game::IsDraw(state.reason)       ? GameRecord::Outcome::Drawn
+                       : state.winner == state.computer ? GameRecord::Outcome::ComputerWon
+                                                        : GameRecord::Outcome::OpponentWon;
+    }
+    return game;
+}
+
+void Count(Summary& summary, GameRecord::Outcome outcome) {
+    switch (outcome) {
+        case GameRecord::Outcome::ComputerWon:
+            ++summary.wins;
+            break;
+        case GameRecord::Outcome::OpponentWon:
+            ++summary.losses;
+            break;
+        case GameRecord::Outcome::Drawn:
+            ++summary.draws;
+            break;
+        case GameRecord::Outcome::Unfinished:
+            ++summary.unfinished;
+            break;
+    }
+}
+
 const char* SideName(::UnitType side) {
     return side == ::UnitType::Black ? "black" : "white";
 }
@@ -258,15 +302,7 @@ Summary Run(const Options& options, std::ostream& out) {
         computerSide = number % 2 == 1 ? ::UnitType::Black : ::UnitType::White;
         state = std::make_shared<GameState>();
         Engine::SceneManager::LoadScene(SCENE);
-        runtime.Step();  // the scene is built at the end of this frame
-        const double started = Engine::Time::time();
-        while (!state->over && !state->stopped && Engine::Time::time() - started < maxSeconds) {
-            // The virtual clock must not run on while a search thinks in real time: the turn
-            // clock would run out under it.
-            while (Thinking(*state) && Platform::MainThread().Empty())
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            runtime.Step();
-        }
+        PlayOut(runtime, *state, maxSeconds);
         for (int i = 0; i < 2; ++i) {
             if (const Game::EnginePlayer* searcher = state->searchers[i].Get()) {
                 thinking[i] += searcher->ThinkingSeconds();
@@ -274,30 +310,8 @@ Summary Run(const Options& options, std::ostream& out) {
             }
         }
 
-        GameRecord game;
-        game.number = number;
-        game.computerSide = computerSide;
-        game.moves = state->moves;
-        game.reason = state->reason;
-        if (state->over) {
-            game.outcome = Game::IsDraw(state->reason)        ? GameRecord::Outcome::Drawn
-                           : state->winner == state->computer ? GameRecord::Outcome::ComputerWon
-                                                              : GameRecord::Outcome::OpponentWon;
-        }
-        switch (game.outcome) {
-            case GameRecord::Outcome::ComputerWon:
-                ++summary.wins;
-                break;
-            case GameRecord::Outcome::OpponentWon:
-                ++summary.losses;
-                break;
-            case GameRecord::Outcome::Drawn:
-                ++summary.draws;
-                break;
-            case GameRecord::Outcome::Unfinished:
-                ++summary.unfinished;
-                break;
-        }
+        const GameRecord game = RecordOf(number, computerSide, *state);
+        Count(summary, game.outcome);
         summary.games.push_back(game);
         out << FormatGame(game, options.opponent) << std::endl;
         if (options.progress && (searches[0] > 0 || searches[1] > 0)) {

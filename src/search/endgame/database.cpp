@@ -1,6 +1,8 @@
 #include "search/endgame/database.h"
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 #include "paths/install_paths.h"
@@ -86,11 +88,28 @@ int Score(Value value, int pieces) {
     return IsWin(value) ? score : -score;
 }
 
-bool Database::Probe(const Search::Position& position, int& score) const {
+bool Database::Probe(const Search::Position& position, int& score, int pliesLeft) const {
     const std::optional<Value> value = Lookup(position);
     if (!value) return false;
-    score = Score(*value, Search::Count(position.Occupied()));
+    const bool kingsOnly = position.kings == position.Occupied();
+    score = kingsOnly && *value != kDraw && Distance(*value) > pliesLeft
+                ? 0
+                : Score(*value, Search::Count(position.Occupied()));
     return true;
+}
+
+std::shared_ptr<const Database> SharedDatabase(const Search::Variant& variant,
+                                               const std::function<void(const std::string&)>& warn) {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const Database>> loaded;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto& tables = loaded[Family(variant)];
+    if (!tables) {
+        auto db = std::make_shared<Database>(variant);
+        for (const std::string& problem : db->Load(DefaultFolder(), 7)) warn(problem);
+        tables = std::move(db);
+    }
+    return tables;
 }
 
 }  // namespace Endgame

@@ -1,6 +1,7 @@
 #pragma once
 // The tables of one variant in memory, and the probe the search asks.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,7 +38,14 @@ public:
     std::optional<Value> Lookup(const Search::Position& position) const;
 
     int MaxPieces() const override { return _maxPieces; }
-    bool Probe(const Search::Position& position, int& score) const override;
+    // Among kings alone every move up to the conversion counts toward the draw counts, so a
+    // win or loss further away than pliesLeft is a draw by rule. (Where men stand, a man's
+    // step restarts the quiet count: the tables' value stands.)
+    bool Probe(const Search::Position& position, int& score, int pliesLeft) const override;
+    bool Probe(const Search::Position& position, int& score) const {
+        return Probe(position, score, kNoCount);
+    }
+    static constexpr int kNoCount = 1 << 20;
 
 private:
     static std::size_t Slot(const Material& m);
@@ -53,6 +61,12 @@ private:
 // Where tables are kept: DRAUGHTS_EGDB_DIR when set and not empty, else
 // <program's folder>/../share/draughts-egdb (the build tree's build/share/draughts-egdb).
 std::filesystem::path DefaultFolder();
+
+// The family's tables from DefaultFolder(), read once per program and shared by every
+// caller (they only read them); each file left out is told to warn. Missing tables are no
+// fault: the searches then search those endings.
+std::shared_ptr<const Database> SharedDatabase(const Search::Variant& variant,
+                                               const std::function<void(const std::string&)>& warn);
 
 // The score Probe gives a value, pieces being all those on the board.
 int Score(Value value, int pieces);
