@@ -1,6 +1,7 @@
 // The trainer on a few hundred positions of English draughts: games that do not depend on
-// the threads, samples read back from their file, and a fit that lowers the log-loss and
-// writes weights the engine scores exactly as the trainer measured them.
+// the threads, samples (with a search's score where asked) read back from their file, a fit
+// that lowers the log-loss and writes weights the engine scores exactly as the trainer
+// measured them, and a search score blended into the label.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
