@@ -121,7 +121,7 @@ TEST(TrainerFit, LowersTheLogLossAndWritesWeightsTheEngineReads) {
 
 // The label search: a score for Black of every kept position, the engine's own answer there
 // (the history before it rarely matters), written and read back with the sample.
-TEST(TrainerGames, ScoreEachKeptPositionWithADeeperSearchForBlack) {
+TEST(TrainerGames, ScoreEachKeptPositionWithABiggerSearchForBlack) {
     Training::GenerateOptions o = SmallRun(2);
     o.games = 8;
     o.labelNodes = 3000;
