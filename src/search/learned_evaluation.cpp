@@ -200,7 +200,8 @@ LearnedWeights ReadWeights(const std::filesystem::path& path) {
 
 bool LearnedByDefault(const Variant& v) {
     // The rules whose matches against the hand-set evaluation it won (American plays as
-    // English). Italian and Portuguese lost with the 8x8 weights and won with their own.
+    // English). Italian and Portuguese lost with the 8x8 weights and won with their own;
+    // 12x12's lost.
     static const std::set<std::string> proven = {"international", "english", "american",
                                                  "brazilian",     "czech",   "italian",
                                                  "portuguese"};
