@@ -10,9 +10,11 @@
 // A request that concerns a refereed room goes lobby -> room -> lobby: the room's answer
 // comes back as steps that the lobby strand takes on the room rules. Each hop is a post to a
 // strand, which runs its handlers in the order they were posted, so every client sees its
-// notices in the order the owners made them; a session reads its next request only once the
-// last one has been taken, so its requests keep their order across the hops. Credentials
-// and friends lists are read, and coins moved, on the database's threads.
+// notices in the order the owners made them. A session hands its requests on as it reads
+// them; the lobby strand takes each client's one after the other, holding the later ones back
+// while one is away at a room or the database, so they keep their order across the hops
+// without the session waiting for each. Credentials and friends lists are read, and coins
+// moved, on the database's threads.
 //
 // Thread-safe: sessions call in from their strands, the shutdown hook from anywhere.
 #include <atomic>
@@ -24,6 +26,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -40,6 +43,8 @@
 namespace Server {
 
 class RealtimeSession;
+struct RoomHost;
+struct RoomView;
 
 struct RealtimeSettings {
     std::string GameVersion = "1.0";
@@ -51,6 +56,9 @@ struct RealtimeSettings {
     std::chrono::seconds StrikeWindow{10};
     std::chrono::seconds HelloTimeout{10};  // the connect message must come this soon
     std::chrono::milliseconds LobbyUpdatePeriod{1000};  // room list changes go out merged this often
+    // In a cluster, a resumption whose seat is in a room of another node waits this long for
+    // that node's heartbeat to lapse, so that this node can take the room over.
+    std::chrono::milliseconds TakeOverWait{1500};
     // The refereed rooms: their variants and stake groups, and the turn clock.
     MatchReferee::Catalogue Matches;
     MatchRules::Settings MatchSettings;
@@ -80,7 +88,8 @@ public:
     void Run();
     // The upgrade handler for the HTTP side.
     WebSocketUpgradeHandler UpgradeHandler();
-    // Closes every session ("going away") and stops the timer; later upgrades are refused.
+    // Closes every session ("going away") and stops the timer; later upgrades are refused. In a
+    // cluster the node's rooms are handed over first and its players told to resume elsewhere.
     void Stop();
 
     const RealtimeSettings& Settings() const { return _settings; }
@@ -95,12 +104,13 @@ public:
     void Resume(const std::shared_ptr<RealtimeSession>& session,
                 const RoomRules::Protocol::ResumeRequest& request, HelloDone done);
     // Every message after the connect one counts, handled or refused, so that a resumed
-    // client knows which of its messages to send again.
+    // client knows which of its messages to send again. Counted in turn with the session's
+    // requests before it.
     void CountRequest(RoomRules::ClientId client);
-    // Counts the request (as CountRequest does) and handles it; done runs (on the lobby
-    // strand) once the rules have taken it and its notices are on their way.
-    void Handle(RoomRules::ClientId client, const RoomRules::Protocol::Request& request,
-                std::function<void()> done);
+    // Counts the request (as CountRequest does) and handles it once the session's earlier
+    // requests have been taken; session->Taken() is called (on the lobby strand) as it is.
+    void Handle(const std::shared_ptr<RealtimeSession>& session,
+                const RoomRules::Protocol::Request& request);
     // The connection ended; onPurpose: the client said goodbye (or was put out), else it may
     // come back within the resume window. sentThrough: the last notice that went out to it.
     // Also called by a session the service ends, as soon as it decides so (its seat is freed
@@ -112,7 +122,6 @@ public:
     std::size_t SessionCount() const;
 
 private:
-    struct RoomHost;
     using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
 
     std::optional<RoomRules::Protocol::Refusal> CheckCredentials(const std::string& gameVersion,
@@ -122,6 +131,19 @@ private:
     void Welcome(const std::shared_ptr<RealtimeSession>& session,
                  const RoomRules::Protocol::ConnectRequest& request, const std::string& nickName,
                  const HelloDone& done);
+    // A client's request or count (no request) in its turn. One that goes on to a room or
+    // the database holds the client's later ones in _held until its done runs.
+    struct Turn {
+        std::optional<RoomRules::Protocol::Request> Request;
+        std::optional<MatchReferee::ReadMove> Move;
+        std::shared_ptr<RealtimeSession> Session;  // told once the request is taken
+    };
+    void Enqueue(RoomRules::ClientId client, Turn&& turn);
+    // True when the turn was over before this returned.
+    bool TakeTurn(RoomRules::ClientId client, Turn&& turn);
+    void TurnDone(RoomRules::ClientId client);
+    void Run(RoomRules::ClientId client, const RoomRules::Protocol::Request& request,
+             std::optional<MatchReferee::ReadMove> move, std::function<void()> done);
     void Serve(RoomRules::ClientId client, const RoomRules::Protocol::Request& request,
                const std::set<std::string>& friends, std::optional<MatchReferee::ReadMove> move,
                std::function<void()> done);
@@ -129,8 +151,15 @@ private:
     // make it refereed; null for any other room.
     std::shared_ptr<RoomHost> HostOf(const std::string& room);
     // Runs op on the room's strand, then takes its answer on the lobby strand and calls done.
+    // view: the room's seats as the lobby strand sees them, for the room's record.
     template <class Op>
-    void ToRoom(const std::shared_ptr<RoomHost>& host, Op op, std::function<void()> done = {});
+    void ToRoom(const std::shared_ptr<RoomHost>& host, Op op, std::function<void()> done = {},
+                std::optional<RoomView> view = std::nullopt);
+    // Room strand: the referee's answer goes to the lobby strand, in order, each once the
+    // room's record that holds it is stored (in a cluster).
+    void Release(const std::shared_ptr<RoomHost>& host, MatchReferee::TableWork&& work, bool idle,
+                 std::function<void()> done);
+    void SendReady(const std::shared_ptr<RoomHost>& host);
     void Take(const std::shared_ptr<RoomHost>& host, MatchReferee::TableWork&& work, bool idle);
     // The client is gone for good (a goodbye): it leaves its room, through the room's referee
     // when there is one.
@@ -188,6 +217,25 @@ private:
     void RelayClosed(RoomRules::ClientId client, bool onPurpose);
     void RelayTick();
 
+    // --- Rooms of a node that is gone (realtime_takeover.cpp) ------------------------------
+    // Lobby strand: the seats' tokens and requests (none without a cluster).
+    std::optional<RoomView> ViewOf(RoomHost& host) const;
+    // Room strand: the room's record goes to Redis when it changed; the last answer in the
+    // outbox waits for it when the match changed.
+    void SaveRecord(const std::shared_ptr<RoomHost>& host);
+    void Saved(const std::shared_ptr<RoomHost>& host, SaveOutcome outcome, bool held);
+    // Lobby strand: another node took the room: its players here are sent off to resume there.
+    void LoseRoom(const std::shared_ptr<RoomHost>& host);
+    // Lobby strand: goes on with a room this node claimed.
+    void AdoptRoom(const RoomRecord& record);
+    bool ResumeHere(const std::shared_ptr<RealtimeSession>& session,
+                    const RoomRules::Protocol::ResumeRequest& request, const HelloDone& done);
+    void ResumeAcrossNodes(const std::shared_ptr<RealtimeSession>& session,
+                           const RoomRules::Protocol::ResumeRequest& request, HelloDone done,
+                           RoomRules::Clock::time_point until);
+    // On SIGTERM in a cluster: the rooms go to the other nodes at once.
+    void HandOverRooms();
+
     std::shared_ptr<IRealtimeCluster> _cluster;
     std::map<RoomRules::ClientId, Away> _away;
     std::map<RoomRules::ClientId, Hosted> _hosted;
@@ -206,10 +254,15 @@ private:
 
     // The lobby strand's own.
     RoomRules::Lobby _lobby;
-    std::map<std::string, std::shared_ptr<RoomHost>> _hosts;  // refereed rooms by name
-    std::map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _sessions;
+    std::unordered_map<std::string, std::shared_ptr<RoomHost>> _hosts;  // refereed rooms by name
+    std::unordered_map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _sessions;
+    // Clients whose request is away at a room or the database, with their requests since.
+    // (A vector: an empty deque allocates, and most refereed requests hold nothing back.)
+    std::map<RoomRules::ClientId, std::vector<Turn>> _held;
+    RoomRules::ClientId _taking = 0;  // whose turn TakeTurn runs now
+    bool _takenInline = false;        // that turn's done has run already
     // Connections still waiting for their first message: told too when the server stops.
-    std::map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _unnamed;
+    std::unordered_map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _unnamed;
 
     std::atomic<RoomRules::ClientId> _lastId{0};
     std::atomic<bool> _stopped{false};
