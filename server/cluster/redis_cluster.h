@@ -7,6 +7,8 @@
 //   draughts:node:<node>          channel: the node's inbox
 //   draughts:waiting:<search>     list of "node\nroom": rooms with one player waiting
 //   draughts:room-home            hash  room -> the node its match runs on
+//   draughts:rooms:<node>         the node's listed rooms (JSON); expires as its heartbeat does
+//   draughts:session:<account>    the node the account last connected to (kept a day)
 //
 // While Redis is down every call fails fast (a search stays on this node, a message to
 // another node is not sent) and the connections are made again when it is back.
@@ -30,6 +32,7 @@ class RedisCluster : public IRealtimeCluster {
 public:
     static constexpr std::chrono::milliseconds HEARTBEAT{1000};
     static constexpr std::chrono::milliseconds ALIVE_FOR{3000};
+    static constexpr std::chrono::hours SESSION_KEPT{24};
 
     RedisCluster(std::string nodeId, Redis::RedisAddress address);
     ~RedisCluster() override;
@@ -44,6 +47,8 @@ public:
     void RoomOpened(const std::string& room) override;
     void RoomClosed(const std::string& room) override;
     void ReportPlayers(std::size_t players) override;
+    std::optional<std::vector<NodeRooms>> ShareRooms(const std::string& ownRooms) override;
+    std::optional<std::string> ClaimSession(const std::string& account) override;
 
     // The inbox subscription is confirmed (for start-up checks and tests).
     bool WaitReady(std::chrono::milliseconds timeout);

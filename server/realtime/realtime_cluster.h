@@ -4,14 +4,21 @@
 // runs. The service decides what the messages say (realtime_relay.cpp); the transport is
 // behind this interface (server/cluster, over Redis). A node on its own has none.
 //
-// Thread-safe. Every call but ClaimWaitingRoom (made on the database's threads, as it waits
-// for an answer) comes from the service's lobby strand, so none may call back into the
+// Thread-safe. Every call but ClaimWaitingRoom, ShareRooms and ClaimSession (made on the
+// database's threads, as they wait for an answer) comes from the service's lobby strand, so none may call back into the
 // service or wait on the network for long.
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Server {
+
+// What another live node shares of its lobby: its listed rooms, as it encoded them.
+struct NodeRooms {
+    std::string Node;
+    std::string Text;
+};
 
 // A room with one player waiting for a second, on some node.
 struct WaitingRoom {
@@ -42,6 +49,14 @@ public:
     virtual void RoomClosed(const std::string& room) = 0;
     // The node's own count of connected players, for the cluster-wide one.
     virtual void ReportPlayers(std::size_t players) = 0;
+
+    // The lobby across nodes; both wait for an answer, so they are made off the lobby strand.
+    // Publishes this node's listed rooms (kept as long as a heartbeat) and reads those of the
+    // other live nodes; none when the cluster cannot be asked now.
+    virtual std::optional<std::vector<NodeRooms>> ShareRooms(const std::string& ownRooms) = 0;
+    // The account's session is this node's from now on; the live node that held it before,
+    // when that was another one.
+    virtual std::optional<std::string> ClaimSession(const std::string& account) = 0;
 };
 
 }  // namespace Server
