@@ -268,12 +268,17 @@ void RealtimeService::SeatedElsewhere(const std::string& node, ClientId client, 
     Deliver(_lobby.Notify(client, std::move(joined)));
 }
 
-// A new session of this node took over a stand-in's seat: the stand-in is no more.
-void RealtimeService::ForgetStandIn(ClientId standIn) {
-    auto found = _hosted.find(standIn);
-    if (found == _hosted.end()) return;
-    _hostedFor.erase({found->second.Node, found->second.HomeClient});
-    _hosted.erase(found);
+void RealtimeService::TakenOverHere(ClientId held, ClientId client) {
+    if (auto found = _hosted.find(held); found != _hosted.end()) {
+        _hostedFor.erase({found->second.Node, found->second.HomeClient});
+        _hosted.erase(found);
+    }
+    auto away = _away.find(held);
+    if (away == _away.end()) return;
+    const std::string node = away->second.Node;
+    _away.erase(away);  // until that node answers with the seat
+    SendToNode(node, [text = NodeMessage("reseat", _cluster->NodeId(), held,
+                                         _cluster->NodeId() + " " + std::to_string(client))] { return text; });
 }
 
 bool RealtimeService::FromNodeShared(const std::string& kind, const std::string& from, ClientId client,

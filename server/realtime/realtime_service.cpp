@@ -299,7 +299,7 @@ void RealtimeService::Welcome(const std::shared_ptr<RealtimeSession>& session,
     // One live session per account: the new one takes over the old one's seat.
     std::shared_ptr<RealtimeSession> replaced;
     if (auto held = _lobby.ClientOf(request.UserId)) {
-        if (_cluster) ForgetStandIn(*held);
+        if (_cluster) TakenOverHere(*held, session->Id());
         auto old = _sessions.find(*held);
         if (old != _sessions.end()) {
             replaced = old->second.lock();

@@ -213,7 +213,9 @@ private:
     void Reseat(const std::string& from, RoomRules::ClientId oldClient, const std::string& node,
                 RoomRules::ClientId client);
     void SeatedElsewhere(const std::string& node, RoomRules::ClientId client, RoomRules::JoinedRoom joined);
-    void ForgetStandIn(RoomRules::ClientId standIn);
+    // A new session of this node takes over the account's client `held`: a stand-in's seat is
+    // the session's own now; a seat on another node is handed over by that node.
+    void TakenOverHere(RoomRules::ClientId held, RoomRules::ClientId client);
     // FromNode's kinds of this file; false for a kind it does not know.
     bool FromNodeShared(const std::string& kind, const std::string& from, RoomRules::ClientId client,
                         std::string& payload);

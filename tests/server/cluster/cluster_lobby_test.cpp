@@ -196,25 +196,47 @@ TEST_F(ClusterLobbyTest, AConnectOnTheOtherNodeReplacesTheSessionAndTakesItsSeat
     ASSERT_TRUE(replaced);
     EXPECT_EQ((*replaced)["cause"], "SessionReplaced");
     EXPECT_TRUE(first.WaitClosed());
-    auto seat = second.Expect("joinedRoom");
-    ASSERT_TRUE(seat);
-    EXPECT_EQ((*seat)["room"]["name"], "moving-room");
-    EXPECT_EQ((*seat)["actorNumber"], 1);
-    EXPECT_EQ((*seat)["created"], false);
-    // The opponent saw nothing of the move, and the seat works both ways from the new node.
-    second.Send(Raise(7, "from b"));
-    auto event = opponent.Expect("event");
-    ASSERT_TRUE(event);
-    EXPECT_EQ((*event)["content"], "from b");
-    EXPECT_EQ((*event)["sender"], 1);
-    opponent.Send(Raise(8, "to b"));
-    auto answer = second.Expect("event");
-    ASSERT_TRUE(answer);
-    EXPECT_EQ((*answer)["content"], "to b");
-    for (const json& message : opponent.Drain(300ms)) {
-        EXPECT_NE(message["type"], "playerLeft");
-        EXPECT_NE(message["type"], "playerEntered");
-    }
+    // The seat, then events both ways through it; the opponent sees nothing of the move.
+    auto seatWorks = [&](RawClient& client, const std::string& text) {
+        auto seat = client.Expect("joinedRoom");
+        ASSERT_TRUE(seat);
+        EXPECT_EQ((*seat)["room"]["name"], "moving-room");
+        EXPECT_EQ((*seat)["actorNumber"], 1);
+        EXPECT_EQ((*seat)["created"], false);
+        EXPECT_EQ((*seat)["room"]["players"].size(), 2u);
+        client.Send(Raise(7, text));
+        auto event = opponent.Expect("event");
+        ASSERT_TRUE(event);
+        EXPECT_EQ((*event)["content"], text);
+        EXPECT_EQ((*event)["sender"], 1);
+        opponent.Send(Raise(8, "back to " + text));
+        auto answer = client.Expect("event");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ((*answer)["content"], "back to " + text);
+        for (const json& message : opponent.Drain(300ms)) {
+            EXPECT_NE(message["type"], "playerLeft");
+            EXPECT_NE(message["type"], "playerEntered");
+        }
+    };
+    seatWorks(second, "from b");
+    if (HasFatalFailure()) return;
+    // Again on the same node, the seat still on the other: that node hands it on once more.
+    RawClient third{Port(1)};
+    third.Connect(moving);
+    ASSERT_TRUE(third.Expect("welcome"));
+    auto again = second.Expect("refused");
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)["cause"], "SessionReplaced");
+    seatWorks(third, "from b again");
+    if (HasFatalFailure()) return;
+    // Back on the room's own node: the session takes the seat there itself.
+    RawClient fourth{Port(0)};
+    fourth.Connect(moving);
+    ASSERT_TRUE(fourth.Expect("welcome"));
+    auto home = third.Expect("refused");
+    ASSERT_TRUE(home);
+    EXPECT_EQ((*home)["cause"], "SessionReplaced");
+    seatWorks(fourth, "from a");
 }
 
 }  // namespace
