@@ -46,8 +46,10 @@ std::string PdnResult(bool firstMoverWon, bool draw);
 
 // The game as PDN text: tags, a blank line, the numbered moves (a few to a line), the result.
 std::string WritePdn(const PdnGame& game);
-// Reads the first game of a PDN text. Throws PdnError naming the line: a tag that is not
-// [Name "value"], a move that is not squares joined by '-' or 'x', a wrong move number.
+// Reads the first game of a PDN text, passing over comments, variations, numeric
+// annotations, a move's strength marks and '%' lines. Throws PdnError naming the line: a tag
+// that is not [Name "value"], a move that is not squares joined by '-' or 'x', a wrong move
+// number, a comment or variation left open.
 PdnGame ReadPdn(std::string_view text);
 
 class Rules;

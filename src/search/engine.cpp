@@ -243,7 +243,7 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
     if (ply > 0 && (countLeft <= 0 || Repeated(p.hash))) return 0;
     if (ply > 0 && _endgame != nullptr && Count(p.Occupied()) <= _endgame->MaxPieces()) {
         int known = 0;
-        if (_endgame->Probe(p, known)) return known;
+        if (_endgame->Probe(p, known, countLeft)) return known;
     }
     if (depth <= 0 || ply >= kMaxPly) return Quiescence(p, alpha, beta, ply);
     Tick();

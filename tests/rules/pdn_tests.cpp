@@ -69,6 +69,22 @@ TEST(Pdn, PublishedOpeningsInTheirPdnReplayOnEachBoardSize) {
     }
 }
 
+// What other programs write beside the moves is passed over: the moves are those of the
+// plain game.
+TEST(Pdn, CommentsVariationsAndAnnotationsAreReadPast) {
+    const PdnGame plain = ReadPdn("[GameType \"20\"]\n\n1. 32-28 19-23 2. 28x19 14x23 *\n");
+    const PdnGame annotated = ReadPdn(
+        "[GameType \"20\"]\n"
+        "% an escaped line: 1. 31-27\n"
+        "\n"
+        "1. 32-28! $1 19-23?! {a comment over\n"
+        "two lines, with (parentheses) and 5. 12-17} 2. 28x19 (2. 33-29 {why not (}\n"
+        "23x34 (2... 17-21?? 3. 40x29)) 14x23 !? *\n");
+    EXPECT_EQ(annotated.moves, plain.moves);
+    EXPECT_EQ(annotated.result, "*");
+    EXPECT_EQ(annotated.moveLines, (std::vector<int>{4, 4, 5, 6}));
+}
+
 TEST(Pdn, MalformedTextOrAnIllegalMoveIsRefusedWithItsLine) {
     const std::pair<const char*, int> cases[] = {
         {"[GameType \"20\"]\n[Event Draughts]\n\n1. 32-28 *\n", 2},  // a tag without quotes
@@ -79,6 +95,10 @@ TEST(Pdn, MalformedTextOrAnIllegalMoveIsRefusedWithItsLine) {
         {"[GameType \"21\"]\n\n1. 11-15 22-18\n2. 15-19 *\n", 4},    // the capture is due
         {"[GameType \"99\"]\n\n1. 32-28 *\n", 1},                    // no such variant
         {"[GameType \"20\"]\n\n1. 32-28\n233333333333333333333333. 19-23 *\n", 4},  // a number past any count
+        {"[GameType \"20\"]\n\n1. 32-28 {a comment\nthat never ends\n", 4},       // left open
+        {"[GameType \"20\"]\n\n1. 32-28 (1. 33-29 19-23\n2. 28x19 *\n", 4},         // left open
+        {"[GameType \"20\"]\n\n1. 32-28 19-23)\n2. 28x19 *\n", 3},                  // never opened
+        {"[GameType \"20\"]\n\n1. 32-28 19-23\n1-1! *\n", 4},                       // a result marked
     };
     for (const auto& [text, line] : cases) EXPECT_EQ(ErrorLine(text), line) << text;
     // A result glued to a move number is the result, so what is read writes back readable.

@@ -107,6 +107,11 @@ Search::Move ExternalPlayer::Choose(const Search::Position& position,
 
 int Serve(const Search::Variant& v, const EngineSettings& settings, std::FILE* in, std::FILE* out) {
     Search::Engine engine(v, settings.hashBits, settings.features);
+    std::shared_ptr<const Endgame::Database> tables;
+    if (settings.tables) {
+        tables = SharedTables(v);
+        engine.SetEndgame(tables.get());
+    }
     for (;;) {
         std::string line;
         try {
@@ -124,9 +129,9 @@ int Serve(const Search::Variant& v, const EngineSettings& settings, std::FILE* i
         }
         try {
             const Search::Position position = Search::FromFen(v, words[1]);
-            std::vector<std::uint64_t> history;
-            for (std::size_t i = 2; i < words.size(); ++i) history.push_back(Search::FromFen(v, words[i]).hash);
-            const Search::Result result = engine.Think(position, settings.limits, history);
+            std::vector<Search::Position> earlier;
+            for (std::size_t i = 2; i < words.size(); ++i) earlier.push_back(Search::FromFen(v, words[i]));
+            const Search::Result result = engine.Think(position, settings.limits, HistoryOf(v, earlier, position));
             if (result.hasMove) std::fprintf(out, "move %s\n", Search::MoveText(v, result.best).c_str());
             else std::fprintf(out, "error no legal move\n");
         } catch (const std::exception& e) {

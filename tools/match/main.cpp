@@ -277,7 +277,7 @@ void PrintHeader(const Arguments& in, const Side& a, const Side& b) {
 int PrintSummary(const EngineMatch::MatchOptions& options, const EngineMatch::MatchResult& result) {
     std::printf("final %s\n", Line(result.tally, options, result.llr).c_str());
     std::printf("endings:");
-    for (int e = 0; e < 5; ++e) {
+    for (int e = 0; e < static_cast<int>(result.endings.size()); ++e) {
         std::printf(" %s %d", EngineMatch::EndingText(static_cast<EngineMatch::Ending>(e)).c_str(),
                     result.endings[static_cast<std::size_t>(e)]);
     }

@@ -113,18 +113,24 @@ std::shared_ptr<const Endgame::Database> SharedTables(const Search::Variant& var
 }
 
 EnginePlayer::EnginePlayer(const Search::Variant& variant, const EngineSettings& settings)
-    : _engine(variant, settings.hashBits, settings.features), _limits(settings.limits) {
+    : _variant(variant), _engine(variant, settings.hashBits, settings.features), _limits(settings.limits) {
     if (settings.tables) {
         _tables = SharedTables(variant);
         _engine.SetEndgame(_tables.get());
     }
 }
 
+Search::GameHistory HistoryOf(const Search::Variant& variant, const std::vector<Search::Position>& earlier,
+                              const Search::Position& position) {
+    Search::GameHistory game(variant);
+    for (const Search::Position& p : earlier) game.Add(p);
+    game.Add(position);
+    return game;
+}
+
 Search::Move EnginePlayer::Choose(const Search::Position& position,
                                   const std::vector<Search::Position>& earlier) {
-    std::vector<std::uint64_t> history;
-    for (const Search::Position& p : earlier) history.push_back(p.hash);
-    const Search::Result result = _engine.Think(position, _limits, history);
+    const Search::Result result = _engine.Think(position, _limits, HistoryOf(_variant, earlier, position));
     if (!result.hasMove) throw std::runtime_error("the engine found no move");
     return result.best;
 }
@@ -134,6 +140,7 @@ std::string EndingText(Ending ending) {
         case Ending::NoMoves: return "no moves";
         case Ending::Repetition: return "repetition";
         case Ending::NoProgress: return "no progress";
+        case Ending::EndingLimit: return "ending limit";
         case Ending::MoveLimit: return "move limit";
         case Ending::IllegalMove: return "illegal move";
     }
@@ -145,10 +152,29 @@ double PointsFor(const GameResult& game, Search::Side side) {
     return *game.winner == side ? 1 : 0;
 }
 
+namespace {
+
+// The draw rule the game's last position ends it by, if any. The history restarts at each
+// capture or man's move: what it holds is the quiet run.
+std::optional<Ending> DrawnBy(const ::DrawRules& own, const Search::Position& p,
+                              const Search::GameHistory& history, bool repeated, int quietPlies) {
+    if (repeated) return Ending::Repetition;
+    if (static_cast<int>(history.Hashes().size()) > quietPlies) return Ending::NoProgress;
+    const int ending = Search::EndingOf(own, p);
+    if (ending >= 0 && history.EndingPlies() >= 2 * own.endings[static_cast<std::size_t>(ending / 2)].moves)
+        return Ending::EndingLimit;
+    return std::nullopt;
+}
+
+}  // namespace
+
 GameResult PlayGame(const Search::Variant& v, const Search::Position& opening, Player& black,
                     Player& white, const DrawRules& rules) {
     CornerMoveCalculator reference(v.Rule());
-    Search::GameHistory history;
+    const ::DrawRules& own = v.Rule().Draw();
+    const int repetitions = own.repetitions > 0 ? own.repetitions : rules.repetitions;
+    const int quietPlies = own.quietMoves > 0 ? 2 * own.quietMoves : rules.quietPlies;
+    Search::GameHistory history(v);
     std::vector<Search::Position> earlier;  // the positions behind history's hashes
     std::map<std::uint64_t, int> seen;
     Search::Position p = opening;
@@ -194,14 +220,8 @@ GameResult PlayGame(const Search::Variant& v, const Search::Position& opening, P
         p = Search::Play(v, p, move);
         history.Add(p);
         if (history.Hashes().size() == 1) earlier.clear();
-        if (++seen[p.hash] >= rules.repetitions) {
-            result.ending = Ending::Repetition;
-            ++result.plies;
-            return result;
-        }
-        // The history restarts at each capture or man's move: what it holds is the quiet run.
-        if (static_cast<int>(history.Hashes().size()) > rules.quietPlies) {
-            result.ending = Ending::NoProgress;
+        if (const auto ending = DrawnBy(own, p, history, ++seen[p.hash] >= repetitions, quietPlies)) {
+            result.ending = *ending;
             ++result.plies;
             return result;
         }

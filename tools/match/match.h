@@ -34,6 +34,10 @@ struct EngineSettings {
     int hashBits = 18;
     bool tables = false;  // the endgame tables of the default folder, where there are any
 };
+// The variant's endgame tables from the default folder, read once per family and shared by
+// every player (a table left out is told on standard error).
+std::shared_ptr<const Endgame::Database> SharedTables(const Search::Variant& variant);
+
 // "nodes=20000,time=0.1" and so on (see README); throws std::invalid_argument naming the
 // part it cannot read.
 EngineSettings ParseSettings(const std::string& text);
@@ -45,20 +49,27 @@ public:
                         const std::vector<Search::Position>& earlier) override;
 
 private:
+    const Search::Variant& _variant;
     Search::Engine _engine;
     Search::Limits _limits;
     std::shared_ptr<const Endgame::Database> _tables;
 };
 
-// When a game ends without a winner. Neither rule of the variants' own is applied here: the
-// game has no draw rule yet, and a match needs every game to end.
+// When a game ends without a winner: by the variant's own draw rules (assets/rules.json: its
+// repetitions, its quiet-move count and its limited endings' counts), with these in place of
+// a rule the variant does not have, and at maxPlies, so that every game ends.
 struct DrawRules {
     int maxPlies = 400;     // the whole game
-    int quietPlies = 60;    // moves of kings alone, nothing taken
-    int repetitions = 3;    // the same position with the same side to move
+    int quietPlies = 60;    // plies of kings alone, nothing taken, where the variant has no count
+    int repetitions = 3;    // where the variant has no repetition rule
 };
 
-enum class Ending { NoMoves, Repetition, NoProgress, MoveLimit, IllegalMove };
+// The game behind position as the engine searches it: its positions since the last capture or
+// man's move (earlier, oldest first) and the position itself, with the variant's counts.
+Search::GameHistory HistoryOf(const Search::Variant& variant, const std::vector<Search::Position>& earlier,
+                              const Search::Position& position);
+
+enum class Ending { NoMoves, Repetition, NoProgress, EndingLimit, MoveLimit, IllegalMove };
 std::string EndingText(Ending ending);
 
 struct GameResult {
@@ -111,7 +122,7 @@ struct MatchResult {
     double longestMove[2] = {0, 0};     // seconds, A and B
     double thinking[2] = {0, 0};        // seconds, A and B
     std::uint64_t moves[2] = {0, 0};    // A and B
-    std::vector<int> endings = std::vector<int>(5, 0);  // games by Ending
+    std::vector<int> endings = std::vector<int>(6, 0);  // games by Ending
 };
 
 // Plays the match; onPair, when given, hears each pair as it ends, one at a time. A match

@@ -88,10 +88,13 @@ int Score(Value value, int pieces) {
     return IsWin(value) ? score : -score;
 }
 
-bool Database::Probe(const Search::Position& position, int& score) const {
+bool Database::Probe(const Search::Position& position, int& score, int pliesLeft) const {
     const std::optional<Value> value = Lookup(position);
     if (!value) return false;
-    score = Score(*value, Search::Count(position.Occupied()));
+    const bool kingsOnly = position.kings == position.Occupied();
+    score = kingsOnly && *value != kDraw && Distance(*value) > pliesLeft
+                ? 0
+                : Score(*value, Search::Count(position.Occupied()));
     return true;
 }
 

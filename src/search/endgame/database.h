@@ -38,7 +38,14 @@ public:
     std::optional<Value> Lookup(const Search::Position& position) const;
 
     int MaxPieces() const override { return _maxPieces; }
-    bool Probe(const Search::Position& position, int& score) const override;
+    // Among kings alone every move up to the conversion counts toward the draw counts, so a
+    // win or loss further away than pliesLeft is a draw by rule. (Where men stand, a man's
+    // step restarts the quiet count: the tables' value stands.)
+    bool Probe(const Search::Position& position, int& score, int pliesLeft) const override;
+    bool Probe(const Search::Position& position, int& score) const {
+        return Probe(position, score, kNoCount);
+    }
+    static constexpr int kNoCount = 1 << 20;
 
 private:
     static std::size_t Slot(const Material& m);

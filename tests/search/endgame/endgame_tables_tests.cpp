@@ -489,6 +489,35 @@ TEST(EndgameEngine, ScoresATableDrawAsADraw) {
               Endgame::kKnownWin - 1000);
 }
 
+// Among kings alone every ply up to the conversion counts toward the draw rules: a win
+// further away than the plies the count has left is a draw, in the probe and in the search.
+TEST(EndgameEngine, AWinFurtherThanTheDrawCountIsScoredAsADraw) {
+    const Search::Variant& v = VariantOf("english");
+    const Database& db = Tables("english", 3, false);
+    const Search::Position won = Search::FromFen(v, "W:WK29,K32:BK1");
+    const int distance = Endgame::Distance(*db.Lookup(won));
+    ASSERT_GE(distance, 3);
+    int score = 0;
+    ASSERT_TRUE(db.Probe(won, score, distance));
+    EXPECT_GT(score, 0);
+    ASSERT_TRUE(db.Probe(won, score, distance - 1));
+    EXPECT_EQ(score, 0);
+    const Search::Position lost = Search::FromFen(v, "B:WK29,K32:BK1");
+    ASSERT_TRUE(db.Probe(lost, score, Endgame::Distance(*db.Lookup(lost)) - 1));
+    EXPECT_EQ(score, 0);
+
+    // The search: 40 moves each without a capture draw (80 plies), counted from the history.
+    Search::Engine engine(v, 16);
+    engine.SetEndgame(&db);
+    auto scoreAfter = [&](int quietPlies) {
+        std::vector<std::uint64_t> history;
+        for (int i = 0; i < quietPlies; ++i) history.push_back(0x5EED0000u + static_cast<unsigned>(i));
+        return engine.Think(won, Search::Limits{.maxDepth = 6}, history).last.score;
+    };
+    EXPECT_GT(scoreAfter(80 - distance), Endgame::kKnownWin - 1000);
+    EXPECT_EQ(scoreAfter(80 - distance + 1), 0);
+}
+
 // Three kings against one on 10x10, sampled: the tables' win or draw against a full-width
 // search deeper than the longest win there (12 plies).
 TEST(EndgameEngine, AgreesWithAFullWidthSearchOnThreeKingsAgainstOneLong) {

@@ -21,12 +21,8 @@ struct Player {
 };
 
 Player SignIn(unsigned short port, const std::string& device) {
-    Reply login = Send(port, http::verb::post, "/v1/login/device", json{{"device_id", device}}.dump());
-    if (login.Status != 200) throw std::runtime_error("login failed: " + login.Raw);
-    const std::string ticket = login.Body["session_ticket"];
-    Reply token = Send(port, http::verb::post, "/v1/realtime-token", json{{"app_id", "draughts-realtime"}}.dump(), ticket);
-    if (token.Status != 200) throw std::runtime_error("token failed: " + token.Raw);
-    return {{login.Body["account_id"], token.Body["token"], ticket}, ticket};
+    Account account = LogIn(port, device);
+    return {account, account.Ticket};
 }
 
 std::int64_t Balance(unsigned short port, const Player& player) {

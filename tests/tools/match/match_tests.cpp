@@ -1,6 +1,7 @@
 // Engine matches: games end by the rules given, every move is judged by the board model,
 // pairs swap colours on the same opening, a stronger setting scores more, the sequential
 // test stops a match early, and another build answers over its pipes as this one plays.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,6 +35,28 @@ public:
         Search::MoveList moves;
         Search::GenerateMoves(_v, p, moves);
         return moves.front();
+    }
+
+private:
+    const Search::Variant& _v;
+};
+
+// Never goes back to a position of the quiet run nor offers a capture while it can help it:
+// the draw counts, not a repetition or a capture, end its games.
+class Roamer : public EngineMatch::Player {
+public:
+    explicit Roamer(const Search::Variant& v) : _v(v) {}
+    Search::Move Choose(const Search::Position& p, const std::vector<Search::Position>& earlier) override {
+        Search::MoveList moves;
+        Search::GenerateMoves(_v, p, moves);
+        auto cost = [&](const Search::Move& m) {
+            const Search::Position next = Search::Play(_v, p, m);
+            const auto seen = std::count_if(earlier.begin(), earlier.end(),
+                                            [&](const Search::Position& e) { return e.hash == next.hash; });
+            return (Search::HasCapture(_v, next) ? 100 : 0) + static_cast<int>(seen);
+        };
+        return *std::min_element(moves.begin(), moves.end(),
+                                 [&](const Search::Move& x, const Search::Move& y) { return cost(x) < cost(y); });
     }
 
 private:
@@ -104,21 +127,40 @@ TEST(EngineMatch, SettingsAreReadOrRefusedWithTheReason) {
     }
 }
 
-TEST(EngineMatch, GamesEndByNoMovesRepetitionOrTheQuietLimit) {
-    const Search::Variant& v = VariantOf("american");
-    FirstMove a(v), b(v);
-    // Kings alone shuffle: a repetition, or the quiet limit when repetitions are allowed.
-    const Search::Position kings = Search::FromFen(v, "B:WK1:BK32");
-    EngineMatch::DrawRules rules;
-    EngineMatch::GameResult game = EngineMatch::PlayGame(v, kings, a, b, rules);
-    EXPECT_EQ(game.ending, Ending::Repetition);
-    EXPECT_FALSE(game.winner);
-    rules.repetitions = 1000;
-    game = EngineMatch::PlayGame(v, kings, a, b, rules);
-    EXPECT_EQ(game.ending, Ending::NoProgress);
-    EXPECT_EQ(game.plies, rules.quietPlies);
+TEST(EngineMatch, GamesEndByNoMovesOrTheVariantsOwnDrawRules) {
+    const Search::Variant& american = VariantOf("american");
+    const EngineMatch::DrawRules rules;
+    {
+        // Kings alone shuffling come back to a position: the third time draws.
+        FirstMove a(american), b(american);
+        const EngineMatch::GameResult game =
+            EngineMatch::PlayGame(american, Search::FromFen(american, "B:WK1:BK32"), a, b, rules);
+        EXPECT_EQ(game.ending, Ending::Repetition);
+        EXPECT_FALSE(game.winner);
+    }
+    struct Case {
+        const char* rule;
+        const char* fen;
+        Ending ending;
+        int plies;  // the variant's count, in plies
+    };
+    const Case cases[] = {
+        {"american", "B:WK1,K2:BK31,K32", Ending::NoProgress, 80},        // 40 moves each, kings only
+        {"czech", "B:WK1,K2:BK31,K32", Ending::NoProgress, 30},           // 15
+        {"international", "W:WK2,K3:BK48", Ending::EndingLimit, 10},  // two kings v one: 5 moves
+    };
+    for (const Case& c : cases) {
+        const Search::Variant& v = VariantOf(c.rule);
+        Roamer a(v), b(v);
+        const EngineMatch::GameResult game = EngineMatch::PlayGame(v, Search::FromFen(v, c.fen), a, b, rules);
+        EXPECT_EQ(game.ending, c.ending) << c.rule;
+        EXPECT_EQ(game.plies, c.plies) << c.rule;
+        EXPECT_FALSE(game.winner) << c.rule;
+    }
     // A man that must be taken: the game is over when White has nothing left to move.
-    game = EngineMatch::PlayGame(v, Search::FromFen(v, "B:W18:B22"), a, b, rules);
+    FirstMove a(american), b(american);
+    const EngineMatch::GameResult game =
+        EngineMatch::PlayGame(american, Search::FromFen(american, "B:W18:B22"), a, b, rules);
     EXPECT_EQ(game.ending, Ending::NoMoves);
     EXPECT_EQ(game.winner, Search::Black);
 }
