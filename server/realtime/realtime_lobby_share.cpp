@@ -100,11 +100,11 @@ void RealtimeService::ShareLobby() {
     // The last exchange is still out (Redis is slow): the others' rooms as last read.
     if (_sharing) return ShowMerged();
     _sharing = true;
-    auto exchange = [self = shared_from_this(), text = EncodeRooms(own, _listedSince)] {
+    auto exchange = [self = shared_from_this(), text = EncodeRooms(own, _listedSince),
+                     most = _lobby.GetLimits().MaxListedRooms] {
         std::optional<std::vector<NodeRooms>> others = self->_cluster->ShareRooms(text);
         std::vector<OtherRoom> read;
-        for (const NodeRooms& node : others ? *others : std::vector<NodeRooms>{})
-            DecodeRooms(node, self->_lobby.GetLimits().MaxListedRooms, read);
+        for (const NodeRooms& node : others ? *others : std::vector<NodeRooms>{}) DecodeRooms(node, most, read);
         net::post(self->_lobbyStrand, [self, read = std::move(read)]() mutable {
             self->_sharing = false;
             if (self->_stopped) return;
