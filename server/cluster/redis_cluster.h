@@ -7,7 +7,7 @@
 //   draughts:node:<node>          channel: the node's inbox
 //   draughts:waiting:<search>     list of "node\nroom": rooms with one player waiting
 //   draughts:room-home            hash  room -> the node its match runs on
-//   draughts:rooms:<node>         the node's listed rooms (JSON); expires as its heartbeat does
+//   draughts:rooms:<node>         the node's listed rooms (JSON), read while its heartbeat lives
 //   draughts:session:<account>    the node the account last connected to (kept a day)
 //
 // While Redis is down every call fails fast (a search stays on this node, a message to
@@ -32,7 +32,6 @@ class RedisCluster : public IRealtimeCluster {
 public:
     static constexpr std::chrono::milliseconds HEARTBEAT{1000};
     static constexpr std::chrono::milliseconds ALIVE_FOR{3000};
-    static constexpr std::chrono::hours SESSION_KEPT{24};
 
     RedisCluster(std::string nodeId, Redis::RedisAddress address);
     ~RedisCluster() override;
@@ -44,11 +43,11 @@ public:
     std::optional<WaitingRoom> ClaimWaitingRoom(const std::string& key) override;
     void OfferWaitingRoom(const std::string& key, const std::string& room) override;
     void WithdrawWaitingRoom(const std::string& key, const std::string& room) override;
+    std::optional<std::vector<NodeRooms>> ShareRooms(const std::string& ownRooms) override;
+    std::optional<std::string> ClaimSession(const std::string& account) override;
     void RoomOpened(const std::string& room) override;
     void RoomClosed(const std::string& room) override;
     void ReportPlayers(std::size_t players) override;
-    std::optional<std::vector<NodeRooms>> ShareRooms(const std::string& ownRooms) override;
-    std::optional<std::string> ClaimSession(const std::string& account) override;
 
     // The inbox subscription is confirmed (for start-up checks and tests).
     bool WaitReady(std::chrono::milliseconds timeout);

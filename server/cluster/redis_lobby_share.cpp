@@ -1,11 +1,16 @@
-// The lobby across nodes: each node's listed rooms under a key that lapses with its heartbeat,
-// and each account's session node.
+// The lobby across nodes: each node's listed rooms, shown while its heartbeat lives, and each
+// account's session node.
 #include <cstdio>
 
 #include "server/cluster/redis_cluster.h"
 
 namespace Server {
 namespace {
+
+// Whether a node's rooms are shown is its heartbeat's business; the key's own expiry only
+// clears the list of a node that is gone for good.
+constexpr std::chrono::seconds ROOMS_KEPT{10};
+constexpr std::chrono::hours SESSION_KEPT{24};
 
 // Writes the caller's rooms and reads every other node's, in one round trip; a node whose
 // heartbeat lapsed is left out even while its rooms' key has not expired yet.
@@ -40,7 +45,7 @@ return false
 std::optional<std::vector<NodeRooms>> RedisCluster::ShareRooms(const std::string& ownRooms) {
     try {
         auto reply = _commands.Command({"EVAL", SHARE_SCRIPT, "0", _nodeId, ownRooms,
-                                        std::to_string(ALIVE_FOR.count())});
+                                        std::to_string(std::chrono::milliseconds(ROOMS_KEPT).count())});
         std::vector<NodeRooms> others;
         for (std::size_t i = 0; i + 1 < reply.elements.size(); i += 2)
             others.push_back({reply.elements[i].text, reply.elements[i + 1].text});

@@ -44,19 +44,19 @@ public:
     virtual void OfferWaitingRoom(const std::string& key, const std::string& room) = 0;
     virtual void WithdrawWaitingRoom(const std::string& key, const std::string& room) = 0;
 
+    // The lobby across nodes; both wait for an answer, so they are made off the lobby strand.
+    // Publishes this node's listed rooms and reads those of the other nodes whose
+    // heartbeat is alive; none when the cluster cannot be asked now.
+    virtual std::optional<std::vector<NodeRooms>> ShareRooms(const std::string& ownRooms) = 0;
+    // The account's session is this node's from now on; the live node that held it before,
+    // when that was another one.
+    virtual std::optional<std::string> ClaimSession(const std::string& account) = 0;
+
     // The room's match runs on this node from now on / the room is gone.
     virtual void RoomOpened(const std::string& room) = 0;
     virtual void RoomClosed(const std::string& room) = 0;
     // The node's own count of connected players, for the cluster-wide one.
     virtual void ReportPlayers(std::size_t players) = 0;
-
-    // The lobby across nodes; both wait for an answer, so they are made off the lobby strand.
-    // Publishes this node's listed rooms (kept as long as a heartbeat) and reads those of the
-    // other live nodes; none when the cluster cannot be asked now.
-    virtual std::optional<std::vector<NodeRooms>> ShareRooms(const std::string& ownRooms) = 0;
-    // The account's session is this node's from now on; the live node that held it before,
-    // when that was another one.
-    virtual std::optional<std::string> ClaimSession(const std::string& account) = 0;
 };
 
 }  // namespace Server

@@ -112,6 +112,7 @@ struct Lobby::Client {
     Participant Self;
     RoomData* Room = nullptr;
     bool Live = true;
+    bool Elsewhere = false;  // seated in a room another server holds
     Clock::time_point Deadline{};
     std::string ResumeToken;
     std::uint64_t NextSequence = 1;
@@ -119,7 +120,6 @@ struct Lobby::Client {
     bool LostNotices = false;   // the backlog overflowed while dropped
     std::uint64_t RequestsReceived = 0;
     std::uint64_t SentThrough = 0;  // with TrackWrites: the notices that have gone out
-    bool Elsewhere = false;         // seated in a room another server holds
 };
 
 Lobby::Lobby(Limits limits) : _limits(limits) {}
