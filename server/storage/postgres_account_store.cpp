@@ -110,6 +110,81 @@ const char* const MIGRATIONS[] = {
         FROM wallets ORDER BY account_seq;
     DELETE FROM user_data WHERE key = 'Coins';
     )sql",
+    // 3: a store's purchase token pays once for all accounts, not once per account (tokens
+    // paid before move here; one paid on several accounts stays with the oldest account);
+    // and the two calls made most, a device login and a user-data merge, as functions: one
+    // round trip each, where every statement inside still sees what committed before it.
+    R"sql(
+    CREATE TABLE purchase_tokens (
+        token TEXT PRIMARY KEY,
+        account_seq BIGINT NOT NULL REFERENCES accounts(seq),
+        product_id INTEGER NOT NULL
+    );
+    INSERT INTO purchase_tokens (token, account_seq, product_id)
+        SELECT DISTINCT ON (key) key, account_seq,
+               CASE WHEN value ~ '^[0-9]{1,9}$' THEN value::INTEGER ELSE 0 END
+        FROM wallet_texts WHERE kind = 'purchase_token' ORDER BY key, account_seq;
+    DELETE FROM wallet_texts WHERE kind = 'purchase_token';
+
+    -- The account's id and whether this login made it; no row when there is no account.
+    CREATE FUNCTION draughts_login_device(new_id TEXT, device TEXT, now_ms BIGINT,
+            may_create BOOLEAN, ranked JSONB, coins BIGINT, welcome TEXT, ticket_hash TEXT,
+            expires_ms BIGINT)
+        RETURNS TABLE (account_id TEXT, created BOOLEAN) LANGUAGE plpgsql AS $$
+    DECLARE
+        account BIGINT;
+        id_found TEXT;
+    BEGIN
+        IF may_create THEN
+            -- Two first logins of one device at once: one inserts, the other waits for it
+            -- and then finds its row below.
+            INSERT INTO accounts (id, device_id, last_login_ms) VALUES (new_id, device, now_ms)
+                ON CONFLICT (device_id) DO NOTHING RETURNING seq INTO account;
+            IF account IS NOT NULL THEN
+                INSERT INTO statistics (account_seq, name, value, written)
+                    SELECT account, name, 0, false FROM jsonb_array_elements_text(ranked) name;
+                INSERT INTO wallets (account_seq, balance) VALUES (account, coins);
+                IF coins > 0 THEN
+                    INSERT INTO ledger (account_seq, change, balance_after, cause, reference,
+                                        time_ms)
+                        VALUES (account, coins, coins, welcome, '', now_ms);
+                END IF;
+                INSERT INTO sessions VALUES (ticket_hash, account, expires_ms);
+                RETURN QUERY SELECT new_id, true;
+                RETURN;
+            END IF;
+        END IF;
+        UPDATE accounts SET last_login_ms = now_ms WHERE device_id = device
+            RETURNING seq, id INTO account, id_found;
+        IF account IS NULL THEN
+            RETURN;
+        END IF;
+        INSERT INTO sessions VALUES (ticket_hash, account, expires_ms);
+        RETURN QUERY SELECT id_found, false;
+    END $$;
+
+    -- False, and nothing written, for an unknown account or a merge that would pass the cap.
+    -- The account row is locked first, so two merges at once cannot both pass the cap.
+    CREATE FUNCTION draughts_merge_user_data(account_id TEXT, pairs JSONB, max_keys BIGINT)
+        RETURNS BOOLEAN LANGUAGE plpgsql AS $$
+    DECLARE
+        account BIGINT;
+        kept BIGINT;
+    BEGIN
+        SELECT seq INTO account FROM accounts WHERE id = account_id FOR UPDATE;
+        IF account IS NULL THEN
+            RETURN false;
+        END IF;
+        SELECT COUNT(*) INTO kept FROM user_data u WHERE u.account_seq = account AND NOT (pairs ? u.key);
+        IF kept + (SELECT COUNT(*) FROM jsonb_object_keys(pairs)) > max_keys THEN
+            RETURN false;
+        END IF;
+        INSERT INTO user_data (account_seq, key, value)
+            SELECT account, p.key, p.value FROM jsonb_each_text(pairs) p
+            ON CONFLICT (account_seq, key) DO UPDATE SET value = excluded.value;
+        RETURN true;
+    END $$;
+    )sql",
 };
 static_assert(std::size(MIGRATIONS) == PostgresAccountStore::SCHEMA_VERSION);
 
@@ -126,43 +201,44 @@ Clock::time_point FromMs(std::int64_t ms) {
         std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(ms)));
 }
 
-std::optional<std::int64_t> SeqOf(PostgresConnection& db, const std::string& accountId,
-                                  bool lock = false) {
-    auto rows = db.Run(lock ? "SELECT seq FROM accounts WHERE id = $1 FOR UPDATE"
-                            : "SELECT seq FROM accounts WHERE id = $1",
-                       {accountId});
+std::optional<std::int64_t> SeqOf(PostgresConnection& db, const std::string& accountId) {
+    auto rows = db.Run("SELECT seq FROM accounts WHERE id = $1", {accountId});
     if (rows.Empty()) return std::nullopt;
     return rows.Integer(0, 0);
 }
 
+// The account with its user data, written statistics, friends and balance, in one statement:
+// one snapshot, so no transaction around it.
 std::optional<StoredAccount> ReadAccount(PostgresConnection& db, bool byDevice,
                                          const std::string& key) {
-    auto rows = db.Run(byDevice ? "SELECT seq, id, device_id, display_name, avatar_url, "
-                                  "last_login_ms FROM accounts WHERE device_id = $1"
-                                : "SELECT seq, id, device_id, display_name, avatar_url, "
-                                  "last_login_ms FROM accounts WHERE id = $1",
-                       {key});
+    static const std::string columns =
+        "SELECT a.id, a.device_id, a.display_name, a.avatar_url, a.last_login_ms, "
+        "(SELECT COALESCE(jsonb_object_agg(u.key, u.value), '{}') FROM user_data u "
+        "WHERE u.account_seq = a.seq)::text, "
+        "(SELECT COALESCE(jsonb_object_agg(s.name, s.value), '{}') FROM statistics s "
+        "WHERE s.account_seq = a.seq AND s.written)::text, "
+        "(SELECT COALESCE(jsonb_agg(b.id ORDER BY f.friend_seq), '[]') FROM friends f "
+        "JOIN accounts b ON b.seq = f.friend_seq WHERE f.account_seq = a.seq)::text, "
+        "(SELECT w.balance FROM wallets w WHERE w.account_seq = a.seq) FROM accounts a ";
+    static const std::string byDeviceSql = columns + "WHERE a.device_id = $1";
+    static const std::string byIdSql = columns + "WHERE a.id = $1";
+    auto rows = db.Run(byDevice ? byDeviceSql : byIdSql, {key});
     if (rows.Empty()) return std::nullopt;
     StoredAccount account;
-    std::int64_t seq = rows.Integer(0, 0);
-    account.Id = rows.Text(0, 1);
-    account.DeviceId = rows.Text(0, 2);
-    account.DisplayName = rows.Text(0, 3);
-    account.AvatarUrl = rows.Text(0, 4);
-    account.LastLogin = FromMs(rows.Integer(0, 5));
-    auto data = db.Run("SELECT key, value FROM user_data WHERE account_seq = $1", {seq});
-    for (int i = 0; i < data.Rows(); ++i) account.UserData[data.Text(i, 0)] = data.Text(i, 1);
-    auto stats =
-        db.Run("SELECT name, value FROM statistics WHERE account_seq = $1 AND written", {seq});
-    for (int i = 0; i < stats.Rows(); ++i)
-        account.Statistics[stats.Text(i, 0)] = static_cast<std::int32_t>(stats.Integer(i, 1));
-    auto friends = db.Run(
-        "SELECT a.id FROM friends f JOIN accounts a ON a.seq = f.friend_seq "
-        "WHERE f.account_seq = $1 ORDER BY f.friend_seq",
-        {seq});
-    for (int i = 0; i < friends.Rows(); ++i) account.FriendIds.push_back(friends.Text(i, 0));
-    auto wallet = db.Run("SELECT balance FROM wallets WHERE account_seq = $1", {seq});
-    if (!wallet.Empty()) account.Coins = wallet.Integer(0, 0);
+    account.Id = rows.Text(0, 0);
+    account.DeviceId = rows.Text(0, 1);
+    account.DisplayName = rows.Text(0, 2);
+    account.AvatarUrl = rows.Text(0, 3);
+    account.LastLogin = FromMs(rows.Integer(0, 4));
+    const auto data = nlohmann::json::parse(rows.Text(0, 5));
+    for (const auto& [name, value] : data.items())
+        account.UserData[name] = value.get<std::string>();
+    const auto statistics = nlohmann::json::parse(rows.Text(0, 6));
+    for (const auto& [name, value] : statistics.items())
+        account.Statistics[name] = value.get<std::int32_t>();
+    for (const auto& id : nlohmann::json::parse(rows.Text(0, 7)))
+        account.FriendIds.push_back(id.get<std::string>());
+    if (!rows.IsNull(0, 8)) account.Coins = rows.Integer(0, 8);
     return account;
 }
 
@@ -246,7 +322,7 @@ public:
         if (after > MAX_BALANCE)
             throw WalletRefusal{{BackendErrorCode::InvalidRequest,
                                  "The balance would pass the highest balance an account holds"}};
-        _db.Run(
+        _db.Queue(
             "WITH moved AS (UPDATE wallets SET balance = $3 WHERE account_seq = $1) "
             "INSERT INTO ledger (account_seq, change, balance_after, cause, reference, "
             "time_ms) VALUES ($1, $2, $3, $4, $5, $6)",
@@ -268,10 +344,19 @@ public:
 
     void Put(const std::string& accountId, std::string_view kind, std::string_view key,
              std::string_view value) override {
-        _db.Run(
+        _db.Queue(
             "INSERT INTO wallet_texts (account_seq, kind, key, value) VALUES ($1, $2, $3, $4) "
             "ON CONFLICT (account_seq, kind, key) DO UPDATE SET value = excluded.value",
             {KnownSeq(accountId), kind, key, value});
+    }
+
+    bool RecordPurchaseToken(const std::string& accountId, std::string_view token,
+                             std::int32_t productId) override {
+        // A token another transaction is recording waits for its end: paid once either way.
+        return !_db.Run("INSERT INTO purchase_tokens (token, account_seq, product_id) "
+                        "VALUES ($1, $2, $3) ON CONFLICT (token) DO NOTHING RETURNING 1",
+                        {token, KnownSeq(accountId), productId})
+                    .Empty();
     }
 
     std::optional<StakeHold> FindHold(const std::string& matchId) override {
@@ -288,7 +373,7 @@ public:
         std::optional<std::int64_t> b, winner;
         if (!hold.AccountB.empty()) b = KnownSeq(hold.AccountB);
         if (!hold.Winner.empty()) winner = KnownSeq(hold.Winner);
-        _db.Run(
+        _db.Queue(
             "INSERT INTO stake_holds (match_id, account_a, account_b, rule_id, stake, state, "
             "winner, reason, opened_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) "
             "ON CONFLICT (match_id) DO UPDATE SET state = excluded.state, "
@@ -314,7 +399,7 @@ public:
                       std::int32_t delta) override {
         const auto& wallet = Touch(accountId);
         if (!wallet) return;
-        _db.Run(
+        _db.Queue(
             "INSERT INTO statistics (account_seq, name, value, written) "
             "VALUES ($1, $2, $3, true) ON CONFLICT (account_seq, name) DO UPDATE SET "
             "value = GREATEST(-2147483648, LEAST(2147483647, statistics.value + $3)), "
@@ -450,25 +535,25 @@ auto PostgresAccountStore::InTransaction(Work work) {
     for (int attempt = 1;; ++attempt) {
         auto connection = Borrow();
         try {
-            connection->Execute("BEGIN");
+            // BEGIN goes with the first statement, and the writes still queued at the end go
+            // with COMMIT: two round trips fewer than on their own.
+            connection->Begin();
             if constexpr (std::is_void_v<decltype(work(*connection))>) {
                 work(*connection);
-                connection->Execute("COMMIT");
+                connection->Commit();
                 GiveBack(std::move(connection));
                 return;
             } else {
                 auto result = work(*connection);
-                connection->Execute("COMMIT");
+                connection->Commit();
                 GiveBack(std::move(connection));
                 return result;
             }
         } catch (const PostgresError& error) {
             const bool lost = !connection->Healthy();
-            if (!lost) {
-                try {
-                    connection->Execute("ROLLBACK");
-                } catch (...) {
-                }
+            try {
+                connection->Rollback();
+            } catch (...) {
             }
             GiveBack(std::move(connection));
             if (lost) throw StoreUnavailable(error.what());
@@ -477,11 +562,9 @@ auto PostgresAccountStore::InTransaction(Work work) {
             // side wakes up to take it, and the same deadlock comes round again.
             std::this_thread::sleep_for(RetryPause(attempt));
         } catch (...) {
-            if (connection->Healthy()) {
-                try {
-                    connection->Execute("ROLLBACK");
-                } catch (...) {
-                }
+            try {
+                connection->Rollback();
+            } catch (...) {
             }
             GiveBack(std::move(connection));
             throw;
@@ -509,41 +592,16 @@ std::optional<DeviceLoginOutcome> PostgresAccountStore::LoginDevice(const NewAcc
                                                                     bool create,
                                                                     const NewSession& session,
                                                                     Clock::time_point now) {
-    return InTransaction([&](PostgresConnection& db) -> std::optional<DeviceLoginOutcome> {
-        DeviceLoginOutcome result;
-        std::int64_t seq = 0;
-        if (create) {
-            // Two first logins of one device at once: one inserts, the other finds its row.
-            auto inserted = db.Run(
-                "INSERT INTO accounts (id, device_id, last_login_ms) VALUES ($1, $2, $3) "
-                "ON CONFLICT (device_id) DO NOTHING RETURNING seq",
-                {fresh.Id, fresh.DeviceId, ToMs(now)});
-            if (!inserted.Empty()) {
-                seq = inserted.Integer(0, 0);
-                for (const auto& statistic : fresh.RankedStatistics)
-                    db.Run("INSERT INTO statistics (account_seq, name, value, written) "
-                           "VALUES ($1, $2, 0, false)",
-                           {seq, statistic});
-                db.Run("INSERT INTO wallets (account_seq, balance) VALUES ($1, $2)",
-                       {seq, fresh.StartingCoins});
-                if (fresh.StartingCoins > 0)
-                    db.Run("INSERT INTO ledger (account_seq, change, balance_after, cause, "
-                           "reference, time_ms) VALUES ($1, $2, $2, $3, '', $4)",
-                           {seq, fresh.StartingCoins, LedgerCause::Welcome, ToMs(now)});
-                result = {fresh.Id, true};
-            }
-        }
-        if (!result.NewlyCreated) {
-            auto found = db.Run(
-                "UPDATE accounts SET last_login_ms = $2 WHERE device_id = $1 RETURNING seq, id",
-                {fresh.DeviceId, ToMs(now)});
-            if (found.Empty()) return std::nullopt;
-            seq = found.Integer(0, 0);
-            result = {found.Text(0, 1), false};
-        }
-        db.Run("INSERT INTO sessions (ticket_hash, account_seq, expires_ms) VALUES ($1, $2, $3)",
-               {session.TicketHash, seq, ToMs(session.ExpiresAt)});
-        return result;
+    const std::string ranked = nlohmann::json(fresh.RankedStatistics).dump();
+    return InStatement([&](PostgresConnection& db) -> std::optional<DeviceLoginOutcome> {
+        auto rows = db.Run(
+            "SELECT account_id, created FROM draughts_login_device($1, $2, $3, $4, $5, $6, $7, "
+            "$8, $9)",
+            {fresh.Id, fresh.DeviceId, ToMs(now), create ? "true" : "false", ranked,
+             fresh.StartingCoins, LedgerCause::Welcome, session.TicketHash,
+             ToMs(session.ExpiresAt)});
+        if (rows.Empty()) return std::nullopt;
+        return DeviceLoginOutcome{rows.Text(0, 0), rows.Text(0, 1) == "t"};
     });
 }
 
@@ -563,18 +621,18 @@ void PostgresAccountStore::RemoveAllSessions() {
 }
 
 void PostgresAccountStore::RemoveSession(const std::string& ticketHash) {
-    InTransaction([&](PostgresConnection& db) {
-        db.Run("DELETE FROM realtime_tokens WHERE account_seq = "
-               "(SELECT account_seq FROM sessions WHERE ticket_hash = $1)",
+    InStatement([&](PostgresConnection& db) {
+        db.Run("WITH gone AS (DELETE FROM sessions WHERE ticket_hash = $1 RETURNING account_seq) "
+               "DELETE FROM realtime_tokens WHERE account_seq IN (SELECT account_seq FROM gone)",
                {ticketHash});
-        db.Run("DELETE FROM sessions WHERE ticket_hash = $1", {ticketHash});
     });
 }
 
 void PostgresAccountStore::RemoveExpiredSessions(Clock::time_point now) {
-    InTransaction([&](PostgresConnection& db) {
-        db.Run("DELETE FROM sessions WHERE expires_ms <= $1", {ToMs(now)});
-        db.Run("DELETE FROM realtime_tokens WHERE expires_ms <= $1", {ToMs(now)});
+    InStatement([&](PostgresConnection& db) {
+        db.Run("WITH gone AS (DELETE FROM sessions WHERE expires_ms <= $1) "
+               "DELETE FROM realtime_tokens WHERE expires_ms <= $1",
+               {ToMs(now)});
     });
 }
 
@@ -602,19 +660,12 @@ std::optional<RealtimeTokenRecord> PostgresAccountStore::FindRealtimeToken(
 }
 
 std::optional<StoredAccount> PostgresAccountStore::FindAccount(const std::string& accountId) {
-    // REPEATABLE READ: the account's rows are read from one snapshot.
-    return InTransaction([&](PostgresConnection& db) {
-        db.Execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
-        return ReadAccount(db, false, accountId);
-    });
+    return InStatement([&](PostgresConnection& db) { return ReadAccount(db, false, accountId); });
 }
 
 std::optional<StoredAccount> PostgresAccountStore::FindAccountByDevice(
     const std::string& deviceId) {
-    return InTransaction([&](PostgresConnection& db) {
-        db.Execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
-        return ReadAccount(db, true, deviceId);
-    });
+    return InStatement([&](PostgresConnection& db) { return ReadAccount(db, true, deviceId); });
 }
 
 std::size_t PostgresAccountStore::AccountCount() {
@@ -625,41 +676,27 @@ std::size_t PostgresAccountStore::AccountCount() {
 
 bool PostgresAccountStore::MergeUserData(const std::string& accountId, const UserDataMap& data,
                                          std::size_t maxKeys) {
-    // The pairs travel as one JSON parameter, so a merge is two statements whatever its size.
+    // The pairs travel as one JSON parameter, so a merge is one call whatever its size.
     const std::string pairs = nlohmann::json(data).dump();
-    return InTransaction([&](PostgresConnection& db) {
-        // The account row is locked first, so two merges at once cannot both pass the cap; the
-        // keys are counted after the lock, in a statement of their own, so the count sees
-        // what the merge before this one committed.
-        auto seq = SeqOf(db, accountId, true);
-        if (!seq) return false;
-        auto counts = db.Run(
-            "SELECT COUNT(*), COUNT(*) FILTER (WHERE key IN (SELECT jsonb_object_keys($2::jsonb))) "
-            "FROM user_data WHERE account_seq = $1",
-            {*seq, pairs});
-        const auto total = static_cast<std::size_t>(counts.Integer(0, 0) - counts.Integer(0, 1)) +
-                           data.size();
-        if (total > maxKeys) return false;
-        db.Run(
-            "INSERT INTO user_data (account_seq, key, value) SELECT $1, key, value "
-            "FROM jsonb_each_text($2::jsonb) "
-            "ON CONFLICT (account_seq, key) DO UPDATE SET value = excluded.value",
-            {*seq, pairs});
-        return true;
+    return InStatement([&](PostgresConnection& db) {
+        return db.Run("SELECT draughts_merge_user_data($1, $2, $3)",
+                      {accountId, pairs, static_cast<std::int64_t>(maxKeys)})
+                   .Text(0, 0) == "t";
     });
 }
 
 void PostgresAccountStore::SetStatistics(const std::string& accountId,
                                          const std::vector<StatisticUpdate>& updates) {
-    InTransaction([&](PostgresConnection& db) {
-        auto seq = SeqOf(db, accountId, true);
-        if (!seq) return;
-        for (const auto& update : updates)
-            db.Run(
-                "INSERT INTO statistics (account_seq, name, value, written) "
-                "VALUES ($1, $2, $3, true) ON CONFLICT (account_seq, name) DO UPDATE SET "
-                "value = excluded.value, written = true",
-                {*seq, update.Name, std::int64_t(update.Value)});
+    // Applied in order: a name given twice keeps its last value.
+    nlohmann::json values = nlohmann::json::object();
+    for (const auto& update : updates) values[update.Name] = update.Value;
+    InStatement([&](PostgresConnection& db) {
+        db.Run(
+            "WITH owner AS (SELECT seq FROM accounts WHERE id = $1 FOR UPDATE) "
+            "INSERT INTO statistics (account_seq, name, value, written) "
+            "SELECT owner.seq, v.key, v.value::BIGINT, true FROM owner, jsonb_each_text($2) v "
+            "ON CONFLICT (account_seq, name) DO UPDATE SET value = excluded.value, written = true",
+            {accountId, values.dump()});
     });
 }
 
@@ -678,33 +715,27 @@ void PostgresAccountStore::SetAvatarUrl(const std::string& accountId, const std:
 std::vector<LeaderboardEntry> PostgresAccountStore::LeaderboardSlice(const std::string& statistic,
                                                                      std::int64_t start,
                                                                      std::size_t count) {
-    return InTransaction([&](PostgresConnection& db) {
-        db.Execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
-        std::vector<LeaderboardEntry> entries;
-        std::unordered_map<std::int64_t, std::size_t> indexOf;
+    // The page and each entry's written statistics in one statement: one snapshot.
+    return InStatement([&](PostgresConnection& db) {
         auto page = db.Run(
-            "SELECT s.value, a.id, a.display_name, a.avatar_url, a.seq FROM statistics s "
-            "JOIN accounts a ON a.seq = s.account_seq WHERE s.name = $1 "
-            "ORDER BY s.value DESC, s.account_seq LIMIT $2 OFFSET $3",
+            "WITH page AS (SELECT value, account_seq FROM statistics WHERE name = $1 "
+            "ORDER BY value DESC, account_seq LIMIT $2 OFFSET $3) "
+            "SELECT p.value, a.id, a.display_name, a.avatar_url, "
+            "(SELECT COALESCE(jsonb_object_agg(st.name, st.value), '{}') FROM statistics st "
+            "WHERE st.account_seq = p.account_seq AND st.written)::text "
+            "FROM page p JOIN accounts a ON a.seq = p.account_seq "
+            "ORDER BY p.value DESC, p.account_seq",
             {statistic, std::int64_t(count), start});
+        std::vector<LeaderboardEntry> entries;
         for (int i = 0; i < page.Rows(); ++i) {
             LeaderboardEntry entry;
             entry.Position = static_cast<std::int32_t>(start + i);
             entry.Value = static_cast<std::int32_t>(page.Integer(i, 0));
             entry.Profile = {page.Text(i, 1), page.Text(i, 2), page.Text(i, 3)};
-            indexOf[page.Integer(i, 4)] = entries.size();
+            const auto statistics = nlohmann::json::parse(page.Text(i, 4));
+            for (const auto& [name, value] : statistics.items())
+                entry.Statistics[name] = value.get<std::int32_t>();
             entries.push_back(std::move(entry));
-        }
-        auto written = db.Run(
-            "SELECT st.account_seq, st.name, st.value FROM (SELECT account_seq FROM statistics "
-            "WHERE name = $1 ORDER BY value DESC, account_seq LIMIT $2 OFFSET $3) page "
-            "JOIN statistics st ON st.account_seq = page.account_seq AND st.written",
-            {statistic, std::int64_t(count), start});
-        for (int i = 0; i < written.Rows(); ++i) {
-            auto it = indexOf.find(written.Integer(i, 0));
-            if (it != indexOf.end())
-                entries[it->second].Statistics[written.Text(i, 1)] =
-                    static_cast<std::int32_t>(written.Integer(i, 2));
         }
         return entries;
     });
@@ -712,37 +743,29 @@ std::vector<LeaderboardEntry> PostgresAccountStore::LeaderboardSlice(const std::
 
 std::optional<std::int64_t> PostgresAccountStore::LeaderboardPosition(
     const std::string& statistic, const std::string& accountId) {
-    return InTransaction([&](PostgresConnection& db) -> std::optional<std::int64_t> {
-        db.Execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
-        auto own = db.Run(
-            "SELECT s.account_seq, s.value FROM statistics s JOIN accounts a "
-            "ON a.seq = s.account_seq WHERE a.id = $1 AND s.name = $2",
-            {accountId, statistic});
-        if (own.Empty()) return std::nullopt;
-        std::int64_t seq = own.Integer(0, 0), value = own.Integer(0, 1);
+    return InStatement([&](PostgresConnection& db) -> std::optional<std::int64_t> {
         // Everyone with more, and the older ones level: two range counts on the rank index.
-        auto before = db.Run(
-            "SELECT (SELECT COUNT(*) FROM statistics WHERE name = $1 AND value > $2) + "
-            "(SELECT COUNT(*) FROM statistics WHERE name = $1 AND value = $2 AND account_seq < $3)",
-            {statistic, value, seq});
-        return before.Integer(0, 0);
+        auto rows = db.Run(
+            "SELECT (SELECT COUNT(*) FROM statistics WHERE name = $2 AND value > own.value) + "
+            "(SELECT COUNT(*) FROM statistics WHERE name = $2 AND value = own.value "
+            "AND account_seq < own.account_seq) FROM statistics own "
+            "JOIN accounts a ON a.seq = own.account_seq WHERE a.id = $1 AND own.name = $2",
+            {accountId, statistic});
+        if (rows.Empty()) return std::nullopt;
+        return rows.Integer(0, 0);
     });
 }
 
 bool PostgresAccountStore::MakeFriends(const std::string& accountId, const std::string& otherId) {
-    return InTransaction([&](PostgresConnection& db) {
+    return InStatement([&](PostgresConnection& db) {
         // Both rows locked in seq order, so two friendships made at once cannot deadlock.
         auto rows = db.Run(
-            "SELECT seq, id FROM accounts WHERE id = $1 OR id = $2 ORDER BY seq FOR UPDATE",
+            "WITH pair AS (SELECT seq FROM accounts WHERE id = $1 OR id = $2 ORDER BY seq "
+            "FOR UPDATE), made AS (INSERT INTO friends (account_seq, friend_seq) "
+            "SELECT one.seq, other.seq FROM pair one, pair other WHERE one.seq <> other.seq "
+            "ON CONFLICT DO NOTHING) SELECT COUNT(*) FROM pair",
             {accountId, otherId});
-        if (rows.Rows() != 2) return false;
-        std::int64_t one = rows.Integer(0, 0), other = rows.Integer(1, 0);
-        for (auto [from, to] : {std::pair{one, other}, std::pair{other, one}})
-            db.Run(
-                "INSERT INTO friends (account_seq, friend_seq) VALUES ($1, $2) "
-                "ON CONFLICT DO NOTHING",
-                {from, to});
-        return true;
+        return rows.Integer(0, 0) == 2;
     });
 }
 

@@ -3,11 +3,14 @@
 // The schema is created or migrated at open from the version recorded in the database (under
 // an advisory lock, so nodes starting together migrate once); a newer one is refused. Every
 // statement is prepared once per connection with its values as parameters. Each operation is
-// one transaction on a connection of a fixed-size pool; a commit is durable when it returns
-// (synchronous_commit stays on). Writes that must see a consistent account (the user-data
-// cap, friends) lock the account rows first, in a fixed order; the wallet locks its own rows. While
-// the server cannot be reached, calls throw AccountRules::StoreUnavailable, and dead connections
-// are replaced by the next calls. Thread-safe.
+// one transaction on a connection of a fixed-size pool, and as few round trips as it can be:
+// one statement where it can (a login and a user-data merge call functions the migrations
+// made), else BEGIN sent with the first statement and the last writes with COMMIT. A commit
+// is durable when it returns (synchronous_commit stays on). Writes that must see a consistent
+// account (the user-data cap, friends) lock the account rows first, in a fixed order; the
+// wallet locks its own rows. While the server cannot be reached, calls throw
+// AccountRules::StoreUnavailable, and dead connections are replaced by the next calls.
+// Thread-safe.
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -27,7 +30,7 @@ public:
     PostgresAccountStore(const std::string& uri, std::size_t poolSize);
     ~PostgresAccountStore() override;
 
-    static constexpr int SCHEMA_VERSION = 2;
+    static constexpr int SCHEMA_VERSION = 3;
 
     std::optional<AccountRules::DeviceLoginOutcome> LoginDevice(
         const AccountRules::NewAccount& fresh, bool create,
@@ -70,8 +73,7 @@ private:
     // the server reports a serialization failure or a deadlock; rethrows anything else.
     template <class Work>
     auto InTransaction(Work work);
-    // Runs one statement on its own (it is its own transaction): a round trip each for BEGIN
-    // and COMMIT saved on the calls made most.
+    // Runs one statement on its own (it is its own transaction, its reads one snapshot).
     template <class Work>
     auto InStatement(Work work);
     std::unique_ptr<PostgresConnection> Borrow();

@@ -1,13 +1,17 @@
 #pragma once
 // A thin owner of one libpq connection: each SQL text is prepared once on the connection and
-// reused; values always travel as parameters, never inside the SQL. One thread at a time.
+// reused; values always travel as parameters, never inside the SQL. Statements whose rows are
+// not wanted (BEGIN, writes) can wait and go with the next statement that is, in one pipeline:
+// one round trip for the lot. One thread at a time.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -67,20 +71,41 @@ public:
     PostgresConnection(const PostgresConnection&) = delete;
     PostgresConnection& operator=(const PostgresConnection&) = delete;
 
-    // Runs the statement (prepared on first use) with its parameters ($1, $2, ...).
+    // Runs the statement (prepared on first use) with its parameters ($1, $2, ...), after
+    // the queued ones, in the same round trip. Throws the first error of any of them.
     PostgresResult Run(const std::string& sql, std::initializer_list<PostgresValue> params = {});
-    // Runs SQL without parameters (schema, transaction control); several statements allowed.
+    // Queues a statement whose rows are not wanted: it runs, in order, with the next Run or
+    // Commit, and an error of it is thrown there.
+    void Queue(const std::string& sql, std::initializer_list<PostgresValue> params = {});
+    // BEGIN, queued; Commit sends what is queued and COMMIT, and returns once committed.
+    void Begin();
+    void Commit();
+    // Drops what is queued and ends any open transaction, undone.
+    void Rollback();
+    // Runs SQL without parameters (schema); several statements allowed. Nothing queued.
     void Execute(const std::string& sql);
     // False once the server went away; the pool then opens a new connection.
     bool Healthy() const;
 
 private:
+    struct Queued {
+        const std::string* name;
+        std::vector<PostgresValue> params;
+    };
+    // The statement's name, prepared on the connection on first use.
+    const std::string& Prepared(const std::string& sql);
+    // Sends the queue in one pipeline; the last statement's result.
+    PostgresResult RunQueue();
+    pg_result* RunOne(const Queued& statement);
+    // The error a failed result carries (empty for a success); marks a lost connection.
+    std::optional<PostgresError> ErrorOf(pg_result* result);
     // Throws PostgresError unless the result is a success (and frees it then).
     void CheckResult(pg_result* result);
 
     pg_conn* _connection = nullptr;
     bool _broken = false;  // an error said the connection is gone
     std::unordered_map<std::string, std::string> _prepared;  // SQL text -> statement name
+    std::vector<Queued> _queue;
 };
 
 }  // namespace Server

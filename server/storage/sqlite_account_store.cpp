@@ -109,6 +109,19 @@ const char* const MIGRATIONS[] = {
         FROM wallets ORDER BY account_seq;
     DELETE FROM user_data WHERE key = 'Coins';
     )sql",
+    // 3: a store's purchase token pays once for all accounts, not once per account. Tokens
+    // paid before move here; one paid on several accounts stays with the oldest account.
+    R"sql(
+    CREATE TABLE purchase_tokens (
+        token TEXT PRIMARY KEY,
+        account_seq INTEGER NOT NULL REFERENCES accounts(seq),
+        product_id INTEGER NOT NULL
+    ) WITHOUT ROWID;
+    INSERT OR IGNORE INTO purchase_tokens (token, account_seq, product_id)
+        SELECT key, account_seq, CAST(value AS INTEGER) FROM wallet_texts
+        WHERE kind = 'purchase_token' ORDER BY account_seq;
+    DELETE FROM wallet_texts WHERE kind = 'purchase_token';
+    )sql",
 };
 static_assert(std::size(MIGRATIONS) == SqliteAccountStore::SCHEMA_VERSION);
 
@@ -265,6 +278,19 @@ public:
             .Bind(3, key)
             .Bind(4, value)
             .Run();
+    }
+
+    bool RecordPurchaseToken(const std::string& accountId, std::string_view token,
+                             std::int32_t productId) override {
+        auto seq = Seq(accountId);
+        if (!seq) throw WalletRefusal{{BackendErrorCode::NotFound, "Unknown account id"}};
+        _db.Prepare("INSERT INTO purchase_tokens (token, account_seq, product_id) "
+                    "VALUES (?1, ?2, ?3) ON CONFLICT (token) DO NOTHING")
+            .Bind(1, token)
+            .Bind(2, *seq)
+            .Bind(3, std::int64_t(productId))
+            .Run();
+        return _db.Changes() == 1;
     }
 
     std::optional<StakeHold> FindHold(const std::string& matchId) override {

@@ -31,7 +31,7 @@ public:
     ~SqliteAccountStore() override;
 
     // The schema version this program writes.
-    static constexpr int SCHEMA_VERSION = 2;
+    static constexpr int SCHEMA_VERSION = 3;
 
     std::optional<AccountRules::DeviceLoginOutcome> LoginDevice(
         const AccountRules::NewAccount& fresh, bool create,

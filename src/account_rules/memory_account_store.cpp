@@ -240,6 +240,13 @@ public:
         account->Texts[{std::string(kind), std::string(key)}] = std::string(value);
     }
 
+    bool RecordPurchaseToken(const std::string& accountId, std::string_view token,
+                             std::int32_t) override {
+        if (!_store.Find(accountId))
+            throw WalletRefusal{{BackendErrorCode::NotFound, "Unknown account id"}};
+        return _store._purchaseTokens.emplace(std::string(token), accountId).second;
+    }
+
     std::optional<StakeHold> FindHold(const std::string& matchId) override {
         auto it = _store._holds.find(matchId);
         if (it == _store._holds.end()) return std::nullopt;
@@ -284,6 +291,7 @@ void MemoryAccountStore::Transact(const std::function<void(WalletTransaction&)>&
     auto accounts = _accounts;
     auto boards = _boards;
     auto holds = _holds;
+    auto purchaseTokens = _purchaseTokens;
     const std::int64_t ledgerRows = _ledgerRows;
     try {
         Transaction transaction(*this);
@@ -292,6 +300,7 @@ void MemoryAccountStore::Transact(const std::function<void(WalletTransaction&)>&
         _accounts = std::move(accounts);
         _boards = std::move(boards);
         _holds = std::move(holds);
+        _purchaseTokens = std::move(purchaseTokens);
         _ledgerRows = ledgerRows;
         throw;
     }

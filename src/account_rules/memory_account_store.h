@@ -64,6 +64,7 @@ private:
     std::unordered_map<std::string, RealtimeTokenRecord> _realtimeTokens;
     std::map<std::string, Board> _boards;
     std::map<std::string, StakeHold> _holds;
+    std::unordered_map<std::string, std::string> _purchaseTokens;  // token -> account id
     std::int64_t _ledgerRows = 0;
 };
 

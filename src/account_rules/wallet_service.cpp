@@ -17,7 +17,6 @@ namespace {
 // The kinds of the store's small texts.
 constexpr const char* STATE = "state";
 constexpr const char* VIDEO_TOKEN = "video_token";
-constexpr const char* PURCHASE_TOKEN = "purchase_token";
 constexpr const char* COMPUTER_RESULT = "computer_result";
 constexpr const char* RATING = "rating";
 constexpr const char* RATING_PREFIX = "Rating_";
@@ -315,15 +314,15 @@ BackendResult<CoinsAnswer> WalletService::BuyCoinPack(const std::string& account
         RequireAccount(tx, accountId);
         if (auto first = tx.Get(accountId, RequestKind::CoinPack, requestId))
             return CoinsAnswer{Field(first, 0), Field(first, 1), true};
-        // A purchase pays once, whatever request id carries it again.
-        if (tx.Get(accountId, PURCHASE_TOKEN, purchaseToken))
+        // A purchase pays once, whatever request id or account carries it again. Recorded
+        // before the store is asked: a refusal below undoes the record with the rest.
+        if (!tx.RecordPurchaseToken(accountId, purchaseToken, productId))
             Refuse(BackendErrorCode::AlreadyDone, "This purchase has been paid already");
         if (!_purchases->Verify(accountId, productId, purchaseToken))
             Refuse(BackendErrorCode::PurchaseRefused, "The store did not confirm this purchase");
         const std::int64_t coins = pack->second;
         const std::int64_t balance = tx.Move(accountId, coins, LedgerCause::CoinPack,
                                              "product " + std::to_string(productId), _clock());
-        tx.Put(accountId, PURCHASE_TOKEN, purchaseToken, std::to_string(productId));
         tx.Put(accountId, RequestKind::CoinPack, requestId, Join({coins, balance}));
         return CoinsAnswer{coins, balance, false};
     });

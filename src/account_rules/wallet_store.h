@@ -55,6 +55,11 @@ public:
     virtual void Put(const std::string& accountId, std::string_view kind, std::string_view key,
                      std::string_view value) = 0;
 
+    // Records a store's purchase token as paid to the account. A token pays once whichever
+    // account brings it: false, and nothing recorded, when any account's purchase used it.
+    virtual bool RecordPurchaseToken(const std::string& accountId, std::string_view token,
+                                     std::int32_t productId) = 0;
+
     virtual std::optional<StakeHold> FindHold(const std::string& matchId) = 0;
     // Inserts, or replaces the hold of the same match id.
     virtual void PutHold(const StakeHold& hold) = 0;

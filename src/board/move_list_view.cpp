@@ -1,5 +1,7 @@
 #include "board/move_list_view.h"
 
+#include <algorithm>
+
 #include "platform/engine/scene_object.h"
 #include "platform/render/fonts.h"
 #include "platform/render/palette.h"
@@ -35,8 +37,9 @@ void MoveListView::SetOpen(bool open) {
     }
 }
 
-void MoveListView::SetMoves(const std::vector<std::string>& moves) {
+void MoveListView::SetMoves(const std::vector<std::string>& moves, std::size_t played) {
     _lines = Lines(moves);
+    _marked = played == 0 ? std::nullopt : std::optional<std::size_t>((std::min(played, moves.size()) - 1) / 2);
     if (_emptyNote) _emptyNote->sceneObject().SetActive(_lines.empty());
     if (!_content) return;
     const float width = _content->GetComponent<RectTransform>()->size.x;
@@ -52,14 +55,17 @@ void MoveListView::SetMoves(const std::vector<std::string>& moves) {
         const bool shown = i < _lines.size();
         _texts[i]->sceneObject().SetActive(shown);
         if (!shown) continue;
-        const bool last = i + 1 == _lines.size();
+        const bool marked = _marked == i;
         _texts[i]->text = _lines[i];
-        _texts[i]->bold = last;
-        _texts[i]->color = last ? Palette::Accent : Palette::Ink;
+        _texts[i]->bold = marked;
+        _texts[i]->color = marked ? Palette::Accent : Palette::Ink;
     }
     if (_scroll) {
         _scroll->Apply();
-        _scroll->SetVerticalNormalizedPosition(0);
+        // 0 is the bottom: the marked line in view, the start when none is.
+        const std::size_t line = _marked.value_or(0);
+        _scroll->SetVerticalNormalizedPosition(
+            _lines.size() < 2 ? 0 : 1 - static_cast<float>(line) / static_cast<float>(_lines.size() - 1));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The moves of the match so far, in the variant's notation, in a panel over the board that
 // the player opens and closes (the phone's portrait screen has no room beside the board).
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,8 @@ class Text;
 
 namespace Game {
 
-// One line per move number ("12.  32-28  19x28"); the line of the last move stands out and
-// the list scrolls to it whenever a move is added.
+// One line per move number ("12.  32-28  19x28"); the line of the last move played stands
+// out and the list scrolls to it whenever the moves change.
 class MoveListView : public Engine::Component {
 public:
     static constexpr float LINE_HEIGHT = 44;
@@ -33,8 +34,13 @@ public:
     static std::vector<std::string> Lines(const std::vector<std::string>& moves);
 
     // Shows these moves (all of the match so far).
-    void SetMoves(const std::vector<std::string>& moves);
+    void SetMoves(const std::vector<std::string>& moves) { SetMoves(moves, moves.size()); }
+    // Shows a whole game with the line of its `played`-th move standing out (none at 0), as
+    // a replay steps through it.
+    void SetMoves(const std::vector<std::string>& moves, std::size_t played);
     const std::vector<std::string>& ShownLines() const { return _lines; }
+    // The line that stands out, if any.
+    std::optional<std::size_t> MarkedLine() const { return _marked; }
     const Engine::Handle<Engine::ScrollView>& Scroll() const { return _scroll; }
     bool Open() const;
     void SetOpen(bool open);
@@ -45,6 +51,7 @@ private:
     Engine::Handle<Engine::SceneObject> _content;
     Engine::Handle<Engine::Text> _emptyNote;
     std::vector<std::string> _lines;
+    std::optional<std::size_t> _marked;
     std::vector<Engine::Handle<Engine::Text>> _texts;
 };
 

@@ -31,7 +31,8 @@ constexpr const char* kUsage =
     "  --probe FEN   only read the tables and print the value of a position\n"
     "  --help        this text\n"
     "  --version     the version\n"
-    "RULE_ID: american, international, brazilian, portuguese, italian, english or czech.\n"
+    "RULE_ID: american, international, brazilian, portuguese, italian, english, czech or\n"
+    "canadian.\n"
     "A line per table and the times go to standard output.\n";
 
 struct Options {

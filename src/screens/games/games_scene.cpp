@@ -263,7 +263,7 @@ void GamesScreen::ShowReplay() {
                                      ? "Start, " + std::to_string(total) + " moves"
                                      : "Move " + std::to_string(at) + " of " +
                                            std::to_string(total) + ":  " + _replay->Moves()[at - 1];
-    if (_parts.moves) _parts.moves->SetMoves(_replay->MovesSoFar());
+    if (_parts.moves) _parts.moves->SetMoves(_replay->Moves(), _replay->Index());
     if (_parts.first) _parts.first->interactable = at > 0;
     if (_parts.previous) _parts.previous->interactable = at > 0;
     if (_parts.next) _parts.next->interactable = at < total;

@@ -119,9 +119,14 @@ TEST_F(GamesScreenTest, TheReplayStepsTheBoardAndTheMovesAndExportsThePdn) {
                               ->FindChild("MoveList")
                               ->GetComponent<Game::MoveListView>();
     ASSERT_TRUE(moveList);
-    EXPECT_EQ(moveList->ShownLines(), Game::MoveListView::Lines({"32-28", "19-23", "28x19"}));
+    // The whole game is listed; the line of the last move played stands out.
+    EXPECT_EQ(moveList->ShownLines(), Game::MoveListView::Lines(game.moves));
+    ASSERT_GT(moveList->ShownLines().size(), 2u);
+    EXPECT_EQ(moveList->MarkedLine(), std::optional<std::size_t>(1));
     TapPrevious();
     EXPECT_EQ(Layout(*board->board), Layout(positions[2].board));
+    EXPECT_EQ(moveList->MarkedLine(), std::optional<std::size_t>(0));
+    EXPECT_EQ(moveList->ShownLines(), Game::MoveListView::Lines(game.moves));
 
     TapExport();
     EXPECT_EQ(ReadPdn(backend->ClipboardText()), game);

@@ -258,11 +258,12 @@ TEST(EndgameGenerator, AgreesWithAPlainForwardSolverOnEveryPosition) {
 }
 
 // The other 8x8 capture rules: men that spare kings, men capturing backwards, light
-// corners, the king's priority.
+// corners, the king's priority; and flying kings on 12x12.
 TEST(EndgameGenerator, AgreesWithAPlainForwardSolverOnEveryPositionLong) {
     for (const CrossCheck& c :
          {CrossCheck{"italian", 3, false}, CrossCheck{"brazilian", 3, false},
-          CrossCheck{"portuguese", 3, false}, CrossCheck{"czech", 3, false}}) {
+          CrossCheck{"portuguese", 3, false}, CrossCheck{"czech", 3, false},
+          CrossCheck{"canadian", 3, true}}) {
         ExpectSameAsPlainSolver(c);
     }
 }

@@ -13,7 +13,8 @@ inline std::string DumpPostgres(const std::string& uri) {
     Server::PostgresConnection db(uri);
     std::string dump;
     for (const char* table :
-         {"accounts", "user_data", "statistics", "sessions", "realtime_tokens", "friends"}) {
+         {"accounts", "user_data", "statistics", "sessions", "realtime_tokens", "friends",
+          "wallets", "ledger", "wallet_texts", "stake_holds", "purchase_tokens"}) {
         dump += std::string("[") + table + "]\n";
         auto rows = db.Run(std::string("SELECT t::text FROM ") + table + " t ORDER BY 1");
         for (int i = 0; i < rows.Rows(); ++i) dump.append(rows.Text(i, 0)).append("\n");

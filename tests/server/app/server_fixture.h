@@ -100,7 +100,7 @@ inline std::string DumpDatabase(const std::string& path) {
     std::string dump;
     for (const char* table :
          {"accounts", "user_data", "statistics", "sessions", "realtime_tokens", "friends",
-          "wallets", "ledger", "wallet_texts", "stake_holds"}) {
+          "wallets", "ledger", "wallet_texts", "stake_holds", "purchase_tokens"}) {
         dump += std::string("[") + table + "]\n";
         sqlite3_stmt* statement = nullptr;
         std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY 1, 2";

@@ -1,6 +1,6 @@
-// The server on PostgreSQL when the database goes away for a while: calls are answered 503
-// with the JSON error and change nothing, the server keeps running, and it serves again by
-// itself once the database is back.
+// The server on PostgreSQL when the database goes away for a while: calls (a write, a login,
+// a purchase) are answered 503 with the JSON error and change nothing, the server keeps
+// running, and it serves again by itself once the database is back.
 #include "both_stores.h"
 
 namespace {
@@ -26,12 +26,18 @@ TEST_F(ServerOnPostgres, AnOutageIsAnswered503AndTheServerServesAgainOnceTheData
     const json write = {{"data", {{"Theme", "wood"}}}};
     Expect200(Call(http::verb::put, "/v1/user-data", write, login.Ticket));
 
+    const json purchase = {
+        {"request_id", "r1"}, {"product_id", 1}, {"purchase_token", "test-store:p1"}};
+    const std::string before = DumpPostgres(uri);
+
     auto& cluster = TestSupport::PostgresCluster::Shared();
     ASSERT_TRUE(cluster.Stop());
     for (const auto& reply : {Call(http::verb::put, "/v1/user-data",
                                    {{"data", {{"Theme", "marble"}}}}, login.Ticket),
                               Call(http::verb::post, "/v1/login/device",
-                                   {{"device_id", "device-2"}, {"create_account", true}})}) {
+                                   {{"device_id", "device-2"}, {"create_account", true}}),
+                              Call(http::verb::post, "/v1/coin-packs/purchase", purchase,
+                                   login.Ticket)}) {
         EXPECT_EQ(reply.Status, 503u) << reply.Raw;
         EXPECT_EQ(reply.Body["error"]["code"], "database_unavailable") << reply.Raw;
     }
@@ -40,9 +46,13 @@ TEST_F(ServerOnPostgres, AnOutageIsAnswered503AndTheServerServesAgainOnceTheData
     ASSERT_TRUE(cluster.Start());
     Reply account = Call(http::verb::get, "/v1/accounts/" + login.AccountId, nullptr, login.Ticket);
     Expect200(account);
-    EXPECT_NE(DumpPostgres(uri).find("wood"), std::string::npos);
-    EXPECT_EQ(DumpPostgres(uri).find("marble"), std::string::npos);
+    EXPECT_EQ(DumpPostgres(uri), before);
     EXPECT_EQ(LogIn("device-2").NewlyCreated, true);
+    // The purchase the outage refused is paid once when it is sent again.
+    Reply paid = Call(http::verb::post, "/v1/coin-packs/purchase", purchase, login.Ticket);
+    Expect200(paid);
+    EXPECT_EQ(paid.Body["repeated"], false);
+    EXPECT_EQ(paid.Body["change"], 1000);
 }
 
 }  // namespace

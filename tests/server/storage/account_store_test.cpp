@@ -1,8 +1,9 @@
 // The store contract, run against every store so that the in-process backend and the server
 // cannot drift apart: device logins, the leaderboard order and positions, the user-data
-// merge and its cap, statistics in order, friends, the wallet's transactions and holds; and
-// for SQLite and PostgreSQL, a reopened store. PostgreSQL runs on a throw-away cluster; where
-// it cannot start, its cases skip.
+// merge and its cap, statistics in order, friends, the wallet's transactions and holds, a
+// purchase token paid once whichever accounts bring it; and for SQLite and PostgreSQL, a
+// reopened store and the tokens a database from before kept per account. PostgreSQL runs on
+// a throw-away cluster; where it cannot start, its cases skip.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -21,6 +22,7 @@
 #ifdef DRAUGHTS_WITH_SQLITE_STORE
 #include "server/storage/postgres_account_store.h"
 #include "server/storage/sqlite_account_store.h"
+#include "server/storage/sqlite_connection.h"
 #include "support/postgres/postgres_cluster.h"
 #endif
 
@@ -36,12 +38,26 @@ struct StoreMaker {
     bool persistent;
     // Why the store cannot be had on this machine; empty when it can.
     std::function<std::string()> unavailable = [] { return std::string(); };
+    // Runs SQL on the database of the folder (closed stores only), and the SQL that takes a
+    // database back to schema version 2; for the stores that keep one.
+    std::function<void(const std::string& folder, const std::string& sql)> execute = {};
+    std::string backToVersion2 = {};
 };
 
 // Names the store in test output instead of dumping its bytes.
 void PrintTo(const StoreMaker& maker, std::ostream* out) {
     *out << maker.name;
 }
+
+#ifdef DRAUGHTS_WITH_SQLITE_STORE
+// One database per test folder, so a reopened store finds its data.
+std::string PostgresUri(const std::string& folder) {
+    static std::map<std::string, std::string> databases;
+    auto& uri = databases[folder];
+    if (uri.empty()) uri = TestSupport::PostgresCluster::Shared().NewDatabase();
+    return uri;
+}
+#endif
 
 std::vector<StoreMaker> Stores() {
     std::vector<StoreMaker> stores = {
@@ -53,16 +69,24 @@ std::vector<StoreMaker> Stores() {
                           return std::make_shared<Server::SqliteAccountStore>(folder +
                                                                               "/accounts.sqlite3");
                       },
-                      true});
+                      true, [] { return std::string(); },
+                      [](const std::string& folder, const std::string& sql) {
+                          Server::SqliteConnection(folder + "/accounts.sqlite3", false)
+                              .Execute(sql);
+                      },
+                      "DROP TABLE purchase_tokens; PRAGMA user_version = 2;"});
     stores.push_back({"Postgres",
                       [](const std::string& folder) {
-                          // One database per test folder, so a reopened store finds its data.
-                          static std::map<std::string, std::string> databases;
-                          auto& uri = databases[folder];
-                          if (uri.empty()) uri = TestSupport::PostgresCluster::Shared().NewDatabase();
-                          return std::make_shared<Server::PostgresAccountStore>(uri, 4);
+                          return std::make_shared<Server::PostgresAccountStore>(
+                              PostgresUri(folder), 4);
                       },
-                      true, [] { return TestSupport::PostgresCluster::Shared().Reason(); }});
+                      true, [] { return TestSupport::PostgresCluster::Shared().Reason(); },
+                      [](const std::string& folder, const std::string& sql) {
+                          Server::PostgresConnection(PostgresUri(folder)).Execute(sql);
+                      },
+                      "DROP TABLE purchase_tokens; DROP FUNCTION draughts_login_device; "
+                      "DROP FUNCTION draughts_merge_user_data; "
+                      "UPDATE schema_version SET version = 2;"});
 #endif
     return stores;
 }
@@ -330,6 +354,80 @@ TEST_P(AccountStoreContract, RacingWalletCallsOnSharedAccountsKeepEveryLedgerExa
         EXPECT_EQ(running, balance) << id;
     }
     EXPECT_EQ(total, ACCOUNTS * FUNDING + paid.load() * PACK);
+}
+
+// A store's purchase token pays once in all: brought by four accounts at once, each with its
+// own request id, one is paid and the rest refused; a purchase the store did not confirm
+// leaves its token free for the next try.
+TEST_P(AccountStoreContract, APurchaseTokenPaysOnceWhicheverAccountsBringIt) {
+    struct RefusesFirst : PurchaseVerifier {
+        std::atomic<bool> refused{false};
+        bool Verify(const std::string&, std::int32_t, const std::string&) override {
+            return refused.exchange(true);
+        }
+    };
+    constexpr int ACCOUNTS = 4, TOKENS = 6;
+    constexpr std::int64_t PACK = 1000;
+    std::vector<std::string> ids;
+    for (int i = 0; i < ACCOUNTS; ++i) ids.push_back(Create("P" + std::to_string(i)));
+    auto verifier = std::make_shared<RefusesFirst>();
+    WalletService wallet(store, {}, nullptr, verifier);
+    auto first = wallet.BuyCoinPack(ids[0], 1, "token-0", "refused");
+    ASSERT_FALSE(first.Ok());
+    EXPECT_EQ(first.Error->Code, BackendErrorCode::PurchaseRefused);
+
+    std::atomic<int> paid{0}, used{0}, other{0};
+    std::vector<std::thread> threads;
+    for (int a = 0; a < ACCOUNTS; ++a)
+        threads.emplace_back([&, a] {
+            for (int t = 0; t < TOKENS; ++t) {
+                auto bought = wallet.BuyCoinPack(ids[a], 1, "token-" + std::to_string(t),
+                                                 ids[a] + "-" + std::to_string(t));
+                if (bought.Ok())
+                    ++(bought.Value.Repeated ? other : paid);
+                else
+                    ++(bought.Error->Code == BackendErrorCode::AlreadyDone ? used : other);
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(paid.load(), TOKENS);
+    EXPECT_EQ(used.load(), TOKENS * (ACCOUNTS - 1));
+    EXPECT_EQ(other.load(), 0);
+    std::int64_t total = 0;
+    int repeated = 0;
+    for (const auto& id : ids) {
+        total += *store->Balance(id);
+        // Sent again, the paid requests get their first answers; the refused ones stay refused.
+        for (int t = 0; t < TOKENS; ++t) {
+            auto again = wallet.BuyCoinPack(id, 1, "token-" + std::to_string(t),
+                                            id + "-" + std::to_string(t));
+            repeated += again.Ok() && again.Value.Repeated;
+        }
+    }
+    EXPECT_EQ(repeated, TOKENS);
+    EXPECT_EQ(total, TOKENS * PACK);
+}
+
+// Before migration 3 a token was kept per account: one paid on two accounts then stays paid,
+// for them and for every other account.
+TEST_P(AccountStoreContract, TokensPaidBeforeTheMigrationStayPaidOnEveryAccount) {
+    if (!GetParam().execute) GTEST_SKIP() << "keeps nothing beyond its life";
+    for (const char* id : {"A", "B", "C"}) Create(id);
+    store.reset();
+    GetParam().execute(folder,
+                       GetParam().backToVersion2 +
+                           "INSERT INTO wallet_texts (account_seq, kind, key, value) "
+                           "SELECT seq, 'purchase_token', 'test-store:old', '2' FROM accounts "
+                           "WHERE id IN ('A', 'B')");
+    store = GetParam().make(folder);
+    WalletService wallet(store, {}, nullptr);
+    for (const char* id : {"A", "B", "C"}) {
+        auto again = wallet.BuyCoinPack(id, 2, "test-store:old", std::string("again-") + id);
+        ASSERT_FALSE(again.Ok()) << id;
+        EXPECT_EQ(again.Error->Code, BackendErrorCode::AlreadyDone) << id;
+    }
+    EXPECT_TRUE(wallet.BuyCoinPack("C", 2, "test-store:new", "new").Ok());
+    EXPECT_EQ(store->Balance("C"), 5000);
 }
 
 TEST_P(AccountStoreContract, HoldsOutliveAReopenAndAreRefundedThen) {

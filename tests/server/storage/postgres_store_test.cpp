@@ -259,6 +259,34 @@ TEST_F(PostgresStore, ADatabaseFromANewerServerIsRefusedAndLeftAsItIs) {
     EXPECT_EQ(db.Run("SELECT version FROM schema_version").Integer(0, 0), 99);
 }
 
+// Queued writes go with the next statement in one pipeline: the first error among them is the
+// one thrown, the rest of the batch does not run, and the connection serves on afterwards.
+TEST_F(PostgresStore, AFailedStatementInAPipelineIsThrownAndTheConnectionServesOn) {
+    Server::PostgresConnection db(uri);
+    db.Execute("CREATE TABLE t (k INTEGER PRIMARY KEY)");
+    db.Begin();
+    db.Queue("INSERT INTO t VALUES ($1)", {1});
+    db.Queue("INSERT INTO t VALUES ($1)", {1});  // a duplicate key
+    db.Queue("INSERT INTO t VALUES ($1)", {2});
+    try {
+        db.Run("SELECT COUNT(*) FROM t");
+        FAIL() << "the duplicate key was not reported";
+    } catch (const Server::PostgresError& error) {
+        EXPECT_EQ(error.SqlState, "23505") << error.what();
+    }
+    EXPECT_TRUE(db.Healthy());
+    db.Rollback();
+    EXPECT_EQ(db.Run("SELECT COUNT(*) FROM t").Integer(0, 0), 0);
+
+    db.Begin();
+    db.Queue("INSERT INTO t VALUES ($1)", {3});
+    db.Queue("INSERT INTO t VALUES ($1)", {4});
+    db.Commit();
+    auto rows = db.Run("SELECT k FROM t ORDER BY k");
+    ASSERT_EQ(rows.Rows(), 2);
+    EXPECT_EQ(rows.Integer(1, 0), 4);
+}
+
 TEST_F(PostgresStore, AnOutageFailsCallsWithAClearErrorAndTheStoreRecoversByItself) {
     ASSERT_TRUE(nodeA->LoginDevice({"A", "dev", {}}, true, Session("h"), Clock::now()));
     auto& cluster = PostgresCluster::Shared();
@@ -266,10 +294,22 @@ TEST_F(PostgresStore, AnOutageFailsCallsWithAClearErrorAndTheStoreRecoversByItse
     EXPECT_THROW(nodeA->FindAccount("A"), StoreUnavailable);
     EXPECT_THROW(nodeA->SetDisplayName("A", "Ann"), StoreUnavailable);
     EXPECT_THROW(nodeA->MergeUserData("A", {{"Theme", "wood"}}, 10), StoreUnavailable);
+    EXPECT_THROW(nodeA->LoginDevice({"B", "dev-b", {}}, true, Session("hb"), Clock::now()),
+                 StoreUnavailable);
+    EXPECT_THROW(nodeA->Transact([](AccountRules::WalletTransaction& tx) {
+        tx.Move("A", 100, "test", "lost", Clock::now());
+    }),
+                 StoreUnavailable);
     ASSERT_TRUE(cluster.Start());
     // The pool replaced its dead connections: the same store serves again.
     nodeA->SetDisplayName("A", "Ann");
     EXPECT_EQ(nodeA->FindAccount("A")->DisplayName, "Ann");
+    EXPECT_FALSE(nodeA->FindAccountByDevice("dev-b"));
+    EXPECT_TRUE(nodeA->Ledger("A", 10).empty());
+    nodeA->Transact([](AccountRules::WalletTransaction& tx) {
+        tx.Move("A", 100, "test", "paid", Clock::now());
+    });
+    EXPECT_EQ(nodeA->Balance("A"), 100);
 }
 
 }  // namespace
