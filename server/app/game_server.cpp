@@ -141,6 +141,9 @@ void GameServer::WireRealtime(const ServerOptions& options) {
     settings.ResumeWindow =
         std::chrono::milliseconds(static_cast<long long>(options.RealtimeResumeSeconds * 1000));
     settings.MessagesPerSecond = options.RealtimeMessagesPerSecond;
+    // A resumption whose room is on a node just killed waits for its heartbeat to lapse
+    // (four beats), and a beat more for the scan.
+    settings.TakeOverWait = std::chrono::milliseconds(options.HeartbeatMillis * (RedisCluster::BEATS_MISSED + 2));
     // The refereed rooms: the variants and stake groups of the game's own asset files.
     settings.Matches = LoadMatchCatalogue(AssetsDirectory());
     settings.MatchSettings.TurnTime =
@@ -182,7 +185,7 @@ void GameServer::JoinCluster(const ServerOptions& options) {
         gethostname(host, sizeof host - 1);
         node.append(host).append("-").append(std::to_string(getpid()));
     }
-    _cluster = std::make_shared<RedisCluster>(node, *address);
+    _cluster = std::make_shared<RedisCluster>(node, *address, std::chrono::milliseconds(options.HeartbeatMillis));
     _realtime->UseCluster(_cluster);
     std::fprintf(stderr, "cluster: node %s, Redis at %s\n", node.c_str(), address->Describe().c_str());
 }

@@ -28,6 +28,8 @@ const char* const SERVER_USAGE =
     "                       PostgreSQL): matchmaking across the nodes (default: alone)\n"
     "  --node-id NAME       this node's name among them: letters, digits, '.', '_', '-'\n"
     "                       (default HOSTNAME-PID)\n"
+    "  --heartbeat-ms N     how often the node tells the others it is alive (default 250);\n"
+    "                       after four beats missed they take its matches over\n"
     "  --threads N          network threads (default 2)\n"
     "  --rate-limit N       HTTP requests a second per client address, bursts of 2N\n"
     "                       (default 0: no limit)\n"
@@ -157,6 +159,9 @@ std::string ReadOption(std::string_view arg, const std::function<Value()>& value
         if (!text || !ValidNodeId(*text))
             return "--node-id needs 1 to 64 letters, digits, '.', '_' or '-'";
         options.NodeId = std::string(*text);
+    } else if (arg == "--heartbeat-ms") {
+        if (!ReadInt(value(), 50, 10000, options.HeartbeatMillis))
+            return "--heartbeat-ms needs a number from 50 to 10000";
     } else if (arg == "--threads") {
         if (!ReadInt(value(), 1, 256, options.Threads))
             return "--threads needs a number from 1 to 256";

@@ -14,6 +14,7 @@ struct ServerOptions {
     int DatabasePool = 16;             // PostgreSQL connections kept open
     std::string RedisUri;              // set: one node of a cluster sharing this Redis
     std::string NodeId;                // the node's name in the cluster (default HOST-PID)
+    int HeartbeatMillis = 250;         // the node's beat; four missed and its rooms are taken over
     int Threads = 2;
     int RateLimit = 0;  // HTTP requests a second per client address; 0: no limit
     double RealtimeResumeSeconds = 20;   // how long a dropped realtime seat waits

@@ -5,6 +5,7 @@
 
 #include <boost/asio/post.hpp>
 
+#include "realtime_room_host.h"
 #include "realtime_session.h"
 
 namespace Server {
@@ -36,17 +37,6 @@ std::string Loggable(const std::string& text) {
 
 }  // namespace
 
-// A refereed room: its referee and its clock, touched on its strand alone.
-struct RealtimeService::RoomHost {
-    RoomHost(net::io_context& ioc, const MatchReferee::TableSetup& setup, std::string room)
-        : Room(room), Strand(net::make_strand(ioc)), Clock(Strand), Table(setup, std::move(room)) {}
-    const std::string Room;
-    RealtimeService::Strand Strand;
-    net::steady_timer Clock;
-    std::optional<Clock::time_point> ArmedFor;
-    TableReferee Table;
-};
-
 RealtimeService::RealtimeService(net::io_context& ioc, RealtimeSettings settings,
                                  RealtimeAccounts accounts,
                                  std::shared_ptr<IMatchSettlement> settlement)
@@ -63,6 +53,12 @@ RealtimeService::RealtimeService(net::io_context& ioc, RealtimeSettings settings
 void RealtimeService::Run() {
     if (_cluster) {
         std::weak_ptr<RealtimeService> weak = shared_from_this();
+        _cluster->OnTakeOver([weak](RoomRecord record) {
+            if (auto self = weak.lock())
+                net::post(self->_lobbyStrand, [self, record = std::move(record)] {
+                    if (!self->_stopped) self->AdoptRoom(record);
+                });
+        });
         _cluster->Start([weak](std::string message) {
             if (auto self = weak.lock()) self->FromNode(std::move(message));
         });
@@ -72,7 +68,7 @@ void RealtimeService::Run() {
 
 // --- Rooms ----------------------------------------------------------------------------------
 
-std::shared_ptr<RealtimeService::RoomHost> RealtimeService::HostOf(const std::string& room) {
+std::shared_ptr<RoomHost> RealtimeService::HostOf(const std::string& room) {
     auto found = _hosts.find(room);
     if (found != _hosts.end()) return found->second;
     const RoomRules::Properties* properties = _lobby.RoomProperties(room);
@@ -84,18 +80,33 @@ std::shared_ptr<RealtimeService::RoomHost> RealtimeService::HostOf(const std::st
 
 template <class Op>
 void RealtimeService::ToRoom(const std::shared_ptr<RoomHost>& host, Op op,
-                             std::function<void()> done) {
+                             std::function<void()> done, std::optional<RoomView> view) {
     net::post(host->Strand, [self = shared_from_this(), host, op = std::move(op),
-                             done = std::move(done)]() mutable {
+                             done = std::move(done), view = std::move(view)]() mutable {
+        if (view) host->View = std::move(*view);
         TableWork work = op(host->Table);
         self->ArmClock(host);
-        const bool idle = host->Table.Idle();
-        net::post(self->_lobbyStrand,
-                  [self, host, work = std::move(work), idle, done = std::move(done)]() mutable {
-                      self->Take(host, std::move(work), idle);
-                      if (done) done();
-                  });
+        self->Release(host, std::move(work), host->Table.Idle(), std::move(done));
     });
+}
+
+// Room strand. Without a cluster, or a change to record, the answer goes on at once.
+void RealtimeService::Release(const std::shared_ptr<RoomHost>& host, TableWork&& work, bool idle,
+                              std::function<void()> done) {
+    host->Outbox.push_back({std::move(work), idle, std::move(done), true});
+    if (_cluster && !host->Fenced) SaveRecord(host);
+    SendReady(host);
+}
+
+void RealtimeService::SendReady(const std::shared_ptr<RoomHost>& host) {
+    while (!host->Outbox.empty() && host->Outbox.front().Ready) {
+        RoomHost::Pending next = std::move(host->Outbox.front());
+        host->Outbox.pop_front();
+        net::post(_lobbyStrand, [self = shared_from_this(), host, next = std::move(next)]() mutable {
+            if (!host->Fenced) self->Take(host, std::move(next.Work), next.Idle);
+            if (next.Done) next.Done();
+        });
+    }
 }
 
 void RealtimeService::Take(const std::shared_ptr<RoomHost>& host, TableWork&& work, bool idle) {
@@ -106,7 +117,10 @@ void RealtimeService::Take(const std::shared_ptr<RoomHost>& host, TableWork&& wo
     // can reach it then, as every request finds its room through the seats.
     if (idle && !_lobby.RoomProperties(host->Room)) {
         auto found = _hosts.find(host->Room);
-        if (found != _hosts.end() && found->second == host) _hosts.erase(found);
+        if (found != _hosts.end() && found->second == host) {
+            _hosts.erase(found);
+            if (_cluster) _cluster->ForgetRoom(host->Room);
+        }
     }
 }
 
@@ -124,10 +138,7 @@ void RealtimeService::ArmClock(const std::shared_ptr<RoomHost>& host) {
         host->ArmedFor.reset();
         TableWork work = host->Table.Tick(Clock::now());
         self->ArmClock(host);
-        const bool idle = host->Table.Idle();
-        net::post(self->_lobbyStrand, [self, host, work = std::move(work), idle]() mutable {
-            self->Take(host, std::move(work), idle);
-        });
+        self->Release(host, std::move(work), host->Table.Idle(), {});
     });
 }
 
@@ -192,9 +203,10 @@ void RealtimeService::Expire() {
     for (const RoomRules::Seat& seat : freed) {
         auto host = _hosts.find(seat.Room);
         if (host == _hosts.end()) continue;
-        ToRoom(host->second, [actor = seat.ActorNumber](TableReferee& table) {
-            return table.SeatExpired(actor);
-        });
+        ToRoom(
+            host->second,
+            [actor = seat.ActorNumber](TableReferee& table) { return table.SeatExpired(actor); }, {},
+            ViewOf(*host->second));
     }
     if (!_cluster) return Broadcast(_lobby.FlushLobbyUpdates());
     RelayTick();
@@ -236,8 +248,11 @@ WebSocketUpgradeHandler RealtimeService::UpgradeHandler() {
 
 void RealtimeService::Stop() {
     _stopped = true;  // at once: nothing more is let in
-    if (_cluster) _cluster->Stop();
     net::post(_lobbyStrand, [self = shared_from_this()] {
+        if (self->_cluster) {
+            self->HandOverRooms();
+            self->_cluster->Stop();
+        }
         self->_expiry.cancel();
         for (auto& [room, host] : self->_hosts)
             net::post(host->Strand, [host = host] { host->Clock.cancel(); });
@@ -324,27 +339,35 @@ void RealtimeService::Resume(const std::shared_ptr<RealtimeSession>& session,
     net::post(_lobbyStrand, [self = shared_from_this(), session, request, done = std::move(done)] {
         if (self->_stopped)
             return done(Protocol::Refusal{"ServerStopping", "the server is stopping"});
-        const std::optional<RoomRules::ClientId> holder =
-            self->_lobby.HolderOf(request.ResumeToken);
-        auto resumed = self->_lobby.Resume(session->Id(), request.UserId, request.ResumeToken,
-                                           request.LastSequence, Clock::now());
-        if (!resumed)
-            return done(
-                Protocol::Refusal{"ResumeFailed", "the seat is no longer kept; connect again"});
-        // An old connection that the server still holds is dead to its client: cut it off.
-        if (holder) {
-            auto old = self->_sessions.find(*holder);
-            if (old != self->_sessions.end()) {
-                if (auto oldSession = old->second.lock()) oldSession->Cut();
-                self->_sessions.erase(old);
-            }
-        }
-        self->_unnamed.erase(session->Id());
-        self->_sessions[session->Id()] = session;
-        self->_sessionCount = self->_sessions.size();
-        self->Deliver(std::move(*resumed), true);
-        done(std::nullopt);
+        if (self->ResumeHere(session, request, done)) return;
+        // The seat may be in a room of a node that is gone, which this node can go on with.
+        if (self->_cluster)
+            return self->ResumeAcrossNodes(session, request, std::move(done),
+                                           Clock::now() + self->_settings.TakeOverWait);
+        done(Protocol::Refusal{"ResumeFailed", "the seat is no longer kept; connect again"});
     });
+}
+
+bool RealtimeService::ResumeHere(const std::shared_ptr<RealtimeSession>& session,
+                                 const Protocol::ResumeRequest& request, const HelloDone& done) {
+    const std::optional<RoomRules::ClientId> holder = _lobby.HolderOf(request.ResumeToken);
+    auto resumed = _lobby.Resume(session->Id(), request.UserId, request.ResumeToken,
+                                 request.LastSequence, Clock::now());
+    if (!resumed) return false;
+    // An old connection that the server still holds is dead to its client: cut it off.
+    if (holder) {
+        auto old = _sessions.find(*holder);
+        if (old != _sessions.end()) {
+            if (auto oldSession = old->second.lock()) oldSession->Cut();
+            _sessions.erase(old);
+        }
+    }
+    _unnamed.erase(session->Id());
+    _sessions[session->Id()] = session;
+    _sessionCount = _sessions.size();
+    Deliver(std::move(*resumed), true);
+    done(std::nullopt);
+    return true;
 }
 
 void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request& request,
@@ -392,7 +415,7 @@ void RealtimeService::Serve(RoomRules::ClientId client, const Protocol::Request&
                 return ToRoom(
                     host,
                     [client, actor](TableReferee& table) { return table.Leave(client, actor); },
-                    std::move(done));
+                    std::move(done), ViewOf(*host));
             // Only a move needs nothing of the room beyond the seat.
             std::optional<MatchReferee::RoomFacts> facts;
             if (raised->Code != MatchReferee::MOVE_CODE)
@@ -404,7 +427,7 @@ void RealtimeService::Serve(RoomRules::ClientId client, const Protocol::Request&
                     return table.RaiseEvent(client, actor, code, content, Clock::now(),
                                             facts ? &*facts : nullptr, move ? &*move : nullptr);
                 },
-                std::move(done));
+                std::move(done), ViewOf(*host));
         }
     }
     RoomRules::Deliveries out;
@@ -459,9 +482,12 @@ void RealtimeService::Closed(RoomRules::ClientId client, bool onPurpose, std::ui
 void RealtimeService::Gone(RoomRules::ClientId client) {
     const std::optional<RoomRules::Seat> seat = _lobby.SeatOf(client);
     if (auto host = seat ? HostOf(seat->Room) : nullptr)
-        return ToRoom(host, [client, actor = seat->ActorNumber](TableReferee& table) {
-            return table.Disconnect(client, actor);
-        });
+        return ToRoom(
+            host,
+            [client, actor = seat->ActorNumber](TableReferee& table) {
+                return table.Disconnect(client, actor);
+            },
+            {}, ViewOf(*host));
     Deliver(_lobby.Disconnect(client));
 }
 

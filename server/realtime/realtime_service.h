@@ -40,6 +40,8 @@
 namespace Server {
 
 class RealtimeSession;
+struct RoomHost;
+struct RoomView;
 
 struct RealtimeSettings {
     std::string GameVersion = "1.0";
@@ -51,6 +53,9 @@ struct RealtimeSettings {
     std::chrono::seconds StrikeWindow{10};
     std::chrono::seconds HelloTimeout{10};  // the connect message must come this soon
     std::chrono::milliseconds LobbyUpdatePeriod{1000};  // room list changes go out merged this often
+    // In a cluster, a resumption whose seat is in a room of another node waits this long for
+    // that node's heartbeat to lapse, so that this node can take the room over.
+    std::chrono::milliseconds TakeOverWait{1500};
     // The refereed rooms: their variants and stake groups, and the turn clock.
     MatchReferee::Catalogue Matches;
     MatchRules::Settings MatchSettings;
@@ -80,7 +85,8 @@ public:
     void Run();
     // The upgrade handler for the HTTP side.
     WebSocketUpgradeHandler UpgradeHandler();
-    // Closes every session ("going away") and stops the timer; later upgrades are refused.
+    // Closes every session ("going away") and stops the timer; later upgrades are refused. In a
+    // cluster the node's rooms are handed over first and its players told to resume elsewhere.
     void Stop();
 
     const RealtimeSettings& Settings() const { return _settings; }
@@ -119,7 +125,6 @@ public:
     };
 
 private:
-    struct RoomHost;
     using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
 
     std::optional<RoomRules::Protocol::Refusal> CheckCredentials(const std::string& gameVersion,
@@ -136,8 +141,15 @@ private:
     // make it refereed; null for any other room.
     std::shared_ptr<RoomHost> HostOf(const std::string& room);
     // Runs op on the room's strand, then takes its answer on the lobby strand and calls done.
+    // view: the room's seats as the lobby strand sees them, for the room's record.
     template <class Op>
-    void ToRoom(const std::shared_ptr<RoomHost>& host, Op op, std::function<void()> done = {});
+    void ToRoom(const std::shared_ptr<RoomHost>& host, Op op, std::function<void()> done = {},
+                std::optional<RoomView> view = std::nullopt);
+    // Room strand: the referee's answer goes to the lobby strand, in order, each once the
+    // room's record that holds it is stored (in a cluster).
+    void Release(const std::shared_ptr<RoomHost>& host, MatchReferee::TableWork&& work, bool idle,
+                 std::function<void()> done);
+    void SendReady(const std::shared_ptr<RoomHost>& host);
     void Take(const std::shared_ptr<RoomHost>& host, MatchReferee::TableWork&& work, bool idle);
     // The client is gone for good (a goodbye): it leaves its room, through the room's referee
     // when there is one.
@@ -195,6 +207,25 @@ private:
     void RelayNotice(const RoomRules::Delivery& delivery);
     void RelayClosed(RoomRules::ClientId client, bool onPurpose);
     void RelayTick();
+
+    // --- Rooms of a node that is gone (realtime_takeover.cpp) ------------------------------
+    // Lobby strand: the seats' tokens and requests (none without a cluster).
+    std::optional<RoomView> ViewOf(RoomHost& host) const;
+    // Room strand: the room's record goes to Redis when it changed; the last answer in the
+    // outbox waits for it when the match changed.
+    void SaveRecord(const std::shared_ptr<RoomHost>& host);
+    void Saved(const std::shared_ptr<RoomHost>& host, SaveOutcome outcome, bool held);
+    // Lobby strand: another node took the room: its players here are sent off to resume there.
+    void LoseRoom(const std::shared_ptr<RoomHost>& host);
+    // Lobby strand: goes on with a room this node claimed.
+    void AdoptRoom(const RoomRecord& record);
+    bool ResumeHere(const std::shared_ptr<RealtimeSession>& session,
+                    const RoomRules::Protocol::ResumeRequest& request, const HelloDone& done);
+    void ResumeAcrossNodes(const std::shared_ptr<RealtimeSession>& session,
+                           const RoomRules::Protocol::ResumeRequest& request, HelloDone done,
+                           RoomRules::Clock::time_point until);
+    // On SIGTERM in a cluster: the rooms go to the other nodes at once.
+    void HandOverRooms();
 
     // --- The lobby across nodes (realtime_lobby_share.cpp), on the lobby strand -------------
     // On the expiry beat: this node's listed rooms go to the others, theirs come back, and

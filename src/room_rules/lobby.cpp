@@ -120,6 +120,7 @@ struct Lobby::Client {
     bool LostNotices = false;   // the backlog overflowed while dropped
     std::uint64_t RequestsReceived = 0;
     std::uint64_t SentThrough = 0;  // with TrackWrites: the notices that have gone out
+    bool Adopted = false;  // kept for a client of another node, whose numbering is not known
 };
 
 Lobby::Lobby(Limits limits) : _limits(limits) {}
@@ -136,6 +137,16 @@ bool Lobby::Knows(ClientId client) const {
 
 void Lobby::NoteRequest(ClientId id) {
     if (Client* client = Find(id)) ++client->RequestsReceived;
+}
+
+std::string Lobby::ResumeTokenOf(ClientId id) const {
+    auto found = _clients.find(id);
+    return found == _clients.end() ? std::string() : found->second->ResumeToken;
+}
+
+std::uint64_t Lobby::RequestsOf(ClientId id) const {
+    auto found = _clients.find(id);
+    return found == _clients.end() ? 0 : found->second->RequestsReceived;
 }
 
 std::optional<ClientId> Lobby::HolderOf(const std::string& resumeToken) const {
@@ -421,6 +432,11 @@ std::optional<Deliveries> Lobby::Resume(ClientId id, const std::string& userId,
     if (!old->Live) {
         if (now >= old->Deadline || old->LostNotices) return std::nullopt;
     }
+    if (old->Adopted) {
+        // Nothing was numbered here yet: the client's own count goes on.
+        old->Adopted = false;
+        old->NextSequence = lastSequence + 1;
+    }
     if (lastSequence >= old->NextSequence) return std::nullopt;
     if (lastSequence + 1 < old->NextSequence &&
         (old->Kept.empty() || old->Kept.front().Sequence > lastSequence + 1))
@@ -656,6 +672,49 @@ Deliveries Lobby::Create(ClientId id, const std::string& roomName, const RoomOpt
     _rooms[added.Name] = std::move(room);
     Enter(out, *client, added, true);
     return out;
+}
+
+bool Lobby::Adopt(const std::string& name, const RoomOptions& options, int masterActor,
+                  const std::vector<AdoptedSeat>& seats, Clock::time_point now) {
+    if (_rooms.count(name)) return false;
+    for (const AdoptedSeat& seat : seats) {
+        auto known = _clients.find(seat.Client);
+        if (known != _clients.end() && known->second->Room) return false;
+        if (known == _clients.end() && !seat.ResumeToken.empty() && _resumeTokens.count(seat.ResumeToken))
+            return false;
+    }
+    auto room = std::make_unique<RoomData>();
+    room->Name = name;
+    room->Options = options;
+    room->Order = ++_roomsMade;
+    room->Master = masterActor;
+    for (const AdoptedSeat& seat : seats) {
+        Client* client = Find(seat.Client);
+        if (!client) {
+            auto kept = std::make_unique<Client>();
+            kept->Id = seat.Client;
+            kept->Self = seat.Who;
+            kept->Live = false;
+            kept->Deadline = now + _limits.ResumeWindow;
+            kept->Adopted = true;
+            kept->RequestsReceived = seat.RequestsReceived;
+            kept->ResumeToken = seat.ResumeToken.empty() ? RandomHex(16) : seat.ResumeToken;
+            _resumeTokens[kept->ResumeToken] = seat.Client;
+            _byUser.emplace(seat.Who.UserId, seat.Client);
+            client = kept.get();
+            _clients[seat.Client] = std::move(kept);
+        }
+        _inLobby.erase(client->Id);
+        client->Room = room.get();
+        client->Self.ActorNumber = seat.Who.ActorNumber;
+        room->Seats.emplace_back(client->Id, seat.Who.ActorNumber);
+        room->NextActor = std::max(room->NextActor, seat.Who.ActorNumber + 1);
+    }
+    RoomData& added = *room;
+    _rooms[name] = std::move(room);
+    Deliveries ignored;  // a merged lobby update: only the list changes
+    LobbyChanged(ignored, added);
+    return true;
 }
 
 Deliveries Lobby::Join(ClientId id, const std::string& roomName) {

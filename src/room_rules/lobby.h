@@ -60,6 +60,14 @@ struct Seat {
     int ActorNumber = 0;
 };
 
+// A seat of a room that another node played and this one goes on with (see Lobby::Adopt).
+struct AdoptedSeat {
+    ClientId Client = 0;  // a live client of this lobby, or a new id for a seat kept open
+    Participant Who;      // the account, its nickname and actor number
+    std::string ResumeToken;           // the kept seat's, from the other node (may be empty)
+    std::uint64_t RequestsReceived = 0;  // what the other node had taken of that client
+};
+
 class Lobby {
 public:
     explicit Lobby(Limits limits = {});
@@ -94,6 +102,14 @@ public:
     std::optional<Deliveries> Resume(ClientId client, const std::string& userId,
                                      const std::string& resumeToken, std::uint64_t lastSequence,
                                      Clock::time_point now);
+    // A room that another node played, under its own name, with its seats: a seat whose client
+    // this lobby knows live is taken by it at once (nobody is told: it was in the room all
+    // along); any other is kept for its account as a dropped client until now + ResumeWindow,
+    // taken back by a Resume with the seat's token (whatever notice number the client had
+    // reached: its numbering goes on from there) or by a Connect of the account. False when
+    // a room of that name exists or a live client is in another room.
+    bool Adopt(const std::string& name, const RoomOptions& options, int masterActor,
+               const std::vector<AdoptedSeat>& seats, Clock::time_point now);
     // Removes dropped clients whose window has passed (the others of the room are told).
     // freed, when given, gets the seats they held.
     Deliveries Expire(Clock::time_point now, std::vector<Seat>* freed = nullptr);
@@ -141,6 +157,9 @@ public:
     std::vector<std::pair<ClientId, int>> Seats(const std::string& room) const;
     // A room's custom properties; null when there is no such room.
     const Properties* RoomProperties(const std::string& room) const;
+    // The client's resume token and the requests it has made (empty and 0 when unknown).
+    std::string ResumeTokenOf(ClientId client) const;
+    std::uint64_t RequestsOf(ClientId client) const;
     // The client that this resume token belongs to now, if any.
     std::optional<ClientId> HolderOf(const std::string& resumeToken) const;
     std::size_t ClientCount() const { return _clients.size(); }

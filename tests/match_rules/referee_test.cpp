@@ -398,6 +398,65 @@ TEST_F(RefereeTest, ARoomsSnapshotNamesItsSeatsAndCoinsAndIsNewerAfterEveryChang
     EXPECT_EQ(restored->LegalMoves().size(), TheMatch().LegalMoves().size());
 }
 
+// Another node goes on from each stage's snapshot: the same snapshot again, and the coins
+// asked for again exactly where the snapshot shows them not done.
+TEST_F(RefereeTest, ATableRestoredFromASnapshotStandsWhereTheOriginalStoodAndAsksOnlyForWhatWasNotDone) {
+    Seat();
+    std::vector<MatchRules::Snapshot> stages;
+    auto take = [&] { stages.push_back(*referee.SnapshotOf(room, now)); };
+    Take(Raise(HOST, COLOUR_DRAW_CODE, EncodeColourDraw({1, 0})));
+    take();  // the hold not answered yet
+    Take(referee.StakesHeld(holds.back().MatchId, {true, "", 0, {}}));
+    Take(Raise(HOST, START_ACCEPTED_CODE));
+    now += 3s;
+    Take(Raise(HOST, MOVE_CODE, Legal()));
+    take();  // running, White to move
+    Take(referee.Leave(GUEST));
+    take();  // Black won, the payment asked for
+    Take(referee.Settled(settlements.at(0).MatchId, {true, "", 100, {}}));
+    take();  // paid
+
+    struct Case {
+        std::size_t Holds, Settlements;
+        bool Idle;
+    };
+    const Case cases[] = {{1, 0, false}, {0, 0, false}, {0, 1, false}, {0, 0, true}};
+    const TableSetup setup(TheCatalogue(), {}, 8192);
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+        SCOPED_TRACE(i);
+        TableReferee table(setup, room);
+        TableWork work;
+        std::string error;
+        ASSERT_TRUE(table.Restore(stages[i], now, work, &error)) << error;
+        EXPECT_EQ(table.Snapshot(now), stages[i]);
+        EXPECT_EQ(work.Holds.size(), cases[i].Holds);
+        EXPECT_EQ(work.Settlements.size(), cases[i].Settlements);
+        EXPECT_EQ(table.Idle(), cases[i].Idle);
+        if (!work.Holds.empty()) {
+            EXPECT_EQ(work.Holds[0].MatchId, holds.at(0).MatchId);
+        }
+        if (!work.Settlements.empty()) {
+            EXPECT_EQ(work.Settlements[0].Winner, "user-host");
+            EXPECT_EQ(work.Settlements[0].Reason, "resigned");
+        }
+    }
+    // The running match plays on: White's legal move is relayed, Black's is not its turn.
+    TableReferee table(setup, room);
+    TableWork ignored;
+    ASSERT_TRUE(table.Restore(stages[1], now, ignored));
+    const std::string reply = EncodeMove(table.Match()->LegalMoves().front());
+    TableWork played = table.RaiseEvent(GUEST, 2, MOVE_CODE, reply, now, nullptr);
+    ASSERT_EQ(played.Steps.size(), 1u);
+    EXPECT_EQ(played.Steps[0].What, RoomStep::Kind::Relay);
+    TableWork refused = table.RaiseEvent(GUEST, 2, MOVE_CODE, reply, now, nullptr);
+    ASSERT_EQ(refused.Steps.size(), 1u);
+    EXPECT_EQ(refused.Steps[0].What, RoomStep::Kind::Notify);
+
+    MatchRules::Snapshot elsewhere = stages[1];
+    elsewhere.Room = "another-room";
+    EXPECT_FALSE(TableReferee(setup, room).Restore(elsewhere, now, ignored));
+}
+
 }  // namespace
 
 namespace {

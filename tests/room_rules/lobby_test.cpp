@@ -537,6 +537,70 @@ TEST_F(ResumeTest, ADisconnectOnPurposeLeavesAtOnceAndTheMasterPasses) {
     EXPECT_EQ(Got<MasterSwitched>(2)[0].ActorNumber, 2);
 }
 
+// A room another node played: one seat taken by a client of this lobby at once, the other
+// kept for its account (one client per account, as on the server).
+class AdoptTest : public LobbyTest {
+protected:
+    AdoptTest() : LobbyTest(OnePerAccount()) {}
+    static Limits OnePerAccount() {
+        Limits limits = TestLimits();
+        limits.OneClientPerAccount = true;
+        return limits;
+    }
+    void SetUp() override {
+        Connect(1, "white");  // played the room from this node
+        Clear();
+        AdoptedSeat black{50, {1, "black", "Anna", {}}, "0123456789abcdef0123456789abcdef", 7};
+        AdoptedSeat white{1, {2, "white", "Ben", {}}, "", 0};
+        ASSERT_TRUE(lobby.Adopt("t", Options("g1", "russian"), 1, {black, white}, now));
+    }
+    const std::string token = "0123456789abcdef0123456789abcdef";
+};
+
+TEST_F(AdoptTest, TheKeptSeatResumesWithTheOtherNodesTokenAndItsNumberingGoesOn) {
+    EXPECT_TRUE(boxes.empty());  // the room was theirs all along: nobody is told
+    ASSERT_TRUE(lobby.SeatOf(1));
+    EXPECT_EQ(lobby.SeatOf(1)->ActorNumber, 2);
+    EXPECT_EQ(lobby.Room("t")->MasterActorNumber, 1);
+    EXPECT_FALSE(lobby.Resume(8, "white", token, 40, now + 1s));  // another account
+
+    auto resumed = lobby.Resume(8, "black", token, 40, now + 19s);
+    ASSERT_TRUE(resumed);
+    ASSERT_EQ(resumed->size(), 1u);
+    const auto& answer = std::get<Resumed>((*resumed)[0].Message);
+    EXPECT_EQ(answer.LastSequence, 40u);
+    EXPECT_EQ(answer.RequestsReceived, 7u);
+    EXPECT_EQ(lobby.SeatOf(8)->ActorNumber, 1);
+    // The next notice follows the client's own count; the seated client's goes on too.
+    Take(lobby.RaiseEvent(1, 20, std::string("m")));
+    ASSERT_EQ(boxes[8].size(), 1u);
+    EXPECT_EQ(boxes[8][0].Sequence, 41u);
+    EXPECT_EQ(std::get<EventRaised>(boxes[8][0].Message).Sender, 2);
+}
+
+TEST_F(AdoptTest, AKeptSeatNotResumedInTheWindowIsFreedAndAConnectOfItsAccountTakesItBefore) {
+    std::vector<Seat> freed;
+    Take(lobby.Expire(now + 19s, &freed));
+    EXPECT_TRUE(freed.empty());
+    Connect(9, "black");
+    ASSERT_EQ(Got<JoinedRoom>(9).size(), 1u);
+    EXPECT_EQ(Got<JoinedRoom>(9)[0].ActorNumber, 1);
+
+    // Without either, the seat goes when the window passes.
+    Lobby other(OnePerAccount());
+    other.Adopt("t", Options("g1", "russian"), 1, {{50, {1, "black", "", {}}, token, 0}}, now);
+    other.Expire(now + 20s, &freed);
+    ASSERT_EQ(freed.size(), 1u);
+    EXPECT_EQ(freed[0].ActorNumber, 1);
+    EXPECT_FALSE(other.Room("t"));
+}
+
+TEST_F(AdoptTest, ARoomOfTheSameNameOrASeatedClientIsNotAdoptedTwice) {
+    EXPECT_FALSE(lobby.Adopt("t", Options("g1", "russian"), 1, {}, now));
+    EXPECT_FALSE(lobby.Adopt("u", Options("g1", "russian"), 1, {{1, {1, "white", "", {}}, "", 0}}, now));
+    EXPECT_FALSE(lobby.Room("u"));
+}
+
 TEST_F(LobbyTest, AnInvisibleRoomCannotBeGivenAGuessableName) {
     Connect(1);
     RoomOptions hidden = Options("g1", "russian");

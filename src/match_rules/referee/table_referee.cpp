@@ -375,6 +375,57 @@ std::optional<MatchRules::Snapshot> TableReferee::Snapshot(Clock::time_point now
     return s;
 }
 
+bool TableReferee::Restore(const MatchRules::Snapshot& s, Clock::time_point now, TableWork& work,
+                           std::string* error) {
+    using MatchRules::StakeState;
+    auto fail = [&](const char* why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (s.Room != _room) return fail("the snapshot is of another room");
+    const auto& variants = _setup->Matches.Variants;
+    auto variant = std::find_if(variants.begin(), variants.end(),
+                                [&](const ::Rule& rule) { return rule.Id() == s.Variant; });
+    if (variant == variants.end()) return fail("the snapshot's variant is not played here");
+    std::optional<MatchRules::Match> match;
+    if (s.Started) {
+        match = MatchRules::RestoreMatch(s, *variant, _setup->Rules, now, error);
+        if (!match) return false;
+    }
+    _variant = &*variant;
+    _stake = s.Stake;
+    _matchId = s.MatchId;
+    for (int i = 0; i < 2; ++i) {
+        _actors[i] = s.Seats[i].Actor;
+        _accounts[i] = s.Seats[i].Account;
+    }
+    _holding = s.Stakes == StakeState::Pending   ? Hold::Pending
+               : s.Stakes == StakeState::Refused ? Hold::Refused
+                                                 : Hold::Held;
+    _match = std::move(match);
+    _result = _match ? _match->Outcome() : s.Outcome;
+    _resultReason.clear();
+    if (_result)
+        _resultReason = s.Stakes == StakeState::Refused ? "stakeRefused"
+                        : s.Started ? MatchRules::EndReasonName(_result->Reason)
+                                    : "notStarted";
+    _settling = s.Stakes == StakeState::Settling;
+    _told = s.Stakes == StakeState::Settled || s.Stakes == StakeState::Refused;
+    _leavers.clear();
+    _startBy.reset();
+    if (!s.Started) _startBy = now + s.Remaining;
+    _drawOffer.reset();
+    if (_holding == Hold::Pending)
+        work.Holds.push_back({_matchId, _accounts[0], _accounts[1], _stake, s.Variant});
+    else if (_settling)
+        work.Settlements.push_back(
+            {_matchId, _result && _result->Winner ? _accounts[SideIndex(*_result->Winner)] : std::string(),
+             _resultReason});
+    else if (_result && !_told)
+        Settle(work);
+    return true;
+}
+
 // --- Leaving and the clocks -----------------------------------------------------------------
 
 void TableReferee::Forfeit(TableWork& work, int actor, MatchRules::EndReason reason,

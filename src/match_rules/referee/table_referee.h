@@ -151,6 +151,13 @@ public:
     // The match as another node would go on with it (an open draw offer is not kept); none
     // before the first colour draw.
     std::optional<MatchRules::Snapshot> Snapshot(Clock::time_point now) const;
+    // Goes on with a match that another node refereed, from its snapshot, its clock running
+    // on from `now` with the time it had left. `work` asks again for what the snapshot shows
+    // not done with the coins (a hold without an answer, a settlement asked for): the wallet
+    // answers a repeat of either for the same match id with its first answer. False, with the
+    // reason, for a snapshot of another room, an unknown variant or moves that do not replay.
+    bool Restore(const MatchRules::Snapshot& snapshot, Clock::time_point now, TableWork& work,
+                 std::string* error = nullptr);
 
 private:
     enum class Hold { Pending, Held, Refused };

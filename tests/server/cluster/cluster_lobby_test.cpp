@@ -164,8 +164,8 @@ TEST_F(ClusterLobbyTest, ADeadNodesRoomsLeaveTheOtherNodesListWithinItsHeartbeat
         for (const json& name : (*update)["removed"]) removed = removed || name == room;
     }
     ASSERT_TRUE(removed);
-    // The heartbeat lapses after 3 s; the next beat of the lobby passes that on.
-    EXPECT_LT(std::chrono::steady_clock::now() - killed, 5s);
+    // The heartbeat lapses after four beats (1 s); the next beat of the lobby passes that on.
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, 4s);
 }
 
 TEST_F(ClusterLobbyTest, AConnectOnTheOtherNodeReplacesTheSessionAndTakesItsSeatAlong) {

@@ -67,6 +67,45 @@ TEST_F(RoomTakeoverTest, ALateSnapshotNeverReplacesANewerOneOfItsMatch) {
     EXPECT_FALSE(node.Load("room-1"));
 }
 
+// The room's node writes its record through a pipe: run here one at a time.
+TEST_F(RoomTakeoverTest, ARoomsRecordIsWrittenOnlyByItsHomeAndNamesItsRoomByTheSeatsTokens) {
+    RoomTakeover a("a", *redis), b("b", *redis);
+    auto save = [&](const std::string& node, std::uint64_t sequence) {
+        Server::StoredRoom stored;
+        stored.Snapshot = {"m1", sequence, node, "text#" + std::to_string(sequence)};
+        stored.Room = "{\"max\":2}";
+        stored.Tokens[0] = "tok-black";
+        stored.Requests[0] = sequence * 2;
+        return redis->Command(RoomTakeover::SaveRoomCommand(node, "room-1", stored, 60s)).integer;
+    };
+    // A room without a home becomes its first writer's; an older record is not stored.
+    EXPECT_EQ(save("a", 3), 1);
+    EXPECT_EQ(HomeOf("room-1"), "a");
+    EXPECT_EQ(save("a", 2), 0);
+    EXPECT_EQ(save("a", 3), 1);  // the same change with newer seat counts
+    EXPECT_EQ(save("b", 9), -1);  // not b's room
+    auto stored = b.LoadRoom("room-1");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Snapshot.Text, "text#3");
+    EXPECT_EQ(stored->Snapshot.Node, "a");
+    EXPECT_EQ(stored->Room, "{\"max\":2}");
+    EXPECT_EQ(stored->Tokens[0], "tok-black");
+    EXPECT_EQ(stored->Tokens[1], "");
+    EXPECT_EQ(stored->Requests[0], 6u);
+    EXPECT_EQ(b.RoomOfToken("tok-black"), "room-1");
+    EXPECT_FALSE(b.RoomOfToken("tok-unknown"));
+
+    // Once b has claimed it from a dead a, a late write of a is refused and b's is stored.
+    Beat("b");
+    EXPECT_EQ(b.DeadNodes(), std::vector<std::string>{});
+    redis->Command({"HSET", "draughts:nodes", "a", "1", "b", "1"});
+    EXPECT_EQ(b.DeadNodes(), std::vector<std::string>{"a"});
+    ASSERT_TRUE(b.Claim({"room-1", "a"}));
+    EXPECT_EQ(save("a", 4), -1);
+    EXPECT_EQ(save("b", 4), 1);
+    EXPECT_EQ(b.LoadRoom("room-1")->Snapshot.Node, "b");
+}
+
 TEST_F(RoomTakeoverTest, EachOrphanGoesToExactlyOneOfTheNodesClaimingItAtOnce) {
     RoomTakeover dead("a", *redis), live("b", *redis);
     Beat("a");
