@@ -6,11 +6,13 @@
 // need it skip with that reason, and the rest run.
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -92,11 +94,28 @@ private:
         return {};
     }
 
+    // The socket's file is there from its bind on, before the server listens: only a
+    // connection that goes through says it is ready.
+    bool Accepts() const {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0) return false;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = SocketPath();
+        if (path.size() >= sizeof(address.sun_path)) {
+            close(fd);
+            return false;
+        }
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        close(fd);
+        return connected;
+    }
+
     bool WaitForSocket() {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < deadline) {
-            struct stat info {};
-            if (stat(SocketPath().c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return true;
+            if (Accepts()) return true;
             int status = 0;
             if (waitpid(_child, &status, WNOHANG) == _child) {
                 _child = -1;
