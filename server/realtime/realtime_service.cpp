@@ -361,33 +361,74 @@ bool RealtimeService::ResumeHere(const std::shared_ptr<RealtimeSession>& session
     return true;
 }
 
-void RealtimeService::Handle(RoomRules::ClientId client, const Protocol::Request& request,
-                             std::function<void()> done) {
+void RealtimeService::Handle(const std::shared_ptr<RealtimeSession>& session,
+                             const Protocol::Request& request) {
     // A move is read here, on the sender's strand: neither the lobby nor the room waits on it.
     std::optional<MatchReferee::ReadMove> move;
     if (const auto* raised = std::get_if<Protocol::RaiseEventRequest>(&request);
         raised && raised->Code == MatchReferee::MOVE_CODE)
         move = MatchReferee::ReadMoveContent(raised->Content);
-    auto job = [self = shared_from_this(), client, request, move = std::move(move),
-                done = std::move(done)]() mutable {
-        if (self->_cluster && self->RelayRequest(client, request, done)) return;
-        // The friends list comes from the database, read on its threads.
-        if (std::holds_alternative<Protocol::FindFriendsRequest>(request) &&
-            self->_accounts.FriendsOf && self->_sessions.count(client)) {
-            auto read = [self, client, request, done = std::move(done),
-                         userId = self->_lobby.UserOf(client)]() mutable {
-                std::set<std::string> friends = self->_accounts.FriendsOf(userId);
-                net::post(self->_lobbyStrand, [self, client, request, friends = std::move(friends),
-                                               done = std::move(done)]() mutable {
-                    self->Serve(client, request, friends, std::nullopt, std::move(done));
-                });
-            };
-            if (self->_accounts.OnDatabase) return self->_accounts.OnDatabase(std::move(read));
-            return read();
-        }
-        self->Serve(client, request, {}, std::move(move), std::move(done));
-    };
-    net::post(_lobbyStrand, std::move(job));
+    net::post(_lobbyStrand, [self = shared_from_this(), client = session->Id(),
+                             turn = Turn{request, std::move(move), session}]() mutable {
+        self->Enqueue(client, std::move(turn));
+    });
+}
+
+void RealtimeService::Enqueue(RoomRules::ClientId client, Turn&& turn) {
+    auto held = _held.find(client);
+    if (held != _held.end()) return held->second.push_back(std::move(turn));
+    if (!TakeTurn(client, std::move(turn))) _held.try_emplace(client);
+}
+
+bool RealtimeService::TakeTurn(RoomRules::ClientId client, Turn&& turn) {
+    if (turn.Session) turn.Session->Taken();
+    if (!turn.Request) {
+        if (_sessions.count(client)) _lobby.NoteRequest(client);
+        return true;
+    }
+    // The common turn ends inside Run: its done then only says so, sparing _held.
+    _taking = client;
+    _takenInline = false;
+    Run(client, *turn.Request, std::move(turn.Move), [this, client] { TurnDone(client); });
+    _taking = 0;
+    return _takenInline;
+}
+
+// The request away at a room or the database has been taken: the held ones follow, until
+// one goes away again.
+void RealtimeService::TurnDone(RoomRules::ClientId client) {
+    if (client == _taking) {
+        _takenInline = true;
+        return;
+    }
+    auto held = _held.find(client);
+    if (held == _held.end()) return;
+    while (!held->second.empty()) {
+        Turn next = std::move(held->second.front());
+        held->second.erase(held->second.begin());  // a few: RealtimeSession::MaxWaiting
+        if (!TakeTurn(client, std::move(next))) return;
+    }
+    _held.erase(held);
+}
+
+void RealtimeService::Run(RoomRules::ClientId client, const Protocol::Request& request,
+                          std::optional<MatchReferee::ReadMove> move, std::function<void()> done) {
+    if (_cluster && RelayRequest(client, request, done)) return;
+    // The friends list comes from the database, read on its threads.
+    if (std::holds_alternative<Protocol::FindFriendsRequest>(request) && _accounts.FriendsOf &&
+        _sessions.count(client)) {
+        auto read = [self = shared_from_this(), client, request, done = std::move(done),
+                     userId = _lobby.UserOf(client)]() mutable {
+            std::set<std::string> friends = self->_accounts.FriendsOf(userId);
+            net::post(self->_lobbyStrand, [self, client, request, friends = std::move(friends),
+                                           done = std::move(done)]() mutable {
+                self->Serve(client, request, friends, std::nullopt, std::move(done));
+            });
+        };
+        if (_accounts.OnDatabase) return _accounts.OnDatabase(std::move(read));
+        return read();
+    }
+    Serve(client, request, {}, std::move(move), std::move(done));
 }
 
 void RealtimeService::Serve(RoomRules::ClientId client, const Protocol::Request& request,
@@ -444,9 +485,7 @@ void RealtimeService::Serve(RoomRules::ClientId client, const Protocol::Request&
 }
 
 void RealtimeService::CountRequest(RoomRules::ClientId client) {
-    net::post(_lobbyStrand, [self = shared_from_this(), client] {
-        if (self->_sessions.count(client)) self->_lobby.NoteRequest(client);
-    });
+    net::post(_lobbyStrand, [self = shared_from_this(), client] { self->Enqueue(client, Turn{}); });
 }
 
 void RealtimeService::ClosedUnnamed(RoomRules::ClientId client) {

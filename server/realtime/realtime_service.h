@@ -10,9 +10,11 @@
 // A request that concerns a refereed room goes lobby -> room -> lobby: the room's answer
 // comes back as steps that the lobby strand takes on the room rules. Each hop is a post to a
 // strand, which runs its handlers in the order they were posted, so every client sees its
-// notices in the order the owners made them; a session reads its next request only once the
-// last one has been taken, so its requests keep their order across the hops. Credentials
-// and friends lists are read, and coins moved, on the database's threads.
+// notices in the order the owners made them. A session hands its requests on as it reads
+// them; the lobby strand takes each client's one after the other, holding the later ones back
+// while one is away at a room or the database, so they keep their order across the hops
+// without the session waiting for each. Credentials and friends lists are read, and coins
+// moved, on the database's threads.
 //
 // Thread-safe: sessions call in from their strands, the shutdown hook from anywhere.
 #include <atomic>
@@ -24,6 +26,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -101,12 +104,13 @@ public:
     void Resume(const std::shared_ptr<RealtimeSession>& session,
                 const RoomRules::Protocol::ResumeRequest& request, HelloDone done);
     // Every message after the connect one counts, handled or refused, so that a resumed
-    // client knows which of its messages to send again.
+    // client knows which of its messages to send again. Counted in turn with the session's
+    // requests before it.
     void CountRequest(RoomRules::ClientId client);
-    // Counts the request (as CountRequest does) and handles it; done runs (on the lobby
-    // strand) once the rules have taken it and its notices are on their way.
-    void Handle(RoomRules::ClientId client, const RoomRules::Protocol::Request& request,
-                std::function<void()> done);
+    // Counts the request (as CountRequest does) and handles it once the session's earlier
+    // requests have been taken; session->Taken() is called (on the lobby strand) as it is.
+    void Handle(const std::shared_ptr<RealtimeSession>& session,
+                const RoomRules::Protocol::Request& request);
     // The connection ended; onPurpose: the client said goodbye (or was put out), else it may
     // come back within the resume window. sentThrough: the last notice that went out to it.
     // Also called by a session the service ends, as soon as it decides so (its seat is freed
@@ -127,6 +131,19 @@ private:
     void Welcome(const std::shared_ptr<RealtimeSession>& session,
                  const RoomRules::Protocol::ConnectRequest& request, const std::string& nickName,
                  const HelloDone& done);
+    // A client's request or count (no request) in its turn. One that goes on to a room or
+    // the database holds the client's later ones in _held until its done runs.
+    struct Turn {
+        std::optional<RoomRules::Protocol::Request> Request;
+        std::optional<MatchReferee::ReadMove> Move;
+        std::shared_ptr<RealtimeSession> Session;  // told once the request is taken
+    };
+    void Enqueue(RoomRules::ClientId client, Turn&& turn);
+    // True when the turn was over before this returned.
+    bool TakeTurn(RoomRules::ClientId client, Turn&& turn);
+    void TurnDone(RoomRules::ClientId client);
+    void Run(RoomRules::ClientId client, const RoomRules::Protocol::Request& request,
+             std::optional<MatchReferee::ReadMove> move, std::function<void()> done);
     void Serve(RoomRules::ClientId client, const RoomRules::Protocol::Request& request,
                const std::set<std::string>& friends, std::optional<MatchReferee::ReadMove> move,
                std::function<void()> done);
@@ -237,10 +254,15 @@ private:
 
     // The lobby strand's own.
     RoomRules::Lobby _lobby;
-    std::map<std::string, std::shared_ptr<RoomHost>> _hosts;  // refereed rooms by name
-    std::map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _sessions;
+    std::unordered_map<std::string, std::shared_ptr<RoomHost>> _hosts;  // refereed rooms by name
+    std::unordered_map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _sessions;
+    // Clients whose request is away at a room or the database, with their requests since.
+    // (A vector: an empty deque allocates, and most refereed requests hold nothing back.)
+    std::map<RoomRules::ClientId, std::vector<Turn>> _held;
+    RoomRules::ClientId _taking = 0;  // whose turn TakeTurn runs now
+    bool _takenInline = false;        // that turn's done has run already
     // Connections still waiting for their first message: told too when the server stops.
-    std::map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _unnamed;
+    std::unordered_map<RoomRules::ClientId, std::weak_ptr<RealtimeSession>> _unnamed;
 
     std::atomic<RoomRules::ClientId> _lastId{0};
     std::atomic<bool> _stopped{false};

@@ -92,7 +92,7 @@ void RealtimeSession::OnRead(beast::error_code ec, std::size_t bytes) {
         if (_authenticated) _service->CountRequest(_id);
         Strike("binary frames are not part of the protocol; send JSON text");
     } else if (!HandleText(text)) {
-        return;  // the service has the message; the next read waits for its answer
+        return;  // enough wait at the service: it reads on as it takes them
     }
     Read();
 }
@@ -188,12 +188,17 @@ bool RealtimeSession::HandleText(const std::string& text) {
         EndSession();
         return true;
     }
-    // The next message waits until this one has been taken: a request that goes on to a
-    // room's referee must not be overtaken by the same client's next one.
-    _service->Handle(_id, request, [self = shared_from_this()] {
-        net::dispatch(self->_ws.get_executor(), [self] { self->Read(); });
-    });
-    return false;
+    // The service keeps this client's requests in order; reading goes on while few wait.
+    const bool readOn = _waiting.fetch_add(1) + 1 < MaxWaiting;
+    _service->Handle(shared_from_this(), request);
+    return readOn;
+}
+
+// The read that stopped at MaxWaiting goes on; exactly one take sees the count come down
+// from there.
+void RealtimeSession::Taken() {
+    if (_waiting.fetch_sub(1) == MaxWaiting)
+        net::post(_ws.get_executor(), [self = shared_from_this()] { self->Read(); });
 }
 
 void RealtimeSession::Deliver(RoomRules::Delivery delivery, bool replay) {

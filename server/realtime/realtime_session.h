@@ -1,7 +1,7 @@
 #pragma once
 // One WebSocket connection of the realtime service. It reads one message at a time on its
-// strand, checks size, rate and shape, and hands requests to the service; the next message
-// is read once the service has taken the last one. Outgoing messages
+// strand, checks size, rate and shape, and hands requests to the service, which takes them
+// in order; once MaxWaiting of them wait there, reading waits for the service. Outgoing messages
 // wait in a bounded queue with at most one write in flight; a reader that falls too far
 // behind is cut off (its seat waits for a resumption like any dropped connection), so it
 // never holds up the others. The session keeps itself alive through its pending operations.
@@ -35,6 +35,12 @@ public:
     void Run(boost::beast::http::request<boost::beast::http::string_body>&& upgrade);
 
     RoomRules::ClientId Id() const { return _id; }
+
+    // Requests handed to the service and not yet taken by it, at most: a client cannot pile
+    // up more behind a slow one, and its socket's own buffers hold the rest back.
+    static constexpr int MaxWaiting = 16;
+    // Thread-safe: the service has taken one of this session's requests.
+    void Taken();
 
     // Thread-safe: a notice of the service, encoded and queued on this session's strand, so
     // notices posted from one strand are queued in the order they were posted. replay: part
@@ -118,6 +124,7 @@ private:
     bool _goodbye = false;  // strand only: the client said it leaves, or was put out
     bool _ended = false;    // strand only: the service has let go of this client
     bool _closeFrameSeen = false;  // strand only: the client sent a close frame
+    std::atomic<int> _waiting{0};  // requests handed to the service, not yet taken
     std::atomic<std::uint64_t> _sentThrough{0};  // written and acknowledged by the client's side
     std::uint64_t _bytesWritten = 0;             // under _queueLock
     std::vector<std::pair<std::uint64_t, std::uint64_t>> _unacknowledged;  // (bytes so far, sequence)

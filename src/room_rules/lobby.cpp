@@ -471,6 +471,7 @@ Deliveries Lobby::Expire(Clock::time_point now, std::vector<Seat>* freed) {
     std::vector<ClientId> gone;
     for (const auto& [id, client] : _clients)
         if (!client->Live && (now >= client->Deadline || client->LostNotices)) gone.push_back(id);
+    std::sort(gone.begin(), gone.end());  // the table has no order of its own
     for (ClientId id : gone) {
         if (freed)
             if (auto seat = SeatOf(id)) freed->push_back(std::move(*seat));

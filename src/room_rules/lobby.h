@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "room_rules/room_notices.h"
@@ -184,10 +185,12 @@ private:
     static bool Listed(const RoomData& room);
 
     Limits _limits;
-    std::map<ClientId, std::unique_ptr<Client>> _clients;
+    // Hashed: every request and every notice looks its client up, and a tree of 20,000
+    // clients is a chain of cache misses.
+    std::unordered_map<ClientId, std::unique_ptr<Client>> _clients;
     std::map<std::string, ClientId> _resumeTokens;
     std::multimap<std::string, ClientId> _byUser;  // account id -> its clients, for friends
-    std::map<std::string, std::unique_ptr<RoomData>> _rooms;
+    std::unordered_map<std::string, std::unique_ptr<RoomData>> _rooms;
     std::map<std::uint64_t, RoomData*> _listed;  // open, visible rooms by age
     std::set<ClientId> _inLobby;                 // live clients outside rooms
     std::vector<LobbyRoom> _window;  // batched: the listed rooms as the lobby last heard them

@@ -200,9 +200,11 @@ LearnedWeights ReadWeights(const std::filesystem::path& path) {
 
 bool LearnedByDefault(const Variant& v) {
     // The rules whose matches against the hand-set evaluation it won (American plays as
-    // English). Italian lost with the 8x8 weights; 12x12 has weights but no match yet.
+    // English). Italian and Portuguese lost with the 8x8 weights and won with their own;
+    // 12x12's lost.
     static const std::set<std::string> proven = {"international", "english", "american",
-                                                 "brazilian", "czech"};
+                                                 "brazilian",     "czech",   "italian",
+                                                 "portuguese"};
     return proven.count(v.Rule().Id()) != 0;
 }
 
@@ -221,9 +223,16 @@ void SetWeightsWarning(std::function<void(const std::string&)> warn) {
     weightsWarning = std::move(warn);
 }
 
-std::shared_ptr<const LearnedWeights> FamilyWeights(int boardSize) {
+std::filesystem::path WeightsPath(const Variant& v) {
+    std::filesystem::path own = Paths::AssetsDirectory() / "eval" / (v.Rule().Id() + ".weights");
+    std::error_code error;
+    return std::filesystem::exists(own, error) ? own : WeightsPath(v.BoardSize());
+}
+
+namespace {
+
+std::shared_ptr<const LearnedWeights> WeightsAt(const std::filesystem::path& path, int boardSize) {
     static std::map<std::filesystem::path, std::shared_ptr<const LearnedWeights>> read;
-    const std::filesystem::path path = WeightsPath(boardSize);
     const std::lock_guard lock(weightsMutex);
     if (auto found = read.find(path); found != read.end()) return found->second;
     std::shared_ptr<const LearnedWeights> weights;
@@ -242,6 +251,16 @@ std::shared_ptr<const LearnedWeights> FamilyWeights(int boardSize) {
     }
     read[path] = weights;
     return weights;
+}
+
+}  // namespace
+
+std::shared_ptr<const LearnedWeights> FamilyWeights(int boardSize) {
+    return WeightsAt(WeightsPath(boardSize), boardSize);
+}
+
+std::shared_ptr<const LearnedWeights> VariantWeights(const Variant& v) {
+    return WeightsAt(WeightsPath(v), v.BoardSize());
 }
 
 LearnedEvaluation::LearnedEvaluation(const Variant& v,
@@ -338,7 +357,7 @@ Evaluator::Evaluator(const Variant& v, EvaluationChoice choice,
     : _hand(v) {
     if (choice == EvaluationChoice::HandSet) return;
     if (choice == EvaluationChoice::Default && !weights && !LearnedByDefault(v)) return;
-    if (!weights) weights = FamilyWeights(v.BoardSize());
+    if (!weights) weights = VariantWeights(v);
     if (weights) _learned.emplace(v, std::move(weights));
 }
 

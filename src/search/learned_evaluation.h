@@ -106,7 +106,7 @@ LearnedWeights ReadWeights(const std::filesystem::path& path);
 enum class EvaluationChoice {
     Default,  // the learned one where it has been proven (LearnedByDefault), else hand-set
     HandSet,
-    Learned,  // the board size's weights file, or the hand-set one when it cannot be read
+    Learned,  // the variant's weights file, or the hand-set one when it cannot be read
 };
 
 // Whether the variant's board size has weights that beat the hand-set evaluation in a match
@@ -114,9 +114,16 @@ enum class EvaluationChoice {
 bool LearnedByDefault(const Variant& variant);
 // assets/eval/NxN.weights.
 std::filesystem::path WeightsPath(int boardSize);
+// assets/eval/RULE_ID.weights where the variant has a file of its own (where the board
+// size's regions mean other shapes, as on a board whose playable squares are the other
+// colour), else WeightsPath of its board size.
+std::filesystem::path WeightsPath(const Variant& variant);
 // The board size's weights, read once per process (per assets folder); null, with one
 // warning, when the file is missing or damaged.
 std::shared_ptr<const LearnedWeights> FamilyWeights(int boardSize);
+// The same for WeightsPath(variant): a damaged file of its own is not replaced by the
+// board size's, which does not fit it.
+std::shared_ptr<const LearnedWeights> VariantWeights(const Variant& variant);
 // Where that warning goes (by default the standard error): the game sends it to its log.
 void SetWeightsWarning(std::function<void(const std::string&)> warn);
 

@@ -296,11 +296,59 @@ TEST(WeightsFile, AGoodFileIsLoadedForItsBoardSize) {
     EXPECT_FALSE(Search::Evaluator(v, Search::EvaluationChoice::HandSet).Learned());
     // By default, only where the weights won their match.
     const std::map<std::string, bool> byDefault = {
-        {"international", true}, {"english", true}, {"american", true}, {"italian", false},
-        {"brazilian", true},     {"czech", true},   {"canadian", false}};
+        {"international", true}, {"english", true},    {"american", true},
+        {"italian", true},       {"portuguese", true}, {"brazilian", true},
+        {"czech", true},         {"canadian", false}};
     for (const auto& [id, learned] : byDefault) {
         EXPECT_EQ(Search::LearnedByDefault(VariantOf(id)), learned) << id;
         EXPECT_EQ(Search::Evaluator(VariantOf(id)).Learned(), learned) << id;
+    }
+}
+
+// Italian's playable squares are the other colour, so the 8x8 file's regions do not fit it:
+// a file of its own is read instead, and when that one is damaged the hand-set evaluation
+// plays, not the board size's weights.
+TEST(WeightsFile, AVariantReadsAFileOfItsOwnBeforeItsBoardSizes) {
+    const Search::Variant& italian = VariantOf("italian");
+    const Search::Variant& english = VariantOf("english");
+    const Search::LearnedWeights family = RandomWeights(english, 3);
+    const Search::LearnedWeights own = RandomWeights(italian, 4);
+    auto learned = [](const Search::Variant& v, const Search::LearnedWeights& w) {
+        return Search::LearnedEvaluation(v, std::make_shared<const Search::LearnedWeights>(w));
+    };
+    const Search::Position p = Search::FromFen(italian, kMiddleGames[0][1]);
+    const Search::Position q = Search::FromFen(english, kMiddleGames[0][1]);
+    ASSERT_NE(learned(italian, own)(p), learned(italian, family)(p));
+    {
+        const AssetsFolder folder("own");
+        Search::WriteWeights(family, folder.Weights(8));
+        EXPECT_EQ(Search::Evaluator(italian, Search::EvaluationChoice::Learned)(p),
+                  learned(italian, family)(p))
+            << "without a file of its own, the board size's";
+    }
+    {
+        const AssetsFolder folder("own-present");
+        Search::WriteWeights(family, folder.Weights(8));
+        Search::WriteWeights(own, folder.Weights(8).parent_path() / "italian.weights");
+        testing::internal::CaptureStderr();
+        const Search::Evaluator italianEval(italian, Search::EvaluationChoice::Learned);
+        const Search::Evaluator englishEval(english, Search::EvaluationChoice::Learned);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(Search::WeightsPath(italian).filename(), "italian.weights");
+        EXPECT_EQ(italianEval(p), learned(italian, own)(p));
+        EXPECT_EQ(englishEval(q), learned(english, family)(q));
+    }
+    {
+        const AssetsFolder folder("own-damaged");
+        Search::WriteWeights(family, folder.Weights(8));
+        std::ofstream(folder.Weights(8).parent_path() / "italian.weights") << "DRWT";
+        testing::internal::CaptureStderr();
+        const Search::Evaluator italianEval(italian, Search::EvaluationChoice::Learned);
+        const std::string warnings = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(italianEval.Learned());
+        EXPECT_EQ(italianEval(p), Search::Evaluation(italian)(p));
+        EXPECT_NE(warnings.find("italian.weights"), std::string::npos) << warnings;
+        EXPECT_NE(warnings.find("hand-set evaluation plays"), std::string::npos) << warnings;
     }
 }
 

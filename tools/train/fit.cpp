@@ -15,6 +15,9 @@ namespace {
 // One position's terms, for Black.
 struct Row {
     float hand = 0, share = 0, result = 0;
+    float target = 0;  // what the fit aims at: the result, or its blend with a search score
+    bool scored = false;
+    float score = 0;
     std::int8_t men = 0, kings = 0;
     std::size_t states = 0;  // offset into Data::states
 };
@@ -144,12 +147,23 @@ void Encode(const Search::Variant& v, const std::vector<Sample>& samples, Data& 
         Row r;
         r.hand = static_cast<float>(t.hand);
         r.share = static_cast<float>(eval.OpeningShare(t.pieces)) / 256.0f;
-        r.result = samples[i].result;
+        r.result = r.target = samples[i].result;
+        r.scored = samples[i].scored;
+        r.score = static_cast<float>(samples[i].score);
         r.men = static_cast<std::int8_t>(t.men);
         r.kings = static_cast<std::int8_t>(t.kings);
         r.states = d.states.size();
         d.states.insert(d.states.end(), t.states.begin(), t.states.end());
         d.rows.push_back(r);
+    }
+}
+
+// The search score, on the scale K gives the results, blended in.
+void Blend(Data& d, double blend, double k) {
+    for (Row& r : d.rows) {
+        if (!r.scored || blend <= 0) continue;
+        const double searched = 1.0 / (1.0 + std::exp(-r.score / k));
+        r.target = static_cast<float>((1 - blend) * r.result + blend * searched);
     }
 }
 
@@ -167,7 +181,7 @@ void Epoch(Model& m, const Data& d, const FitOptions& o, double k, std::mt19937&
         for (std::size_t i = start; i < end; ++i) {
             const Row& r = d.rows[order[i]];
             const double q = 1.0 / (1.0 + std::exp(-m.Score(d, r) / k));
-            m.AddGradient(d, r, (q - r.result) / k / static_cast<double>(end - start), grad);
+            m.AddGradient(d, r, (q - r.target) / k / static_cast<double>(end - start), grad);
         }
         ++step;
         const double c1 = 1 - std::pow(b1, step), c2 = 1 - std::pow(b2, step);
@@ -192,6 +206,7 @@ Search::LearnedWeights Fit(const Search::Variant& v, const std::vector<Sample>& 
         throw std::invalid_argument("too few positions to fit");
     Model m(layout);
     const double k = o.k > 0 ? o.k : FitK(m, train);
+    Blend(train, o.blend, k);
     report = FitReport{};
     report.k = k;
     report.trained = train.rows.size();

@@ -1,6 +1,7 @@
 // draughts-train RULE_ID --out FILE [--games N] [--nodes N] [--per-game N] [--threads N]
 //                [--seed N] [--seconds S] [--save-positions FILE] [--positions FILE]
-//                [--epochs N] [--k K]
+//                [--epochs N] [--k K] [--eval hand|learned] [--weights FILE]
+//                [--label-nodes N] [--blend B]
 //
 // Fits the learned evaluation of RULE_ID's board size: plays the engine against itself,
 // keeps quiet positions labelled by each game's result, fits the weights and writes the
@@ -24,7 +25,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: draughts-train RULE_ID --out FILE [--games N] [--nodes N] [--per-game N]\n"
     "                      [--threads N] [--seed N] [--seconds S] [--save-positions FILE]\n"
-    "                      [--positions FILE] [--epochs N] [--k K]\n"
+    "                      [--positions FILE] [--epochs N] [--k K] [--eval hand|learned]\n"
+    "                      [--weights FILE] [--label-nodes N] [--blend B]\n"
     "Plays the engine against itself, keeps quiet positions labelled by the games' results and\n"
     "fits the learned evaluation's weights for the rule's board size.\n"
     "  --out FILE        the weights file to write\n"
@@ -34,10 +36,15 @@ constexpr const char* kUsage =
     "  --threads N       games played at once (default 1)\n"
     "  --seed N          the games' seed (default 1)\n"
     "  --seconds S       start no game after S seconds (default: no limit)\n"
-    "  --save-positions FILE   write the positions and results (a FEN and 0, 0.5 or 1 a line)\n"
+    "  --eval hand|learned     the evaluation the games are played with (default hand)\n"
+    "  --weights FILE    play the games with the learned evaluation of these weights\n"
+    "  --label-nodes N   score each kept position with a search of N nodes too\n"
+    "  --save-positions FILE   write the positions and results (a FEN and 0, 0.5 or 1 a line,\n"
+    "                    then the search score, for Black, where there is one)\n"
     "  --positions FILE  fit to these instead of playing games\n"
     "  --epochs N        passes over the positions (default 20)\n"
     "  --k K             the logistic scale in hundredths of a man (default: fitted)\n"
+    "  --blend B         the search score's share of the label, 0 to 1 (default 0)\n"
     "  --help            this text\n"
     "  --version         the version\n";
 
@@ -59,7 +66,7 @@ std::string Family(const Search::Variant& v) {
 }
 
 struct Options {
-    std::string rule, out, save, positions;
+    std::string rule, out, save, positions, weights;
     Training::GenerateOptions generate;
     Training::FitOptions fit;
 };
@@ -75,6 +82,22 @@ std::string ReadOption(Options& o, const std::string& arg, const std::string& va
         o.save = value;
     else if (arg == "--positions")
         o.positions = value;
+    else if (arg == "--weights")
+        o.weights = value;
+    else if (arg == "--eval") {
+        if (value != "hand" && value != "learned") return arg + ": expected hand or learned";
+        o.generate.evaluation = value == "hand" ? Search::EvaluationChoice::HandSet
+                                                : Search::EvaluationChoice::Learned;
+    } else if (arg == "--label-nodes")
+        return positive(o.generate.labelNodes);
+    else if (arg == "--blend") {
+        try {
+            o.fit.blend = std::stod(value);
+        } catch (...) {
+            o.fit.blend = -1;
+        }
+        if (!(o.fit.blend >= 0 && o.fit.blend <= 1)) return arg + ": expected 0 to 1";
+    }
     else if (arg == "--games")
         return positive(o.generate.games);
     else if (arg == "--nodes")
@@ -101,6 +124,11 @@ std::string ReadOption(Options& o, const std::string& arg, const std::string& va
 
 std::vector<Training::Sample> Positions(const Search::Variant& v, Options& o) {
     if (!o.positions.empty()) return Training::ReadSamples(v, o.positions);
+    if (!o.weights.empty()) {
+        o.generate.evaluation = Search::EvaluationChoice::Learned;
+        o.generate.weights = std::make_shared<const Search::LearnedWeights>(
+            Search::ReadWeights(o.weights));
+    }
     o.generate.openings = EngineMatch::ReadOpenings(
         v, (Paths::AssetsDirectory() / "openings" / (Family(v) + ".txt")).string());
     const auto start = std::chrono::steady_clock::now();
@@ -108,9 +136,11 @@ std::vector<Training::Sample> Positions(const Search::Variant& v, Options& o) {
     std::vector<Training::Sample> samples = Training::Generate(v, o.generate, &played);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%d games at %llu nodes a move, %zu quiet positions, %.1f s on %d threads\n",
-                played, static_cast<unsigned long long>(o.generate.nodes), samples.size(), seconds,
-                o.generate.threads);
+    std::printf("%d games at %llu nodes a move (%s evaluation), %zu quiet positions, %.1f s on %d "
+                "threads\n",
+                played, static_cast<unsigned long long>(o.generate.nodes),
+                o.generate.evaluation == Search::EvaluationChoice::HandSet ? "hand-set" : "learned",
+                samples.size(), seconds, o.generate.threads);
     if (!o.save.empty()) Training::WriteSamples(v, samples, o.save);
     return samples;
 }
@@ -122,7 +152,8 @@ int main(int argc, char** argv) {
     Options o;
     static const std::set<std::string> kValued = {
         "--out",     "--games",          "--nodes",     "--per-game", "--threads", "--seed",
-        "--seconds", "--save-positions", "--positions", "--epochs",   "--k"};
+        "--seconds", "--save-positions", "--positions", "--epochs",   "--k",
+        "--eval",    "--weights",        "--label-nodes", "--blend"};
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (const std::optional<int> done = Command().Standard(arg)) return *done;

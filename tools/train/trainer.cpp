@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -26,12 +27,14 @@ double Now() {
 // One game from a random opening; the quiet positions it kept, labelled by its end.
 std::vector<Sample> PlayOne(const Search::Variant& v, const GenerateOptions& o, int index) {
     std::mt19937_64 random(o.seed * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(index));
-    Search::Features handSet;
-    handSet.evaluation = Search::EvaluationChoice::HandSet;
-    Search::Engine engine(v, 16, handSet);
+    Search::Features features;
+    features.evaluation = o.evaluation;
+    features.weights = o.weights;
+    Search::Engine engine(v, 16, features);
     Search::Position p = o.openings[random() % o.openings.size()];
     Search::GameHistory history;
-    std::vector<Search::Position> quiet;
+    // Each with the positions before it a repetition could return to, for its search.
+    std::vector<std::pair<Search::Position, std::vector<std::uint64_t>>> quiet;
     Search::MoveList moves;
     float black = 0.5f;  // a draw unless a side runs out of moves
     for (int ply = 0; ply < kMaxPlies; ++ply) {
@@ -46,7 +49,8 @@ std::vector<Sample> PlayOne(const Search::Variant& v, const GenerateOptions& o, 
             break;
         }
         // Long shuffles of kings would crowd out the rest of the game.
-        if (ply >= 2 && seen.size() <= 10 && !Search::HasCapture(v, p)) quiet.push_back(p);
+        if (ply >= 2 && seen.size() <= 10 && !Search::HasCapture(v, p))
+            quiet.push_back({p, std::vector<std::uint64_t>(seen.begin(), seen.end() - 1)});
         Search::Limits limits;
         limits.maxNodes = o.nodes;
         limits.noise = o.noise;
@@ -58,7 +62,17 @@ std::vector<Sample> PlayOne(const Search::Variant& v, const GenerateOptions& o, 
     std::shuffle(quiet.begin(), quiet.end(), random);
     quiet.resize(std::min(quiet.size(), static_cast<std::size_t>(o.perGame)));
     std::vector<Sample> samples;
-    for (const Search::Position& q : quiet) samples.push_back({q, black});
+    for (const auto& [q, before] : quiet) {
+        Sample s{q, black};
+        if (o.labelNodes > 0) {
+            Search::Limits limits;
+            limits.maxNodes = o.labelNodes;
+            const int score = engine.Think(q, limits, before).last.score;
+            s.scored = true;
+            s.score = q.toMove == Search::Black ? score : -score;
+        }
+        samples.push_back(s);
+    }
     return samples;
 }
 
@@ -89,7 +103,11 @@ std::vector<Sample> Generate(const Search::Variant& v, const GenerateOptions& o,
 void WriteSamples(const Search::Variant& v, const std::vector<Sample>& samples,
                   const std::filesystem::path& path) {
     std::ofstream out(path, std::ios::trunc);
-    for (const Sample& s : samples) out << Search::ToFen(v, s.position) << ' ' << s.result << '\n';
+    for (const Sample& s : samples) {
+        out << Search::ToFen(v, s.position) << ' ' << s.result;
+        if (s.scored) out << ' ' << s.score;
+        out << '\n';
+    }
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -99,13 +117,22 @@ std::vector<Sample> ReadSamples(const Search::Variant& v, const std::filesystem:
     std::vector<Sample> samples;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
-        const std::size_t space = line.rfind(' ');
+        std::istringstream fields(line);
+        std::string fen, result, score, more;
+        fields >> fen >> result >> score >> more;
         try {
-            if (space == std::string::npos) throw std::invalid_argument("no result");
-            const float result = std::stof(line.substr(space + 1));
-            if (result != 0.0f && result != 0.5f && result != 1.0f)
+            if (result.empty()) throw std::invalid_argument("no result");
+            if (!more.empty()) throw std::invalid_argument("more than a result and a score");
+            Sample s{Search::FromFen(v, fen), std::stof(result)};
+            if (s.result != 0.0f && s.result != 0.5f && s.result != 1.0f)
                 throw std::invalid_argument("a result not 0, 0.5 or 1");
-            samples.push_back({Search::FromFen(v, line.substr(0, space)), result});
+            if (!score.empty()) {
+                std::size_t used = 0;
+                s.score = std::stoi(score, &used);
+                if (used != score.size()) throw std::invalid_argument("a score not a number");
+                s.scored = true;
+            }
+            samples.push_back(s);
         } catch (const std::exception& e) {
             throw std::runtime_error(path.string() + ":" + std::to_string(number) + ": " +
                                      e.what());

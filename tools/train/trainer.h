@@ -15,6 +15,10 @@ namespace Training {
 struct Sample {
     Search::Position position;
     float result = 0.5f;  // for Black: 1 a win, 0.5 a draw, 0 a loss
+    // A deeper search's score for Black (hundredths of a man), where one was asked for: a
+    // label that tells a lost position from a slip later in the game.
+    bool scored = false;
+    int score = 0;
 };
 
 struct GenerateOptions {
@@ -22,6 +26,10 @@ struct GenerateOptions {
     int games = 100;
     std::uint64_t nodes = 2000;  // per move
     int noise = 20;              // the engine's imprecision, so that games differ
+    // The evaluation the games are played with (null weights: the board size's file).
+    Search::EvaluationChoice evaluation = Search::EvaluationChoice::HandSet;
+    std::shared_ptr<const Search::LearnedWeights> weights;
+    std::uint64_t labelNodes = 0;  // 0: no search score; else a search of this many nodes
     int perGame = 8;             // quiet positions kept from each game, at most
     int threads = 1;
     std::uint64_t seed = 1;
@@ -35,7 +43,7 @@ struct GenerateOptions {
 std::vector<Sample> Generate(const Search::Variant& variant, const GenerateOptions& options,
                              int* gamesPlayed = nullptr);
 
-// A FEN and the result a line ("B:W..:B.. 0.5").
+// A FEN and the result a line ("B:W..:B.. 0.5"), then the search score where there is one.
 void WriteSamples(const Search::Variant& variant, const std::vector<Sample>& samples,
                   const std::filesystem::path& path);
 // Throws std::runtime_error naming the file and line it cannot read.
@@ -48,6 +56,9 @@ struct FitOptions {
     double handRate = 0.005;  // and for the hand-set score's weight
     double decay = 1e-4;      // pulls each region weight toward 0 every step
     double k = 0;             // 0: fitted to the hand-set evaluation first
+    // The search score's share of the label the fit aims at (its sigmoid beside the result);
+    // the losses reported are the game results' all the same, so blends compare.
+    double blend = 0;
 };
 
 struct FitReport {

@@ -2,7 +2,9 @@
 // referee while the others do not: several rooms at once on a server with four threads,
 // each host sending a burst of events (through the referee) and property changes (straight
 // to the room rules) without waiting. The guest must see them exactly in the order sent, and
-// every client's numbered notices must arrive without a gap or a step back.
+// every client's numbered notices must arrive without a gap or a step back. And the count of
+// a client's requests that a resumption reports takes in those only counted (refused as
+// malformed) while the others wait at the referee.
 #include "realtime_fixture.h"
 
 namespace {
@@ -88,6 +90,50 @@ TEST(RealtimeNoticeOrder,
         EXPECT_TRUE(Gapless(guestGot, guestSeq[room]));
         EXPECT_TRUE(Gapless(hostGot, hostSeq[room]));
     }
+}
+
+TEST(RealtimeNoticeOrder, MessagesOnlyCountedBetweenRequestsAtTheRefereeAreCountedForAResumption) {
+    TempFolder folder;
+    ServerProcess server{folder.Path(),
+                         {"--memory-coins", "1000", "--threads", "4", "--realtime-rate", "100000"}};
+    RawClient host(server.Port());
+    auto guest = std::make_unique<RawClient>(server.Port());
+    const Account guestAccount = LogIn(server.Port(), "count-guest");
+    host.Enter(LogIn(server.Port(), "count-host"));
+    const std::string token = guest->Enter(guestAccount);
+    json create = TwoSeatRoom("bench", "american");
+    create["name"] = "count-room";
+    host.Send(create);
+    ASSERT_TRUE(host.Expect("joinedRoom"));
+    guest->Send({{"op", "joinRoom"}, {"name", "count-room"}});
+    ASSERT_TRUE(guest->Expect("joinedRoom"));
+    // 30 events through the referee, a malformed message after every tenth (3 in all, under
+    // the strikes that end a session), sent without waiting.
+    int sent = 1;  // the join
+    for (int i = 0; i < 30; ++i) {
+        guest->Send({{"op", "raiseEvent"}, {"code", 50}, {"content", std::to_string(i)}});
+        ++sent;
+        if (i % 10 == 9) {
+            guest->SendText("not a request");
+            ++sent;
+        }
+    }
+    std::vector<json> got;
+    for (int tries = 0; tries < 50 && static_cast<int>(Received(got).size()) < 30; ++tries) {
+        auto more = host.Drain(std::chrono::milliseconds(100));
+        got.insert(got.end(), more.begin(), more.end());
+    }
+    ASSERT_EQ(Received(got).size(), 30u);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(guest->Expect("error")) << i;
+    const std::uint64_t seen = guest->LastSequence();
+    guest->Break();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    guest = std::make_unique<RawClient>(server.Port());
+    guest->Send({{"op", "resume"}, {"gameVersion", "1.0"}, {"userId", guestAccount.Id},
+                 {"resumeToken", token}, {"lastSequence", seen}});
+    auto resumed = guest->Expect("resumed");
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ((*resumed)["requestsReceived"], sent);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The trainer on a few hundred positions of English draughts: games that do not depend on
-// the threads, samples read back from their file, and a fit that lowers the log-loss and
-// writes weights the engine scores exactly as the trainer measured them.
+// the threads, samples (with a search's score where asked) read back from their file, a fit
+// that lowers the log-loss and writes weights the engine scores exactly as the trainer
+// measured them, and a search score blended into the label.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <fstream>
 
 #include "rules/asset/rules_asset.h"
+#include "search/engine.h"
 #include "search/move_generator.h"
 #include "trainer.h"
 
@@ -67,7 +69,8 @@ TEST(TrainerSamples, ReadBackFromTheirFileAndBadLinesAreNamed) {
         EXPECT_EQ(back[i].position.hash, Samples()[i].position.hash);
         EXPECT_EQ(back[i].result, Samples()[i].result);
     }
-    for (const char* bad : {"B:W21:B1 2", "B:W21:B1", "B:W99:B1 1"}) {
+    for (const char* bad :
+         {"B:W21:B1 2", "B:W21:B1", "B:W99:B1 1", "B:W21:B1 1 x", "B:W21:B1 1 20 3"}) {
         std::ofstream(path) << "B:W21:B1 1\n" << bad << "\n";
         try {
             Training::ReadSamples(English(), path);
@@ -114,4 +117,64 @@ TEST(TrainerFit, LowersTheLogLossAndWritesWeightsTheEngineReads) {
     }
     EXPECT_NEAR(Training::LogLoss(English(), handOnly, trained, report.k), report.trainBefore,
                 0.003);
+}
+
+// The label search: a score for Black of every kept position, the engine's own answer there
+// (the history before it rarely matters), written and read back with the sample.
+TEST(TrainerGames, ScoreEachKeptPositionWithABiggerSearchForBlack) {
+    Training::GenerateOptions o = SmallRun(2);
+    o.games = 8;
+    o.labelNodes = 3000;
+    o.evaluation = Search::EvaluationChoice::HandSet;
+    const std::vector<Training::Sample> samples = Training::Generate(English(), o);
+    ASSERT_GE(samples.size(), 30u);
+    Search::Features handSet;
+    handSet.evaluation = Search::EvaluationChoice::HandSet;
+    Search::Engine engine(English(), 16, handSet);
+    int same = 0, whiteToMove = 0;
+    for (const Training::Sample& s : samples) {
+        ASSERT_TRUE(s.scored);
+        Search::Limits limits;
+        limits.maxNodes = o.labelNodes;
+        const int score = engine.Think(s.position, limits, std::vector<std::uint64_t>{}).last.score;
+        same += s.score == (s.position.toMove == Search::Black ? score : -score);
+        whiteToMove += s.position.toMove == Search::White && score != 0;
+    }
+    EXPECT_GT(whiteToMove, 5) << "the side to move never turned the score";
+    EXPECT_GE(same * 10, static_cast<int>(samples.size()) * 9);
+
+    const std::filesystem::path path = TempFile("scored");
+    Training::WriteSamples(English(), samples, path);
+    const std::vector<Training::Sample> back = Training::ReadSamples(English(), path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(back.size(), samples.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_TRUE(back[i].scored);
+        EXPECT_EQ(back[i].score, samples[i].score);
+    }
+}
+
+// A blended label moves the weights, but the losses reported stay those of the game results,
+// so fits of different blends compare; rows without a score keep the result alone.
+TEST(TrainerFit, BlendsTheSearchScoreIntoTheLabelOnlyWhereThereIsOne) {
+    std::vector<Training::Sample> scored = Samples();
+    for (Training::Sample& s : scored) {
+        s.scored = true;
+        s.score = s.result == 0.5f ? 0 : (s.result == 1.0f ? -300 : 300);  // against the result
+    }
+    Training::FitOptions options;
+    options.epochs = 10;
+    options.k = 150;
+    Training::FitReport plain, blended, unscored;
+    const Search::LearnedWeights a = Training::Fit(English(), scored, options, plain);
+    options.blend = 0.7;
+    const Search::LearnedWeights b = Training::Fit(English(), scored, options, blended);
+    const Search::LearnedWeights c = Training::Fit(English(), Samples(), options, unscored);
+    EXPECT_EQ(blended.trainBefore, plain.trainBefore);
+    EXPECT_EQ(blended.validationBefore, plain.validationBefore);
+    // Labels pulled against the results fit the results worse.
+    EXPECT_GT(blended.trainAfter, plain.trainAfter + 0.01);
+    EXPECT_NE(a.phase[0].regions, b.phase[0].regions);
+    EXPECT_EQ(a.phase[0].regions, c.phase[0].regions);
+    EXPECT_EQ(unscored.trainAfter, plain.trainAfter);
 }
