@@ -9,6 +9,8 @@
 //   draughts:node:<node>          channel: the node's inbox
 //   draughts:waiting:<search>     list of "node\nroom": rooms with one player waiting
 //   draughts:room-home            hash  room -> the node its match runs on
+//   draughts:rooms:<node>         the node's listed rooms (JSON), read while its heartbeat lives
+//   draughts:session:<account>    the node the account last connected to (kept a day)
 //
 // On every beat the node also looks for nodes of the registry whose heartbeat has lapsed and
 // claims their rooms (server/takeover).
@@ -49,6 +51,8 @@ public:
     std::optional<WaitingRoom> ClaimWaitingRoom(const std::string& key) override;
     void OfferWaitingRoom(const std::string& key, const std::string& room) override;
     void WithdrawWaitingRoom(const std::string& key, const std::string& room) override;
+    std::optional<std::vector<NodeRooms>> ShareRooms(const std::string& ownRooms) override;
+    std::optional<std::string> ClaimSession(const std::string& account) override;
     void RoomOpened(const std::string& room) override;
     void RoomClosed(const std::string& room) override;
     void ReportPlayers(std::size_t players) override;

@@ -4,8 +4,8 @@
 // runs. The service decides what the messages say (realtime_relay.cpp); the transport is
 // behind this interface (server/cluster, over Redis). A node on its own has none.
 //
-// Thread-safe. Every call but ClaimWaitingRoom (made on the database's threads, as it waits
-// for an answer) comes from the service's lobby strand, so none may call back into the
+// Thread-safe. Every call but ClaimWaitingRoom, ShareRooms and ClaimSession (made on the
+// database's threads, as they wait for an answer) comes from the service's lobby strand, so none may call back into the
 // service or wait on the network for long.
 #include <cstdint>
 #include <functional>
@@ -14,6 +14,12 @@
 #include <vector>
 
 namespace Server {
+
+// What another live node shares of its lobby: its listed rooms, as it encoded them.
+struct NodeRooms {
+    std::string Node;
+    std::string Text;
+};
 
 // A room with one player waiting for a second, on some node.
 struct WaitingRoom {
@@ -56,6 +62,14 @@ public:
     virtual std::optional<WaitingRoom> ClaimWaitingRoom(const std::string& key) = 0;
     virtual void OfferWaitingRoom(const std::string& key, const std::string& room) = 0;
     virtual void WithdrawWaitingRoom(const std::string& key, const std::string& room) = 0;
+
+    // The lobby across nodes; both wait for an answer, so they are made off the lobby strand.
+    // Publishes this node's listed rooms and reads those of the other nodes whose
+    // heartbeat is alive; none when the cluster cannot be asked now.
+    virtual std::optional<std::vector<NodeRooms>> ShareRooms(const std::string& ownRooms) = 0;
+    // The account's session is this node's from now on; the live node that held it before,
+    // when that was another one.
+    virtual std::optional<std::string> ClaimSession(const std::string& account) = 0;
 
     // The room's match runs on this node from now on / the room is gone.
     virtual void RoomOpened(const std::string& room) = 0;

@@ -17,6 +17,7 @@
 
 #include "server/realtime/realtime_service.h"
 
+#include "node_message.h"
 #include "realtime_session.h"
 
 namespace Server {
@@ -32,18 +33,6 @@ namespace {
 std::string SearchKey(const Protocol::JoinRandomRequest& search) {
     json key = {{"max", search.ExpectedMaxPlayers}, {"props", search.Expected}};
     return key.dump();
-}
-
-std::string Message(const char* kind, const std::string& from, ClientId client,
-                    const std::string& payload = {}) {
-    std::string message = kind;
-    message.append(" ")
-        .append(from)
-        .append(" ")
-        .append(std::to_string(client))
-        .append("\n")
-        .append(payload);
-    return message;
 }
 
 struct Incoming {
@@ -79,6 +68,7 @@ bool RealtimeService::RelayRequest(ClientId client, const Protocol::Request& req
     if (!_sessions.count(client)) return false;  // a stand-in: its requests are served here
     auto away = _away.find(client);
     if (away == _away.end()) {
+        if (JoinElsewhere(client, request, done)) return true;
         // Only a search that may open a room looks at the other nodes; one that only joins,
         // and a player already seated here, stay local.
         const auto* search = std::get_if<Protocol::JoinRandomRequest>(&request);
@@ -110,7 +100,7 @@ bool RealtimeService::RelayRequest(ClientId client, const Protocol::Request& req
     SendToNode(
         away->second.Node,
         [from = _cluster->NodeId(), client, request] {
-            return Message("req", from, client, Protocol::EncodeRequest(request));
+            return NodeMessage("req", from, client, Protocol::EncodeRequest(request));
         },
         lost);
     done();
@@ -149,7 +139,7 @@ void RealtimeService::SearchWith(ClientId client, const Protocol::JoinRandomRequ
         std::weak_ptr<RealtimeService> weak = shared_from_this();
         SendToNode(
             claimed->Node,
-            [message = Message("join", _cluster->NodeId(), client, join.dump())] {
+            [message = NodeMessage("join", _cluster->NodeId(), client, join.dump())] {
                 return message;
             },
             [weak, client] {
@@ -219,7 +209,9 @@ void RealtimeService::FromNode(std::string text) {
         json join = json::parse(in->Payload, nullptr, false);
         RoomRules::Participant who;
         std::string room;
+        bool byName = false;
         try {
+            byName = join.value("byName", false);
             who.UserId = join.at("user");
             who.NickName = join.at("nick");
             who.CustomProperties = join.at("props").get<RoomRules::Properties>();
@@ -228,10 +220,13 @@ void RealtimeService::FromNode(std::string text) {
             std::fprintf(stderr, "realtime: malformed join from another node: %s\n", error.what());
             return;
         }
-        return net::post(_lobbyStrand, [self, from = in->From, client = in->Client, who, room] {
-            if (!self->_stopped) self->HostJoin(from, client, who, room);
+        return net::post(_lobbyStrand, [self, from = in->From, client = in->Client, who, room, byName] {
+            if (self->_stopped) return;
+            if (byName) return self->HostJoinByName(from, client, who, room);
+            self->HostJoin(from, client, who, room);
         });
     }
+    if (FromNodeShared(kind, in->From, in->Client, in->Payload)) return;
     net::post(_lobbyStrand, [self, in = std::move(*in)] {
         if (self->_stopped) return;
         if (in.Kind == "gone")
@@ -249,7 +244,7 @@ void RealtimeService::HostJoin(const std::string& node, ClientId homeClient, con
     auto state = _lobby.Room(room);
     _offered.erase(room);
     if (!state || !state->IsOpen || _lobby.Seats(room).size() != 1) {
-        SendToNode(node, [message = Message("turnedDown", _cluster->NodeId(), homeClient)] {
+        SendToNode(node, [message = NodeMessage("turnedDown", _cluster->NodeId(), homeClient)] {
             return message;
         });
         return;
@@ -311,7 +306,7 @@ void RealtimeService::ReleaseHosted(ClientId standIn) {
     _hosted.erase(found);
     _hostedFor.erase({hosted.Node, hosted.HomeClient});
     _lobby.Disconnect(standIn);  // out of any room already: nobody is told
-    SendToNode(hosted.Node, [message = Message("home", _cluster->NodeId(), hosted.HomeClient)] {
+    SendToNode(hosted.Node, [message = NodeMessage("home", _cluster->NodeId(), hosted.HomeClient)] {
         return message;
     });
 }
@@ -321,15 +316,21 @@ void RealtimeService::RelayNotice(const RoomRules::Delivery& delivery) {
     if (found == _hosted.end()) return;
     SendToNode(found->second.Node,
                [from = _cluster->NodeId(), to = found->second.HomeClient, delivery] {
-                   return Message("notice", from, to, Protocol::EncodeDelivery(delivery));
+                   return NodeMessage("notice", from, to, Protocol::EncodeDelivery(delivery));
                });
 }
 
 void RealtimeService::AwayNotice(ClientId client, const RoomRules::Notice& notice) {
     if (!_away.count(client)) return;
+    // Seated there, the player hears nothing of this node's lobby.
+    if (std::holds_alternative<RoomRules::JoinedRoom>(notice)) Deliver(_lobby.PlacedElsewhere(client, true));
     Deliver(_lobby.Notify(client, notice));
-    // Out of the room there: the player's next request is this node's again.
-    if (std::holds_alternative<RoomRules::LeftRoom>(notice)) _away.erase(client);
+    // Out of the room there: the player's next request is this node's again, and it is back
+    // in this node's lobby (the other node's lobby notices for it are not passed on).
+    if (std::holds_alternative<RoomRules::LeftRoom>(notice)) {
+        _away.erase(client);
+        Deliver(_lobby.PlacedElsewhere(client, false));
+    }
 }
 
 // The room the search claimed was taken or gone by the time the player got there.
@@ -337,15 +338,21 @@ void RealtimeService::AwayTurnedDown(ClientId client) {
     auto away = _away.find(client);
     if (away == _away.end()) return;
     Protocol::JoinRandomRequest search = std::move(away->second.Search);
+    const bool byName = away->second.ByName;
     _away.erase(away);
-    if (_sessions.count(client)) Deliver(SearchHere(client, search));
+    if (!_sessions.count(client)) return;
+    if (byName)
+        return Deliver(_lobby.Notify(
+            client, RoomRules::OperationFailed{RoomRules::Operation::Join, RoomRules::Error::RoomNotFound,
+                                               "the room's server cannot be reached now; try again"}));
+    Deliver(SearchHere(client, search));
 }
 
 void RealtimeService::RelayClosed(ClientId client, bool onPurpose) {
     auto away = _away.find(client);
     if (away == _away.end() || !onPurpose) return;  // a drop waits for the resume window
     SendToNode(away->second.Node,
-               [message = Message("gone", _cluster->NodeId(), client)] { return message; });
+               [message = NodeMessage("gone", _cluster->NodeId(), client)] { return message; });
     _away.erase(away);
 }
 
@@ -358,7 +365,7 @@ void RealtimeService::RelayTick() {
             continue;
         }
         SendToNode(it->second.Node,
-                   [message = Message("gone", _cluster->NodeId(), it->first)] { return message; });
+                   [message = NodeMessage("gone", _cluster->NodeId(), it->first)] { return message; });
         it = _away.erase(it);
     }
     std::vector<ClientId> released;

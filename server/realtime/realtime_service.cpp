@@ -208,8 +208,12 @@ void RealtimeService::Expire() {
             [actor = seat.ActorNumber](TableReferee& table) { return table.SeatExpired(actor); }, {},
             ViewOf(*host->second));
     }
-    if (_cluster) RelayTick();
-    RoomRules::LobbyBroadcast broadcast = _lobby.FlushLobbyUpdates();
+    if (!_cluster) return Broadcast(_lobby.FlushLobbyUpdates());
+    RelayTick();
+    ShareLobby();  // the list goes out merged with the other nodes' once they are read
+}
+
+void RealtimeService::Broadcast(RoomRules::LobbyBroadcast&& broadcast) {
     if (broadcast.To.empty()) return;
     // One encoding shared by every session in the lobby.
     auto text = std::make_shared<const std::string>(
@@ -289,8 +293,12 @@ void RealtimeService::Connect(const std::shared_ptr<RealtimeSession>& session,
         std::string nickName = request.NickName;
         if (self->_accounts.DisplayName)
             if (auto name = self->_accounts.DisplayName(request.UserId); name && !name->empty()) nickName = *name;
-        net::post(self->_lobbyStrand, [self, session, request, nickName, done] {
+        // One session per account across nodes too: the node that had it is told.
+        std::optional<std::string> before;
+        if (self->_cluster) before = self->_cluster->ClaimSession(request.UserId);
+        net::post(self->_lobbyStrand, [self, session, request, nickName, done, before] {
             self->Welcome(session, request, nickName, done);
+            if (before) self->ReplaceElsewhere(*before, session->Id(), request.UserId);
         });
     };
     if (_accounts.OnDatabase)
@@ -306,6 +314,7 @@ void RealtimeService::Welcome(const std::shared_ptr<RealtimeSession>& session,
     // One live session per account: the new one takes over the old one's seat.
     std::shared_ptr<RealtimeSession> replaced;
     if (auto held = _lobby.ClientOf(request.UserId)) {
+        if (_cluster) TakenOverHere(*held, session->Id());
         auto old = _sessions.find(*held);
         if (old != _sessions.end()) {
             replaced = old->second.lock();

@@ -121,6 +121,13 @@ public:
 
     std::size_t SessionCount() const;
 
+    // A room another node lists, as it said (the lobby across nodes, below).
+    struct OtherRoom {
+        std::string Node;
+        std::int64_t Since = 0;  // when that node first listed it, ms of the system clock
+        RoomRules::LobbyRoom Room;
+    };
+
 private:
     using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
 
@@ -180,6 +187,7 @@ private:
     struct Away {
         std::string Node;
         RoomRules::Protocol::JoinRandomRequest Search;  // run here if that node turns it down
+        bool ByName = false;  // a joinRoom: turned down, it fails instead
     };
     struct Hosted {
         std::string Node;
@@ -235,6 +243,35 @@ private:
                            RoomRules::Clock::time_point until);
     // On SIGTERM in a cluster: the rooms go to the other nodes at once.
     void HandOverRooms();
+
+    // --- The lobby across nodes (realtime_lobby_share.cpp), on the lobby strand -------------
+    // On the expiry beat: this node's listed rooms go to the others, theirs come back, and
+    // the lobby hears of the merged list.
+    void ShareLobby();
+    void ShowMerged();
+    void Broadcast(RoomRules::LobbyBroadcast&& broadcast);
+    // A joinRoom for a room another node lists: the player sits there as a stand-in.
+    bool JoinElsewhere(RoomRules::ClientId client, const RoomRules::Protocol::Request& request,
+                       std::function<void()>& done);
+    void HostJoinByName(const std::string& node, RoomRules::ClientId homeClient,
+                        const RoomRules::Participant& who, const std::string& room);
+    // One session per account across nodes: the node that had it hands its seat over.
+    void ReplaceElsewhere(const std::string& node, RoomRules::ClientId client, const std::string& account);
+    void ReplacedHere(const std::string& node, RoomRules::ClientId homeClient, const std::string& account);
+    void Reseat(const std::string& from, RoomRules::ClientId oldClient, const std::string& node,
+                RoomRules::ClientId client);
+    void SeatedElsewhere(const std::string& node, RoomRules::ClientId client, RoomRules::JoinedRoom joined);
+    // A new session of this node takes over the account's client `held`: a stand-in's seat is
+    // the session's own now; a seat on another node is handed over by that node.
+    void TakenOverHere(RoomRules::ClientId held, RoomRules::ClientId client);
+    // FromNode's kinds of this file; false for a kind it does not know.
+    bool FromNodeShared(const std::string& kind, const std::string& from, RoomRules::ClientId client,
+                        std::string& payload);
+
+    std::map<std::string, std::int64_t> _listedSince;  // this node's listed rooms
+    std::vector<OtherRoom> _otherRooms;                // as last read, oldest first
+    std::map<std::string, std::string> _otherRoomNode; // their names -> their nodes
+    bool _sharing = false;                             // an exchange is under way
 
     std::shared_ptr<IRealtimeCluster> _cluster;
     std::map<RoomRules::ClientId, Away> _away;

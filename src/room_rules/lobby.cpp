@@ -112,6 +112,7 @@ struct Lobby::Client {
     Participant Self;
     RoomData* Room = nullptr;
     bool Live = true;
+    bool Elsewhere = false;  // seated in a room another server holds
     Clock::time_point Deadline{};
     std::string ResumeToken;
     std::uint64_t NextSequence = 1;
@@ -253,15 +254,21 @@ static bool SameListing(const LobbyRoom& a, const LobbyRoom& b) {
            a.CustomProperties == b.CustomProperties;
 }
 
-LobbyBroadcast Lobby::FlushLobbyUpdates() {
-    LobbyBroadcast broadcast;
-    if (!_windowDirty) return broadcast;
-    _windowDirty = false;
-    std::vector<LobbyRoom> window;
+std::vector<LobbyRoom> Lobby::ListedRooms() const {
+    std::vector<LobbyRoom> rooms;
     for (const auto& [order, room] : _listed) {
-        if (window.size() >= _limits.MaxListedRooms) break;
-        window.push_back(ListingOf(*room));
+        if (rooms.size() >= _limits.MaxListedRooms) break;
+        rooms.push_back(ListingOf(*room));
     }
+    return rooms;
+}
+
+LobbyBroadcast Lobby::FlushLobbyUpdates(const std::vector<LobbyRoom>* shown) {
+    LobbyBroadcast broadcast;
+    if (!_windowDirty && !shown) return broadcast;
+    _windowDirty = false;
+    std::vector<LobbyRoom> window = shown ? *shown : ListedRooms();
+    if (window.size() > _limits.MaxListedRooms) window.resize(_limits.MaxListedRooms);
     RoomListUpdate update;
     std::map<std::string, const LobbyRoom*> before;
     for (const LobbyRoom& room : _window) before[room.Name] = &room;
@@ -356,6 +363,7 @@ Deliveries Lobby::TakeOver(ClientId id, std::unique_ptr<Client> record, const Pr
     record->LostNotices = false;
     record->RequestsReceived = 0;
     record->SentThrough = 0;
+    record->Elsewhere = false;  // a seat on another server is the caller's to hand over
     do record->ResumeToken = RandomHex(16);
     while (_resumeTokens.count(record->ResumeToken));
     _resumeTokens[record->ResumeToken] = id;
@@ -459,7 +467,7 @@ std::optional<Deliveries> Lobby::Resume(ClientId id, const std::string& userId,
     }
     client.SentThrough = lastSequence;  // what was replayed has yet to go out again
     while (client.Kept.size() > KeepFor(client)) client.Kept.pop_front();
-    if (!client.Room) {
+    if (!client.Room && !client.Elsewhere) {
         _inLobby.insert(id);
         SendRoomList(out, client);
     }
@@ -477,6 +485,18 @@ Deliveries Lobby::Expire(Clock::time_point now, std::vector<Seat>* freed) {
             if (auto seat = SeatOf(id)) freed->push_back(std::move(*seat));
         RemoveClient(out, id);
     }
+    return out;
+}
+
+Deliveries Lobby::PlacedElsewhere(ClientId id, bool inRoom) {
+    Deliveries out;
+    Client* client = Find(id);
+    if (!client || client->Room || client->Elsewhere == inRoom) return out;
+    client->Elsewhere = inRoom;
+    if (inRoom)
+        _inLobby.erase(id);
+    else
+        EnterLobby(out, *client);
     return out;
 }
 

@@ -115,8 +115,15 @@ public:
     // freed, when given, gets the seats they held.
     Deliveries Expire(Clock::time_point now, std::vector<Seat>* freed = nullptr);
     // With BatchLobbyUpdates: one update with every change of the listed rooms since the last
-    // flush, for every client in the lobby (none when nothing changed).
-    LobbyBroadcast FlushLobbyUpdates();
+    // flush, for every client in the lobby (none when nothing changed). `shown`, when given,
+    // is the list to show instead of this lobby's own rooms (a cluster's rooms, merged by the
+    // caller from ListedRooms of every node); the update is its difference from the last one.
+    LobbyBroadcast FlushLobbyUpdates(const std::vector<LobbyRoom>* shown = nullptr);
+    // This lobby's own listed rooms as they are now, oldest first, at most MaxListedRooms.
+    std::vector<LobbyRoom> ListedRooms() const;
+    // The client sits in a room this lobby does not hold (another server's): no lobby updates
+    // reach it meanwhile. Back (inRoom false): it enters the lobby, joinedLobby and the list.
+    Deliveries PlacedElsewhere(ClientId client, bool inRoom);
 
     // One more request of this client reached the service (counted for a resumption).
     void NoteRequest(ClientId client);

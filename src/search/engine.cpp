@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <span>
 
@@ -15,8 +16,21 @@ constexpr int kMaxPly = 128;
 constexpr int kKillerKey = 1 << 27;
 // History scores stay within this, under the killers' keys.
 constexpr int kHistoryLimit = 1 << 14;
+// What a pruned move returns: below any score, so it is never the best.
+constexpr int kPruned = -kWin - 2;
+// Hundredths of a man a quiet move is allowed to gain a ply, near the horizon.
+constexpr int kFutilityMargin = 90;
 using Table = TranspositionTable;
 using Entry = Table::Entry;
+
+// Late-move reductions by depth and move number: they grow with the logarithm of both.
+const auto kReductions = [] {
+    std::array<std::array<int, 64>, 64> r{};
+    for (std::size_t d = 1; d < 64; ++d)
+        for (std::size_t i = 1; i < 64; ++i)
+            r[d][i] = static_cast<int>(0.5 + std::log(double(d)) * std::log(double(i)) / 2.0);
+    return r;
+}();
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -198,24 +212,58 @@ bool Engine::TableCut(const Entry* entry, int depth, int alpha, int beta, int pl
            (bound == Table::kUpper && score <= alpha);
 }
 
+bool Engine::Quiet(const Position& p, const Position& child, const Move& move, std::size_t i,
+                   int ply) const {
+    // Not a capture, a crowning, a killer, nor a step that offers the opponent a capture (an
+    // exchange or a sacrifice is where tactics live).
+    if (move.IsCapture() || Has(_v.PromotionRow(p.toMove), move.to)) return false;
+    if (_orderings[static_cast<std::size_t>(ply)].KeyOf(i) >= kKillerKey - 1) return false;
+    return !HasCapture(_v, child);
+}
+
+bool Engine::Threatened(const Position& p) const {
+    if (!_features.extensions || HasCapture(_v, p)) return false;
+    Position passed = p;
+    passed.toMove = Opponent(p.toMove);
+    return HasCapture(_v, passed);
+}
+
 int Engine::Reduction(const Position& p, const Position& child, const Move& move, std::size_t i,
                       int depth, int alpha, int beta, int ply) const {
     // Late quiet moves rarely matter: a shallower look first, the full depth only for one that
-    // beats the best so far. Never a crowning move, never one that leaves the opponent a
-    // capture (an exchange or a sacrifice is where tactics live).
-    if (!_features.reductions || depth < 3 || i < 4 || beta - alpha != 1 || move.IsCapture())
-        return 0;
-    if (Has(_v.PromotionRow(p.toMove), move.to)) return 0;
-    if (_orderings[static_cast<std::size_t>(ply)].KeyOf(i) >= kKillerKey - 1) return 0;
-    if (HasCapture(_v, child)) return 0;
-    return i >= 8 && depth >= 5 ? 2 : 1;
+    // beats the best so far.
+    if (!_features.reductions || depth < 3 || i < 3 || !Quiet(p, child, move, i, ply)) return 0;
+    // The later the move and the deeper the node, the less a quiet move is worth a full look.
+    int r = kReductions[static_cast<std::size_t>(std::min(depth, 63))]
+                       [std::min<std::size_t>(i, 63)];
+    if (beta - alpha != 1) --r;
+    // The history says how often this step has cut elsewhere.
+    const int key = _orderings[static_cast<std::size_t>(ply)].KeyOf(i);
+    if (key > kHistoryLimit / 4) --r;
+    if (key < -kHistoryLimit / 4) ++r;
+    return std::clamp(r, 0, depth - 2);
+}
+
+std::size_t Engine::PruneFrom(const Position& p, const MoveList& moves, int depth, int alpha,
+                              int beta, int ply) const {
+    // A few plies from the horizon, with nothing to capture and the position far below alpha,
+    // a quiet move will not lift it: only the first moves are searched (none but the first
+    // when even a large margin does not reach alpha).
+    const std::size_t all = moves.size();
+    if (!_features.pruning || depth > 3 || ply == 0 || beta - alpha != 1) return all;
+    if (moves.front().IsCapture() || std::abs(alpha) >= kWin - kMaxPly) return all;
+    const int eval = _eval(p);
+    if (eval + kFutilityMargin * depth <= alpha) return 1;
+    if (eval <= alpha) return static_cast<std::size_t>(2 + depth * depth);
+    return all;
 }
 
 int Engine::SearchMove(const Position& p, const Move& move, std::size_t i, int depth, int next,
-                       int alpha, int beta, int ply) {
+                       int alpha, int beta, int ply, std::size_t pruneFrom) {
     const Position child = Play(_v, p, move);
     CountMove(p, move, child, ply);
     if (i == 0) return -Pvs(child, next, -beta, -alpha, ply + 1);
+    if (i >= pruneFrom && Quiet(p, child, move, i, ply)) return kPruned;
     const int reduction = Reduction(p, child, move, i, depth, alpha, beta, ply);
     int score = -Pvs(child, next - reduction, -alpha - 1, -alpha, ply + 1);
     if (reduction > 0 && score > alpha) score = -Pvs(child, next, -alpha - 1, -alpha, ply + 1);
@@ -245,7 +293,11 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
         int known = 0;
         if (_endgame->Probe(p, known, countLeft)) return known;
     }
-    if (depth <= 0 || ply >= kMaxPly) return Quiescence(p, alpha, beta, ply);
+    // At the horizon, a side that must meet a capture threat gets one more ply: the static
+    // score cannot see the shot. Its children (depth -1) stop there.
+    const bool threatened = depth == 0 && ply < kMaxPly && Threatened(p);
+    if ((depth <= 0 && !threatened) || ply >= kMaxPly) return Quiescence(p, alpha, beta, ply);
+    if (threatened) depth = 1;
     Tick();
 
     const bool countsMatter = countLeft <= depth + 1;
@@ -260,7 +312,7 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
     Order(moves, entry, ply);
     Ordering& ordering = _orderings[static_cast<std::size_t>(ply)];
     // A single legal move (a forced capture, often) costs no depth.
-    const int next = moves.size() == 1 ? depth : depth - 1;
+    const int next = threatened ? -1 : moves.size() == 1 ? depth : depth - 1;
 
     const int alphaIn = alpha;
     int best = -kWin - 1;
@@ -268,10 +320,15 @@ int Engine::Pvs(const Position& p, int depth, int alpha, int beta, int ply) {
     // The quiet moves searched before a cut, to lower their history.
     std::array<const Move*, 64> quiets;
     std::size_t quietCount = 0;
+    // Most nodes that cut do so on their first move: the score that decides the pruning is
+    // asked for only after it, with the window the node was given.
+    std::size_t pruneFrom = moves.size();
     _path.push_back(p.hash);
     for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (i == 1) pruneFrom = PruneFrom(p, moves, depth, alphaIn, beta, ply);
         const Move& move = moves[ordering.Next(i)];
-        const int score = SearchMove(p, move, i, depth, next, alpha, beta, ply);
+        const int score = SearchMove(p, move, i, depth, next, alpha, beta, ply, pruneFrom);
+        if (score == kPruned) continue;
         if (score > best) {
             best = score;
             bestMove = &move;

@@ -1,8 +1,9 @@
 #pragma once
 // The search engine: principal variation search with iterative deepening, aspiration
-// windows, late-move reductions (no null move: draughts is full of zugzwang), a
-// transposition table, capture quiescence, hash-move / killer / bounded history ordering,
-// node budgets and a time to aim at or a hard time limit.
+// windows, late-move reductions that grow with depth and move number, pruning of late quiet
+// moves near the horizon (no null move: draughts is full of zugzwang), a ply more for a
+// capture threat at the horizon, a transposition table, capture quiescence, hash-move /
+// killer / bounded history ordering, node budgets and a time to aim at or a hard time limit.
 // One engine searches one position at a time; Stop() may be called from any thread.
 #include <array>
 #include <atomic>
@@ -47,6 +48,8 @@ struct Limits {
 struct Features {
     bool aspiration = true;  // each iteration starts with a window around the last score
     bool reductions = true;  // late quiet moves are searched a ply or two shallower first
+    bool pruning = true;     // near the horizon, far below alpha, late quiet moves are skipped
+    bool extensions = true;  // a capture threat at the horizon is searched a ply further
     EvaluationChoice evaluation = EvaluationChoice::Default;
     std::shared_ptr<const LearnedWeights> weights = nullptr;  // null: the board size's weights file
     // The table keeps what earlier searches stored, so the next move's search starts from
@@ -167,9 +170,17 @@ private:
     bool TableCut(const TranspositionTable::Entry* entry, int depth, int alpha, int beta, int ply,
                   int& score) const;
     // The i-th move of a node searched: the first with the full window, the others with a
-    // null window first, late quiet ones shallower.
+    // null window first, late quiet ones shallower, skipped from pruneFrom on.
     int SearchMove(const Position& p, const Move& move, std::size_t i, int depth, int next,
-                   int alpha, int beta, int ply);
+                   int alpha, int beta, int ply, std::size_t pruneFrom);
+    // A move whose worth a shallower look or none at all tells well enough.
+    bool Quiet(const Position& p, const Position& child, const Move& move, std::size_t i,
+               int ply) const;
+    // The index from which the node's quiet moves are not searched (the count: none skipped).
+    std::size_t PruneFrom(const Position& p, const MoveList& moves, int depth, int alpha,
+                          int beta, int ply) const;
+    // Whether the opponent could capture if it were its move, with nothing to capture here.
+    bool Threatened(const Position& p) const;
     int Reduction(const Position& p, const Position& child, const Move& move, std::size_t i,
                   int depth, int alpha, int beta, int ply) const;
     // A quiet move that cut: a killer, and its history raised over the quiet moves before it.

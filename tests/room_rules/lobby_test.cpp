@@ -340,6 +340,58 @@ TEST(LobbyBatching, TheListShowsTheOldestRoomsUpToTheCapAndMovesUpWhenOneGoes) {
     EXPECT_EQ(second.Changed[0].Name, "r3");
 }
 
+// A cluster's lobby: the caller merges every node's rooms and the lobby shows that list,
+// telling its clients only what changed, and a player seated on another node hears nothing
+// of the lobby until it is back.
+TEST(LobbyBatching, AMergedListFromTheCallerReplacesTheOwnOneAndClientsSeatedElsewhereAreLeftOut) {
+    Limits limits;
+    limits.BatchLobbyUpdates = true;
+    limits.MaxListedRooms = 2;
+    Lobby lobby(limits);
+    for (ClientId id = 1; id <= 3; ++id) lobby.Connect(id, "u" + std::to_string(id), "n");
+    RoomOptions options;
+    options.MaxPlayers = 2;
+    options.CustomProperties = {{"BoardSize", "czech"}};
+    options.LobbyProperties = {"BoardSize"};
+    lobby.Create(1, "here", options);
+    const std::vector<LobbyRoom> own = lobby.ListedRooms();
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].PlayerCount, 1);
+    EXPECT_EQ(own[0].CustomProperties.at("BoardSize"), "czech");
+
+    EXPECT_TRUE(lobby.PlacedElsewhere(3, true).empty());
+    const LobbyRoom away{"there", 1, 2, {{"BoardSize", "czech"}}};
+    std::vector<LobbyRoom> merged = {away, own[0], {"third", 1, 2, {}}};
+    LobbyBroadcast flushed = lobby.FlushLobbyUpdates(&merged);
+    EXPECT_EQ(flushed.To, std::vector<ClientId>{2});  // 1 is in its room, 3 on another node
+    const auto& update = std::get<RoomListUpdate>(flushed.Message);
+    ASSERT_EQ(update.Changed.size(), 2u);  // cut at the cap
+    EXPECT_EQ(update.Changed[0].Name, "there");
+    EXPECT_EQ(update.Changed[1].Name, "here");
+    EXPECT_TRUE(lobby.FlushLobbyUpdates(&merged).To.empty());  // the same list again: nothing
+
+    merged[0].PlayerCount = 2;
+    merged.erase(merged.begin() + 1);
+    const LobbyBroadcast changed = lobby.FlushLobbyUpdates(&merged);
+    const auto& next = std::get<RoomListUpdate>(changed.Message);
+    ASSERT_EQ(next.Changed.size(), 2u);
+    EXPECT_EQ(next.Changed[0].PlayerCount, 2);
+    EXPECT_EQ(next.Changed[1].Name, "third");
+    EXPECT_EQ(next.Removed, std::vector<std::string>{"here"});
+
+    // Back from the other node: the lobby notice and the merged list, as after a leave.
+    Deliveries back = lobby.PlacedElsewhere(3, false);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<JoinedLobby>(back[0].Message));
+    const auto& list = std::get<RoomList>(back[1].Message);
+    ASSERT_EQ(list.Rooms.size(), 2u);
+    EXPECT_EQ(list.Rooms[0].Name, "there");
+    EXPECT_TRUE(lobby.PlacedElsewhere(1, true).empty());  // seated here: not someone else's
+    merged.push_back({"fourth", 1, 2, {}});
+    merged.erase(merged.begin());
+    EXPECT_EQ(lobby.FlushLobbyUpdates(&merged).To, (std::vector<ClientId>{2, 3}));
+}
+
 TEST_F(LobbyTest, PropertiesAreSharedWithTheRoomAndCarriedIntoTheNextOne) {
     Connect(1);
     Connect(2);

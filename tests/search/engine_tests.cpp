@@ -150,3 +150,78 @@ TEST(Engine, AMoveTimeIsKeptAndTheSoftLimitsEndIterationsOnceTheBestMoveHolds) {
         }
     }
 }
+
+// Moves a deep search (depth 11) scores a man or more below the best, in positions where a
+// shallow search that stops at a capture threat plays them.
+struct Blunder {
+    const char* rule;
+    const char* fen;
+    const char* after;  // the position the losing move leaves
+};
+
+TEST(Engine, ACaptureThreatAtTheHorizonIsSearchedAPlyFurther) {
+    const Blunder cases[] = {
+        {"english", "B:W1,2,3,4,5,6,7,8,10,18,19:B20,21,25,26,27,28,29,30,31,32",
+         "W:W1,2,3,4,5,6,7,8,10,18,19:B20,21,22,25,27,28,29,30,31,32"},
+    };
+    for (const Blunder& c : cases) {
+        const Search::Variant& v = VariantOf(c.rule);
+        const Search::Position p = Search::FromFen(v, c.fen);
+        Search::Limits limits;
+        limits.maxDepth = 3;
+        for (const bool extensions : {true, false}) {
+            Search::Engine engine(v, 16, Search::Features{.extensions = extensions});
+            const Search::Result result = engine.Think(p, limits);
+            ASSERT_TRUE(result.hasMove);
+            const std::string after = Search::ToFen(v, Search::Play(v, p, result.best));
+            // Without the extension the fixture must still show the fault it guards against.
+            if (extensions)
+                EXPECT_NE(after, c.after) << c.rule << " " << c.fen;
+            else
+                EXPECT_EQ(after, c.after) << c.rule << " " << c.fen << ": no longer a blunder";
+        }
+    }
+}
+
+TEST(Engine, PruningSkipsNoMoveThatSavesTheGame) {
+    // Positions where skipping every late quiet move at the last plies, whatever the score,
+    // plays these losing moves at depth 6.
+    const Blunder cases[] = {
+        {"english", "B:W1,2,3,4,5,6,7,8,10,14,15:B17,19,21,22,24,27,28,29,30,31,32",
+         "W:W1,2,3,4,5,6,7,8,10,14,15:B16,17,21,22,24,27,28,29,30,31,32"},
+        {"english", "B:W1,2,3,4,5,7,9,10,11,12,14,16:B18,20,21,23,24,25,26,27,28,29,30,32",
+         "W:W1,2,3,4,5,7,9,10,11,12,14,16:B15,20,21,23,24,25,26,27,28,29,30,32"},
+    };
+    for (const Blunder& c : cases) {
+        const Search::Variant& v = VariantOf(c.rule);
+        const Search::Position p = Search::FromFen(v, c.fen);
+        Search::Limits limits;
+        limits.maxDepth = 6;
+        const Search::Result result = Search::Engine(v, 18).Think(p, limits);
+        ASSERT_TRUE(result.hasMove);
+        EXPECT_NE(Search::ToFen(v, Search::Play(v, p, result.best)), c.after) << c.fen;
+    }
+}
+
+TEST(Engine, EachSelectiveTechniqueShrinksTheTreeAtAFixedDepth) {
+    // Middle-game positions, each technique switched off in turn: more nodes every time.
+    const char* fens[] = {
+        "B:W1,2,3,4,5,6,7,8,9,10,11,13,14,15,16,18,21,22:B24,31,32,34,36,37,38,39,41,42,43,44,"
+        "45,46,47,48,49,50",
+        "B:W1,2,3,4,5,6,7,8,9,10,11,12,14,15,18,19,20,26:B16,33,34,35,36,37,39,40,41,42,43,44,"
+        "45,46,47,48,49,50",
+    };
+    const Search::Variant& v = VariantOf("international");
+    std::uint64_t all = 0, noPruning = 0, none = 0;
+    for (const char* fen : fens) {
+        const Search::Position p = Search::FromFen(v, fen);
+        Search::Limits limits;
+        limits.maxDepth = 8;
+        auto nodes = [&](Search::Features f) { return Search::Engine(v, 18, f).Think(p, limits).last.nodes; };
+        all += nodes({});
+        noPruning += nodes({.pruning = false});
+        none += nodes({.reductions = false, .pruning = false});
+    }
+    EXPECT_LT(all, noPruning);
+    EXPECT_LT(noPruning * 3 / 2, none);
+}

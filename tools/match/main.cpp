@@ -56,8 +56,9 @@ constexpr const char* kUsage =
     "  --help            this text\n"
     "  --version         the version\n"
     "SETTINGS: key=value,... with nodes, time, movetime, depth, hash, aspiration=on|off,\n"
-    "          reductions=on|off, tables=on|off, eval=hand|learned|default, weights=FILE,\n"
-    "          table=keep|clear (what earlier searches stored)\n";
+    "          reductions=on|off, pruning=on|off, extensions=on|off, tables=on|off,\n"
+    "          eval=hand|learned|default, weights=FILE, table=keep|clear (what earlier\n"
+    "          searches stored)\n";
 
 const Cli::CommandLine& Command() {
     static const Cli::CommandLine cli("draughts-match", kUsage);

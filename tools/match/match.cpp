@@ -71,6 +71,10 @@ EngineSettings ParseSettings(const std::string& text) {
             s.features.aspiration = Switch(key, value);
         } else if (key == "reductions") {
             s.features.reductions = Switch(key, value);
+        } else if (key == "pruning") {
+            s.features.pruning = Switch(key, value);
+        } else if (key == "extensions") {
+            s.features.extensions = Switch(key, value);
         } else if (key == "table") {
             if (value != "keep" && value != "clear")
                 throw std::invalid_argument("table=keep|clear, not '" + value + "'");
