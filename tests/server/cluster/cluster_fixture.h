@@ -1,9 +1,7 @@
 #pragma once
 // Two (or more) draughts-server nodes sharing a throw-away Redis and PostgreSQL, and the
 // steps of a refereed match between players on different nodes.
-#include "../realtime/realtime_fixture.h"
-#include "match_rules/match.h"
-#include "match_rules/referee/match_wire.h"
+#include "../realtime/refereed_play.h"
 #include "rules/rules.h"
 #include "server/redis/redis_connection.h"
 #include "support/postgres/postgres_cluster.h"
@@ -38,10 +36,6 @@ inline json Search(const std::string& group, const std::string& rule) {
                               {"properties", {{"GameRoomGroupId", group}, {"BoardSize", rule}}},
                               {"lobbyProperties", {"GameRoomGroupId", "BoardSize"}}};
     return search;
-}
-
-inline json Raise(int code, json content = nullptr) {
-    return {{"op", "raiseEvent"}, {"code", code}, {"content", std::move(content)}};
 }
 
 class ClusterTest : public ::testing::Test {
@@ -97,29 +91,8 @@ protected:
         ASSERT_TRUE(second.Expect("event"));
         match.emplace(*Rules::Default().Find("american"), MatchRules::Settings{}, MatchRules::Clock::now());
     }
-    // The side to move plays; the other must receive exactly that move.
-    void Play(RawClient& black, RawClient& white, const WireMove& move) {
-        RawClient& mover = match->SideToMove() == UnitType::Black ? black : white;
-        RawClient& other = &mover == &black ? white : black;
-        const std::string text = MatchReferee::EncodeMove(move);
-        mover.Send(Raise(20, text));
-        auto event = other.Expect("event");
-        ASSERT_TRUE(event);
-        EXPECT_EQ((*event)["content"], text);
-        ASSERT_TRUE(match->Play(match->SideToMove(), move, MatchRules::Clock::now()).Accepted());
-    }
-    // The reply that leaves the other side the fewest moves, so a match ends soon.
-    WireMove Quickest() const {
-        const auto legal = match->LegalMoves();
-        std::size_t best = 0, fewest = SIZE_MAX;
-        for (std::size_t i = 0; i < legal.size(); ++i) {
-            MatchRules::Match trial = *match;
-            trial.Play(trial.SideToMove(), legal[i], MatchRules::Clock::now());
-            const std::size_t replies = trial.Running() ? trial.LegalMoves().size() : 0;
-            if (replies < fewest) best = i, fewest = replies;
-        }
-        return legal[best];
-    }
+    void Play(RawClient& black, RawClient& white, const WireMove& move) { PlayRefereed(*match, black, white, move); }
+    WireMove Quickest() const { return QuickestMove(*match); }
 
     std::string database;
     std::string matchId;  // the last match started

@@ -2,9 +2,7 @@
 // listed on both with its players, joined by name from the other, and gone from the lists
 // once its node dies; an account connecting to the second node puts its session on the
 // first out and keeps its seat.
-#include "../realtime/realtime_fixture.h"
-#include "match_rules/match.h"
-#include "match_rules/referee/match_wire.h"
+#include "../realtime/refereed_play.h"
 #include "rules/rules.h"
 #include "support/postgres/postgres_cluster.h"
 #include "support/redis/redis_server.h"
@@ -13,10 +11,6 @@ namespace {
 
 using namespace RealtimeTests;
 using namespace std::chrono_literals;
-
-json Raise(int code, json content = nullptr) {
-    return {{"op", "raiseEvent"}, {"code", code}, {"content", std::move(content)}};
-}
 
 // The rooms of a room list by name.
 std::map<std::string, json> ByName(const json& rooms) {

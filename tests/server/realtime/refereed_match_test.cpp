@@ -1,9 +1,7 @@
 // Refereed rooms of the real draughts-server, played by hand-made protocol clients that
 // cheat: each cheat is refused to its sender alone while the match goes on, and the results
 // (moves, time, leaving) come from the server with the stakes moved (in memory here).
-#include "match_rules/match.h"
-#include "match_rules/referee/match_wire.h"
-#include "realtime_fixture.h"
+#include "refereed_play.h"
 #include "rules/rules.h"
 
 namespace {
@@ -27,10 +25,6 @@ protected:
     std::optional<MatchRules::Match> match;
 
     Account NewAccount() { return LogIn(server.Port(), "referee-device-" + std::to_string(++devices)); }
-
-    static json Raise(int code, json content = nullptr) {
-        return {{"op", "raiseEvent"}, {"code", code}, {"content", std::move(content)}};
-    }
 
     // Both in a room of the "bench" group (stake 100) and American; the host draws Black for
     // itself, both see the match start with their halves held, and the host starts it.
@@ -59,17 +53,7 @@ protected:
         ASSERT_TRUE(guest.Expect("event"));
         match.emplace(*Rules::Default().Find("american"), MatchRules::Settings{}, MatchRules::Clock::now());
     }
-    // The side to move plays this move; the other must receive exactly it.
-    void Play(const WireMove& move) {
-        RawClient& mover = match->SideToMove() == UnitType::Black ? host : guest;
-        RawClient& other = &mover == &host ? guest : host;
-        const std::string text = MatchReferee::EncodeMove(move);
-        mover.Send(Raise(20, text));
-        auto event = other.Expect("event");
-        ASSERT_TRUE(event);
-        EXPECT_EQ((*event)["content"], text);
-        ASSERT_TRUE(match->Play(match->SideToMove(), move, MatchRules::Clock::now()).Accepted());
-    }
+    void Play(const WireMove& move) { PlayRefereed(*match, host, guest, move); }
     void ExpectResult(const std::string& reason, int winner, std::int64_t hostCoins, std::int64_t guestCoins,
                       std::chrono::milliseconds within = 5000ms) {
         for (RawClient* client : {&host, &guest}) {
@@ -140,16 +124,7 @@ TEST_F(RefereedMatchTest, EveryCheatIsRefusedToItsSenderAloneAndTheMatchGoesOn) 
 TEST_F(RefereedMatchTest, AnHonestMatchEndsWhenASideCannotMoveAndPaysTheWinner) {
     StartMatch();
     while (match->Running()) {
-        const auto legal = match->LegalMoves();
-        // The reply that leaves the other side the fewest moves, so the match ends soon.
-        std::size_t best = 0, fewest = SIZE_MAX;
-        for (std::size_t i = 0; i < legal.size(); ++i) {
-            MatchRules::Match trial = *match;
-            trial.Play(trial.SideToMove(), legal[i], MatchRules::Clock::now());
-            const std::size_t replies = trial.Running() ? trial.LegalMoves().size() : 0;
-            if (replies < fewest) best = i, fewest = replies;
-        }
-        Play(legal[best]);
+        Play(QuickestMove(*match));
         if (HasFatalFailure()) return;
     }
     const bool hostWon = match->Outcome()->Winner == UnitType::Black;
