@@ -189,9 +189,9 @@ private:
             handler->CurrentTurnState() == TurnState::Playing && handler->CurrentPlayer())
             OnTurnStart(handler->CurrentPlayer());
         handler->GameOver().Add([self](const GameHandlerGameOverResult& result) {
-            if (!self || !result.Winner) return;
-            self->Write("over " + Colour(result.Winner->Type()) + " " +
-                        std::to_string(static_cast<int>(result.GameOverReason)));
+            if (!self) return;
+            self->Write("over " + (result.Winner ? Colour(result.Winner->Type()) : std::string("draw")) +
+                        " " + std::to_string(static_cast<int>(result.GameOverReason)));
         });
     }
 

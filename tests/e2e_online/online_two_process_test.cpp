@@ -147,12 +147,20 @@ TEST_F(OnlineEndToEndTest, TwoDevicesPlayAWholeMatchToTheSameResult) {
     const auto overA = a->Lines("over ");
     ASSERT_EQ(overA.size(), 1u);
     EXPECT_EQ(overA, b->Lines("over "));
-    EXPECT_EQ(overA[0].substr(overA[0].size() - 2), " 0") << "a side without moves, not a time-out";
     const auto resultA = a->Lines("result ");
     const auto resultB = b->Lines("result ");
     ASSERT_EQ(resultA.size(), 1u);
     ASSERT_EQ(resultB.size(), 1u);
-    EXPECT_NE(resultA[0], resultB[0]) << "one device won, the other lost";
+    // Random moves may also end in a draw by the variant's rules, never in a time-out.
+    const std::string reason = overA[0].substr(overA[0].rfind(' ') + 1);
+    if (overA[0].starts_with("over draw ")) {
+        EXPECT_TRUE(reason == "4" || reason == "5") << overA[0] << ": a draw by repetition or the move rule";
+        EXPECT_EQ(resultA, (std::vector<std::string>{"result loss"})) << "neither device won";
+        EXPECT_EQ(resultB, resultA);
+    } else {
+        EXPECT_EQ(reason, "0") << overA[0] << ": a side without moves, not a time-out";
+        EXPECT_NE(resultA[0], resultB[0]) << "one device won, the other lost";
+    }
 }
 
 TEST_F(OnlineEndToEndTest, ATimeUpEndsTheMatchOnBothDevicesWithTheSameLoser) {
