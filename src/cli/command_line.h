@@ -12,10 +12,12 @@
 //         ...
 //         else if (arg.starts_with("-")) return cli.UnknownOption(arg);
 //     }
+#include <charconv>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace Cli {
 
@@ -58,5 +60,13 @@ private:
     std::ostream& _out;
     std::ostream& _err;
 };
+
+// A whole argument as a number: false for anything else ("12x", "", out of range).
+template <class T>
+bool ParseNumber(const std::string& text, T& value) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && ptr == end;
+}
 
 }  // namespace Cli

@@ -69,13 +69,6 @@ int Usage(const std::string& problem) {
     return Command().Fail(problem);
 }
 
-template <class T>
-bool Parse(const std::string& text, T& value) {
-    const char* end = text.data() + text.size();
-    const auto [ptr, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && ptr == end;
-}
-
 std::string Family(const Search::Variant& v) {
     const std::string n = std::to_string(v.BoardSize());
     return n + "x" + n;
@@ -196,12 +189,12 @@ std::optional<int> ReadOption(const std::string& arg, const std::string& value, 
     } else if (arg == "--openings") {
         in.openingsPath = value;
     } else if (arg == "--pairs") {
-        if (!Parse(value, options.pairs) || options.pairs < 1) return Usage("--pairs: expected a positive number");
+        if (!Cli::ParseNumber(value, options.pairs) || options.pairs < 1) return Usage("--pairs: expected a positive number");
     } else if (arg == "--threads") {
-        if (!Parse(value, options.threads) || options.threads < 1 || options.threads > 64)
+        if (!Cli::ParseNumber(value, options.threads) || options.threads < 1 || options.threads > 64)
             return Usage("--threads: expected a number from 1 to 64");
     } else if (arg == "--every") {
-        if (!Parse(value, in.every) || in.every < 1) return Usage("--every: expected a positive number");
+        if (!Cli::ParseNumber(value, in.every) || in.every < 1) return Usage("--every: expected a positive number");
     } else if (arg == "--sprt") {
         const std::size_t comma = value.find(',');
         try {
@@ -226,11 +219,11 @@ std::optional<int> ReadOption(const std::string& arg, const std::string& value, 
         else if (value == "trinomial") options.model = EngineMatch::Model::Trinomial;
         else return Usage("--model: expected pentanomial or trinomial");
     } else if (arg == "--make-openings") {
-        if (!Parse(value, in.makeOpenings) || in.makeOpenings < 1) return Usage("--make-openings: expected a count");
+        if (!Cli::ParseNumber(value, in.makeOpenings) || in.makeOpenings < 1) return Usage("--make-openings: expected a count");
     } else if (arg == "--plies") {
-        if (!Parse(value, in.plies) || in.plies < 0 || in.plies > 40) return Usage("--plies: expected 0 to 40");
+        if (!Cli::ParseNumber(value, in.plies) || in.plies < 0 || in.plies > 40) return Usage("--plies: expected 0 to 40");
     } else if (arg == "--seed") {
-        if (!Parse(value, in.seed)) return Usage("--seed: expected a number");
+        if (!Cli::ParseNumber(value, in.seed)) return Usage("--seed: expected a number");
     }
     return std::nullopt;
 }

@@ -53,13 +53,6 @@ const Cli::CommandLine& Command() {
     return cli;
 }
 
-template <class T>
-bool Parse(const std::string& text, T& value) {
-    const char* end = text.data() + text.size();
-    const auto [ptr, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && ptr == end;
-}
-
 std::string Family(const Search::Variant& v) {
     const std::string n = std::to_string(v.BoardSize());
     return n + "x" + n;
@@ -74,7 +67,7 @@ struct Options {
 // The problem with one option's value, or empty.
 std::string ReadOption(Options& o, const std::string& arg, const std::string& value) {
     auto positive = [&](auto& target) {
-        return Parse(value, target) && target > 0 ? "" : arg + ": expected a positive number";
+        return Cli::ParseNumber(value, target) && target > 0 ? "" : arg + ": expected a positive number";
     };
     if (arg == "--out")
         o.out = value;
@@ -107,7 +100,7 @@ std::string ReadOption(Options& o, const std::string& arg, const std::string& va
     else if (arg == "--threads")
         return positive(o.generate.threads);
     else if (arg == "--seed")
-        return Parse(value, o.generate.seed) ? "" : arg + ": expected a number";
+        return Cli::ParseNumber(value, o.generate.seed) ? "" : arg + ": expected a number";
     else if (arg == "--epochs")
         return positive(o.fit.epochs);
     else if (arg == "--seconds" || arg == "--k") {
